@@ -1,0 +1,61 @@
+// Loadable modules. A module is a shared library that exports
+// pzrxGetApiVersion and pzrxCreateModuleObject; the loader opens it with
+// dlopen, checks the API version, asks for the module object and starts it.
+// Unloading stops the module, destroys its object and closes the library.
+#pragma once
+
+#include "pzbase/rxclass.h"
+
+#include <string>
+
+using PzModuleHandle = void*;
+
+class PZBASE_API PzRxModule : public PzRxObject {
+public:
+  PZRX_DECLARE_MEMBERS(PzRxModule)
+  ~PzRxModule() override;
+
+  virtual PzModuleHandle moduleHandle() const = 0;
+  /// Deletes the module object; the pointer is dead afterwards.
+  virtual void destroyModule() = 0;
+  virtual void startModule() = 0;
+  virtual void stopModule() = 0;
+  virtual PzString moduleFileName() = 0;
+  virtual void addRxClass(PzRxClass* cls);
+  virtual void delRxClass(PzRxClass* cls);
+  virtual bool isTuvExtend() const;
+  virtual void addLoadReference() = 0;
+  virtual void releaseLoadReference() = 0;
+  virtual long loadReference() = 0;
+  virtual bool isApplicationLocked() const;
+  virtual void setApplicationLock(bool locked);
+  virtual Pzen::ErrorStatus status() const;
+
+private:
+  bool m_locked = false;
+};
+
+/// The API version a module must answer to be loaded.
+constexpr int kPzApiVersionMajor = 26;
+
+extern "C" {
+using PzrxGetApiVersionFunc = int (*)(int*, int*, int*, int*);
+using PzrxCreateModuleObjectFunc = PzRxModule* (*)(void** moduleHandleSlot);
+}
+
+/// One loaded module: its library handle and its module object.
+struct PZBASE_API PzLoadedModule {
+  PzModuleHandle library = nullptr;
+  PzRxModule* module = nullptr;
+  std::string path;
+  int apiVersion[4] = {0, 0, 0, 0};
+};
+
+/// Loads the module file at `path` and starts it. Answers eLoadFailed (with
+/// `error` saying why) when the library does not open, lacks an entry point,
+/// answers another API version or hands back no module object.
+[[nodiscard]] PZBASE_API Pzen::ErrorStatus pzrxLoadModule(const std::string& path,
+                                                          PzLoadedModule& loaded,
+                                                          std::string* error = nullptr);
+/// Stops the module, destroys its object and closes the library.
+PZBASE_API void pzrxUnloadModule(PzLoadedModule& loaded);

@@ -1,0 +1,2 @@
+// Registers the drawing-database classes and services when the library loads.
+#include "pzdb/export.h"
