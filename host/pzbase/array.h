@@ -21,9 +21,10 @@ public:
   using iterator = typename std::vector<T>::iterator;
 
   PzArray() = default;
-  explicit PzArray(int physicalLength, int growLength = 8) : m_growLength(growLength) {
+  explicit PzArray(int physicalLength, int growLength = 8) {
+    setGrowLength(growLength);
     if (physicalLength > 0)
-      mutableItems().reserve(static_cast<std::size_t>(physicalLength));
+      setPhysicalLength(physicalLength);
   }
   PzArray(std::initializer_list<T> items) {
     if (items.size() > 0)
@@ -68,19 +69,21 @@ public:
 
   /// Appends and answers the new item's index.
   int append(const T& value) {
+    T copy = value; // value may live in this array, which the growth moves
     std::vector<T>& items = prepareGrowth(1);
-    items.push_back(value);
+    items.push_back(std::move(copy));
     return static_cast<int>(items.size()) - 1;
   }
   int append(T&& value) {
+    T moved = std::move(value); // value may live in this array
     std::vector<T>& items = prepareGrowth(1);
-    items.push_back(std::move(value));
+    items.push_back(std::move(moved));
     return static_cast<int>(items.size()) - 1;
   }
   PzArray& append(const PzArray& other) {
     if (other.isEmpty())
       return *this;
-    PzArray keep = other; // other may be this array
+    const PzArray keep = other; // other may be this array; const so reading never detaches
     std::vector<T>& items = prepareGrowth(keep.length());
     items.insert(items.end(), keep.begin(), keep.end());
     return *this;

@@ -24,9 +24,9 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // crossed with n and normalized.
 PzGeVector3d arbitraryXAxis(const PzGeVector3d& n) {
   constexpr double kNearPole = 1.0 / 64.0;
-  const PzGeVector3d& world =
-      (std::fabs(n.x) < kNearPole && std::fabs(n.y) < kNearPole) ? PzGeVector3d::kYAxis
-                                                                 : PzGeVector3d::kZAxis;
+  const PzGeVector3d& world = (std::fabs(n.x) < kNearPole && std::fabs(n.y) < kNearPole)
+                                  ? PzGeVector3d::kYAxis
+                                  : PzGeVector3d::kZAxis;
   PzGeVector3d axis = world.crossProduct(n);
   const double len = axis.length();
   return {axis.x / len, axis.y / len, axis.z / len};
@@ -36,7 +36,9 @@ PzGeVector3d arbitraryXAxis(const PzGeVector3d& n) {
 
 // ---------------------------------------------------------------- 2D
 
-double PzGeVector2d::length() const { return std::hypot(x, y); }
+double PzGeVector2d::length() const {
+  return std::hypot(x, y);
+}
 
 PzGeVector2d PzGeVector2d::normal(const PzGeTol& tol) const {
   const double len = length();
@@ -59,7 +61,9 @@ bool PzGeVector2d::isEqualTo(const PzGeVector2d& v, const PzGeTol& tol) const {
   return (*this - v).length() <= tol.equalVector();
 }
 
-double PzGePoint2d::distanceTo(const PzGePoint2d& p) const { return (*this - p).length(); }
+double PzGePoint2d::distanceTo(const PzGePoint2d& p) const {
+  return (*this - p).length();
+}
 
 bool PzGePoint2d::isEqualTo(const PzGePoint2d& p, const PzGeTol& tol) const {
   return distanceTo(p) <= tol.equalPoint();
@@ -88,7 +92,9 @@ PzGeVector3d& PzGeVector3d::operator*=(double s) {
   return *this;
 }
 
-double PzGeVector3d::length() const { return std::sqrt(lengthSqrd()); }
+double PzGeVector3d::length() const {
+  return std::hypot(x, y, z);
+}
 
 PzGeVector3d PzGeVector3d::crossProduct(const PzGeVector3d& v) const {
   return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
@@ -107,7 +113,9 @@ PzGeVector3d& PzGeVector3d::normalize(const PzGeTol& tol) {
   return *this;
 }
 
-bool PzGeVector3d::isZeroLength(const PzGeTol& tol) const { return length() <= tol.equalVector(); }
+bool PzGeVector3d::isZeroLength(const PzGeTol& tol) const {
+  return length() <= tol.equalVector();
+}
 
 bool PzGeVector3d::isEqualTo(const PzGeVector3d& v, const PzGeTol& tol) const {
   return (*this - v).length() <= tol.equalVector();
@@ -183,7 +191,9 @@ PzGePoint3d& PzGePoint3d::operator-=(const PzGeVector3d& v) {
   return *this;
 }
 
-double PzGePoint3d::distanceTo(const PzGePoint3d& p) const { return (*this - p).length(); }
+double PzGePoint3d::distanceTo(const PzGePoint3d& p) const {
+  return (*this - p).length();
+}
 
 bool PzGePoint3d::isEqualTo(const PzGePoint3d& p, const PzGeTol& tol) const {
   return distanceTo(p) <= tol.equalPoint();
@@ -211,7 +221,9 @@ bool PzGeScale3d::isEqualTo(const PzGeScale3d& s, const PzGeTol& tol) const {
 
 PzGePlane::PzGePlane() = default;
 
-PzGePlane::PzGePlane(const PzGePoint3d& point, const PzGeVector3d& normal) { set(point, normal); }
+PzGePlane::PzGePlane(const PzGePoint3d& point, const PzGeVector3d& normal) {
+  set(point, normal);
+}
 
 PzGePlane::PzGePlane(const PzGePoint3d& p1, const PzGePoint3d& p2, const PzGePoint3d& p3) {
   set(p1, (p2 - p1).crossProduct(p3 - p1));
@@ -223,7 +235,9 @@ PzGePlane& PzGePlane::set(const PzGePoint3d& point, const PzGeVector3d& normal) 
   return *this;
 }
 
-bool PzGePlane::isDegenerate() const { return m_normal.lengthSqrd() == 0.0; }
+bool PzGePlane::isDegenerate() const {
+  return m_normal.lengthSqrd() == 0.0;
+}
 
 double PzGePlane::distanceTo(const PzGePoint3d& point) const {
   return m_normal.dotProduct(point - m_point);
@@ -248,7 +262,9 @@ PzGeMatrix3d& PzGeMatrix3d::setToIdentity() {
   return *this;
 }
 
-bool PzGeMatrix3d::isIdentity(const PzGeTol& tol) const { return isEqualTo(kIdentity, tol); }
+bool PzGeMatrix3d::isIdentity(const PzGeTol& tol) const {
+  return isEqualTo(kIdentity, tol);
+}
 
 PzGeMatrix3d PzGeMatrix3d::operator*(const PzGeMatrix3d& m) const {
   PzGeMatrix3d r;
@@ -264,7 +280,9 @@ PzGeMatrix3d PzGeMatrix3d::operator*(const PzGeMatrix3d& m) const {
   return r;
 }
 
-PzGeMatrix3d& PzGeMatrix3d::operator*=(const PzGeMatrix3d& m) { return postMultBy(m); }
+PzGeMatrix3d& PzGeMatrix3d::operator*=(const PzGeMatrix3d& m) {
+  return postMultBy(m);
+}
 
 PzGeMatrix3d& PzGeMatrix3d::preMultBy(const PzGeMatrix3d& left) {
   *this = left * *this;
@@ -317,7 +335,9 @@ double PzGeMatrix3d::det() const {
   return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
 
-bool PzGeMatrix3d::isSingular(double tol) const { return !(std::fabs(det()) > tol); }
+bool PzGeMatrix3d::isSingular(double tol) const {
+  return !(std::fabs(det()) > tol);
+}
 
 bool PzGeMatrix3d::inverse(PzGeMatrix3d& out, double tol) const {
   if (isSingular(tol)) {
@@ -367,7 +387,9 @@ PzGeMatrix3d PzGeMatrix3d::inverse(double tol) const {
   return result;
 }
 
-bool PzGeMatrix3d::invert(double tol) { return inverse(*this, tol); }
+bool PzGeMatrix3d::invert(double tol) {
+  return inverse(*this, tol);
+}
 
 PzGeMatrix3d PzGeMatrix3d::transpose() const {
   PzGeMatrix3d r;
@@ -392,7 +414,9 @@ PzGeMatrix3d& PzGeMatrix3d::setToTranslation(const PzGeVector3d& offset) {
   return *this;
 }
 
-PzGeVector3d PzGeMatrix3d::translation() const { return {entry[0][3], entry[1][3], entry[2][3]}; }
+PzGeVector3d PzGeMatrix3d::translation() const {
+  return {entry[0][3], entry[1][3], entry[2][3]};
+}
 
 PzGeMatrix3d PzGeMatrix3d::rotation(double angle, const PzGeVector3d& axis,
                                     const PzGePoint3d& center) {
@@ -498,10 +522,11 @@ PzGeMatrix3d PzGeMatrix3d::alignCoordSys(const PzGePoint3d& fromOrigin,
                               toYAxis, toZAxis);
 }
 
-PzGeMatrix3d& PzGeMatrix3d::setToAlignCoordSys(
-    const PzGePoint3d& fromOrigin, const PzGeVector3d& fromXAxis, const PzGeVector3d& fromYAxis,
-    const PzGeVector3d& fromZAxis, const PzGePoint3d& toOrigin, const PzGeVector3d& toXAxis,
-    const PzGeVector3d& toYAxis, const PzGeVector3d& toZAxis) {
+PzGeMatrix3d&
+PzGeMatrix3d::setToAlignCoordSys(const PzGePoint3d& fromOrigin, const PzGeVector3d& fromXAxis,
+                                 const PzGeVector3d& fromYAxis, const PzGeVector3d& fromZAxis,
+                                 const PzGePoint3d& toOrigin, const PzGeVector3d& toXAxis,
+                                 const PzGeVector3d& toYAxis, const PzGeVector3d& toZAxis) {
   PzGeMatrix3d from;
   from.setCoordSystem(fromOrigin, fromXAxis, fromYAxis, fromZAxis);
   PzGeMatrix3d fromInverse;
@@ -549,8 +574,7 @@ PzGeMatrix3d& PzGeMatrix3d::setToWorldToPlane(const PzGeVector3d& normal) {
 
 PzGeMatrix3d PzGeMatrix3d::worldToPlane(const PzGePlane& plane) {
   // Move the plane's point to the origin, then rotate.
-  return worldToPlane(plane.normal()) *
-         translation(PzGePoint3d::kOrigin - plane.pointOnPlane());
+  return worldToPlane(plane.normal()) * translation(PzGePoint3d::kOrigin - plane.pointOnPlane());
 }
 
 void PzGeMatrix3d::getCoordSystem(PzGePoint3d& origin, PzGeVector3d& xAxis, PzGeVector3d& yAxis,

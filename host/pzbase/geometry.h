@@ -61,7 +61,9 @@ public:
   double y = 0.0;
 };
 
-inline PzGeVector2d operator*(double s, const PzGeVector2d& v) { return v * s; }
+inline PzGeVector2d operator*(double s, const PzGeVector2d& v) {
+  return v * s;
+}
 
 class PZBASE_API PzGePoint2d {
 public:
@@ -144,7 +146,9 @@ public:
   double z = 0.0;
 };
 
-inline PzGeVector3d operator*(double s, const PzGeVector3d& v) { return v * s; }
+inline PzGeVector3d operator*(double s, const PzGeVector3d& v) {
+  return v * s;
+}
 
 class PZBASE_API PzGePoint3d {
 public:
@@ -193,7 +197,9 @@ public:
   double sz = 1.0;
 };
 
-inline PzGeScale3d operator*(double s, const PzGeScale3d& scale) { return scale * s; }
+inline PzGeScale3d operator*(double s, const PzGeScale3d& scale) {
+  return scale * s;
+}
 
 /// A plane through a point with a unit normal.
 class PZBASE_API PzGePlane {
@@ -234,8 +240,10 @@ public:
 
   /// The identity.
   constexpr PzGeMatrix3d()
-      : entry{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}} {
-  }
+      : entry{{1.0, 0.0, 0.0, 0.0},
+              {0.0, 1.0, 0.0, 0.0},
+              {0.0, 0.0, 1.0, 0.0},
+              {0.0, 0.0, 0.0, 1.0}} {}
 
   PzGeMatrix3d& setToIdentity();
   /// isEqualTo(kIdentity, tol).

@@ -46,7 +46,7 @@ Pzen::ErrorStatus pzrxLoadModule(const std::string& path, PzLoadedModule& loaded
   loaded.module = createModuleObject(&slot);
   if (!loaded.module)
     return fail(loaded, error, path + ": no module object");
-  loaded.module->startModule();
+  pzrxRelease(loaded.module->startModule());
   return Pzen::eOk;
 }
 

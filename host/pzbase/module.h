@@ -18,7 +18,9 @@ public:
   virtual PzModuleHandle moduleHandle() const = 0;
   /// Deletes the module object; the pointer is dead afterwards.
   virtual void destroyModule() = 0;
-  virtual void startModule() = 0;
+  /// Starts the module. A module may hand back an object (the entry its
+  /// start-up replaced in the system registry); the loader releases it.
+  virtual PzRxObject* startModule() = 0;
   virtual void stopModule() = 0;
   virtual PzString moduleFileName() = 0;
   virtual void addRxClass(PzRxClass* cls);

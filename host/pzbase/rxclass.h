@@ -119,7 +119,8 @@ PZBASE_API PzRxClass* newPzRxClass(const wchar_t* className, const wchar_t* pare
                                    int proxyFlags, PzPseudoConstructor factory,
                                    const wchar_t* dxfName, const wchar_t* appName);
 /// Unregisters and frees a record. Classes whose parent it was lose their
-/// parent (they stay valid); null does nothing.
+/// parent (they stay valid), and extensions attached for it as a protocol
+/// are released; null does nothing.
 PZBASE_API void deletePzRxClass(PzRxClass* cls);
 /// The record registered under `typeName`, or under the drawing-format form
 /// of it ("AcDb" in place of a leading "PzDb"), compared case-blind.

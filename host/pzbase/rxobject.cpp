@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Heap operators
@@ -65,7 +66,7 @@ PzRxClass* pzrxFindPzRxClass(const wchar_t* typeName) {
   if (PzRxClass* cls = lookup(typeName))
     return cls;
   PzString name(typeName ? typeName : L"");
-  if (name.length() > 4 && name.left(4) == PzString(L"PzDb"))
+  if (name.length() > 4 && name.left(4).equalsNoCase(L"PzDb"))
     return lookup((PzString(L"AcDb") + name.mid(4)).c_str());
   return nullptr;
 }
@@ -109,14 +110,22 @@ PzRxClass* newPzRxClass(const wchar_t* className, const wchar_t* parentName, int
 void deletePzRxClass(PzRxClass* cls) {
   if (!cls)
     return;
+  // Extensions other classes hold for this protocol go too; they are
+  // released after the walk, as releasing one may run any code.
+  std::vector<PzSmartPtr<PzRxObject>> dropped;
   auto& byName = classTable().byName;
   for (auto it = byName.begin(); it != byName.end();) {
     if (it->second == cls) {
       it = byName.erase(it);
       continue;
     }
-    if (it->second->impl()->m_parent == cls)
-      it->second->impl()->m_parent = nullptr;
+    PzRxImpClass& impl = *it->second->impl();
+    if (impl.m_parent == cls)
+      impl.m_parent = nullptr;
+    if (auto x = impl.m_extensions.find(cls); x != impl.m_extensions.end()) {
+      dropped.push_back(std::move(x->second));
+      impl.m_extensions.erase(x);
+    }
     ++it;
   }
   delete cls;

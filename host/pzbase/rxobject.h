@@ -99,7 +99,8 @@ enum PzSmartPtrAttach { kPzAttach };
 /// Counted pointer. Taking a plain pointer adds a reference; kPzAttach takes
 /// over one the caller owns. Converting from a pointer of another class
 /// checks the object's class and throws PzError_NotThatKindOfClass when the
-/// object is not of T; a null pointer converts to null.
+/// object is not of T (an attached count is then released); a null pointer
+/// converts to null.
 template <class T> class PzSmartPtr {
 public:
   PzSmartPtr() = default;
@@ -129,7 +130,7 @@ public:
   }
   template <class U>
     requires(!std::is_same_v<U, T>)
-  PzSmartPtr(U* object, PzSmartPtrAttach) : m_object(convert(object)) {}
+  PzSmartPtr(U* object, PzSmartPtrAttach) : m_object(adopt(object)) {}
 
   ~PzSmartPtr() { pzrxRelease(asRx(m_object)); }
 
@@ -188,6 +189,19 @@ private:
       if (!converted)
         throw PzError_NotThatKindOfClass(classOf(object), wantedClass());
       return converted;
+    }
+  }
+  // convert() for a count the caller hands over: when the conversion fails
+  // the count is released, as no one else will release it.
+  template <class U> static T* adopt(U* object) {
+    try {
+      return convert(object);
+    } catch (...) {
+      if constexpr (std::is_base_of_v<PzRxObject, U>)
+        pzrxRelease(object);
+      else
+        pzrxRelease(dynamic_cast<PzRxObject*>(object));
+      throw;
     }
   }
   template <class U> static const PzRxClass* classOf(U* object) {

@@ -1,6 +1,7 @@
 // PzString conversions, formatting and case-blind comparison.
 #include "pzbase/string.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cwchar>
 #include <cwctype>
@@ -69,7 +70,9 @@ PzString PzString::fromUtf8(std::string_view utf8) {
       else
         cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!valid || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    // The shortest form only: an overlong sequence is as invalid as a broken one.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (!valid || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       out += static_cast<wchar_t>(0xFFFD);
       ++i;
       continue;
@@ -111,11 +114,15 @@ PzString PzString::format(const wchar_t* pattern, ...) {
   for (;;) {
     va_list args;
     va_start(args, pattern);
+    errno = 0;
     int written = std::vswprintf(buffer.data(), buffer.size(), pattern, args);
+    int error = errno;
     va_end(args);
     if (written >= 0 && static_cast<std::size_t>(written) < buffer.size())
       return PzString(buffer.data(), static_cast<std::size_t>(written));
-    if (buffer.size() > (1u << 24))
+    // A bad pattern (EINVAL) or an argument that does not convert (EILSEQ)
+    // fails at any size; only a full buffer is worth growing.
+    if (error == EINVAL || error == EILSEQ || buffer.size() > (1u << 24))
       return PzString();
     buffer.resize(buffer.size() * 4);
   }

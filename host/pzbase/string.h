@@ -21,7 +21,8 @@ public:
 
   /// Decodes UTF-8; invalid sequences become U+FFFD.
   static PzString fromUtf8(std::string_view utf8);
-  /// printf-style formatting of wide arguments: "%d", "%g", "%ls_%d".
+  /// printf-style formatting of wide arguments: "%d", "%g", "%ls_%d". A bad
+  /// pattern or an argument that does not convert answers an empty string.
   static PzString format(const wchar_t* pattern, ...);
 
   std::string toUtf8() const;

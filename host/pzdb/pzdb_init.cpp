@@ -1,2 +1,67 @@
-// Registers the drawing-database classes and services when the library loads.
-#include "pzdb/export.h"
+// Registers the drawing-database classes when the library loads. Host classes
+// register under their drawing-format names ("AcDbDictionary"); their records
+// live as long as the process.
+#include "pzdb/curves.h"
+#include "pzdb/database.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dimension.h"
+#include "pzdb/eval_variant.h"
+#include "pzdb/hatch.h"
+#include "pzdb/leader.h"
+#include "pzdb/proxy.h"
+#include "pzdb/symbol_table.h"
+#include "pzdb/text.h"
+
+namespace {
+
+template <class T> PzRxObject* factory() { return new T; }
+
+struct HostClass {
+  const wchar_t* name;
+  const wchar_t* parent;
+  PzPseudoConstructor create;
+  const wchar_t* dxfName;
+};
+
+const HostClass kHostClasses[] = {
+    {L"PzGiDrawable", L"PzRxObject", nullptr, nullptr},
+    {L"AcDbObject", L"PzGiDrawable", &factory<PzDbObject>, L"OBJECT"},
+    {L"AcDbDatabase", L"PzRxObject", nullptr, nullptr},
+    {L"PzResBuf", L"PzRxObject", &factory<PzResBuf>, nullptr},
+    {L"AcDbEvalVariant", L"PzRxObject", &factory<PzDbEvalVariant>, nullptr},
+    {L"AcDbDictionary", L"AcDbObject", &factory<PzDbDictionary>, L"DICTIONARY"},
+    {L"AcDbXrecord", L"AcDbObject", &factory<PzDbXrecord>, L"XRECORD"},
+    {L"AcDbSymbolTable", L"AcDbObject", nullptr, L"TABLE"},
+    {L"AcDbSymbolTableRecord", L"AcDbObject", nullptr, nullptr},
+    {L"AcDbRegAppTable", L"AcDbSymbolTable", &factory<PzDbRegAppTable>, L"TABLE"},
+    {L"AcDbRegAppTableRecord", L"AcDbSymbolTableRecord", &factory<PzDbRegAppTableRecord>,
+     L"APPID"},
+    {L"AcDbProxyObject", L"AcDbObject", &factory<PzDbProxyObject>, L"ACAD_PROXY_OBJECT"},
+    {L"DynBlocksTools", L"PzRxObject", nullptr, nullptr},
+    {L"PzDynBlocksSvr", L"PzRxObject", nullptr, nullptr},
+    {L"AcDbEntity", L"AcDbObject", nullptr, nullptr},
+    {L"AcDbLine", L"AcDbEntity", &factory<PzDbLine>, L"LINE"},
+    {L"AcDbArc", L"AcDbEntity", &factory<PzDbArc>, L"ARC"},
+    {L"AcDbCircle", L"AcDbEntity", &factory<PzDbCircle>, L"CIRCLE"},
+    {L"AcDbPolyline", L"AcDbEntity", &factory<PzDbPolyline>, L"LWPOLYLINE"},
+    {L"AcDbText", L"AcDbEntity", &factory<PzDbText>, L"TEXT"},
+    {L"AcDbMText", L"AcDbEntity", &factory<PzDbMText>, L"MTEXT"},
+    {L"AcDbHatch", L"AcDbEntity", &factory<PzDbHatch>, L"HATCH"},
+    {L"AcDbDimension", L"AcDbEntity", nullptr, nullptr},
+    {L"AcDbAlignedDimension", L"AcDbDimension", &factory<PzDbAlignedDimension>, L"DIMENSION"},
+    {L"AcDbRotatedDimension", L"AcDbDimension", &factory<PzDbRotatedDimension>, L"DIMENSION"},
+    {L"AcDbLeader", L"AcDbEntity", &factory<PzDbLeader>, L"LEADER"},
+    {L"AcDbMLeader", L"AcDbEntity", &factory<PzDbMLeader>, L"MULTILEADER"},
+};
+
+struct RegisterHostClasses {
+  RegisterHostClasses() {
+    for (const HostClass& cls : kHostClasses)
+      newPzRxClass(cls.name, cls.parent, 0, 0, 0, cls.create, cls.dxfName, L"", nullptr, nullptr,
+                   nullptr);
+  }
+};
+
+const RegisterHostClasses kRegistered;
+
+} // namespace

@@ -1,6 +1,9 @@
 // A tiny loadable module for the loader's tests. It records its life in the
 // system registry so the test can watch it from the host side: the entry
-// "PzTestModule" holds a counter object whose fields tell what ran.
+// "PzTestModule" is a dictionary with one entry per step that ran, keyed by
+// its place and name ("1 startModule", "2 stopModule", "3 destroyModule").
+// The record is made of host objects only, so it stays readable, and can be
+// released, after the library is closed.
 #include "pzbase/module.h"
 #include "pzbase/registry.h"
 
@@ -8,32 +11,28 @@
 
 namespace {
 
-class TestModuleLog : public PzRxObject {
-public:
-  int starts = 0;
-  int stops = 0;
-  void* handle = nullptr;
-};
+void record(const wchar_t* step) {
+  PzRxDictionary* registry = pzrxSysRegistry();
+  PzRxDictionary* log = PzRxDictionary::cast(registry->getAt(L"PzTestModule"));
+  if (!log) {
+    PzSmartPtr<PzRxDictionary> fresh(new PzRxDictionary, kPzAttach);
+    pzrxRelease(registry->putAt(L"PzTestModule", fresh.get()));
+    log = fresh.get();
+  }
+  PzSmartPtr<PzRxDictionary> mark(new PzRxDictionary, kPzAttach);
+  pzrxRelease(log->putAt(PzString::format(L"%u %ls", log->numEntries() + 1, step), mark.get()));
+}
 
 class TestModule : public PzRxModule {
 public:
   explicit TestModule(void* handle) : m_handle(handle) {}
   PzModuleHandle moduleHandle() const override { return m_handle; }
   void destroyModule() override;
-  void startModule() override {
-    auto* log = static_cast<TestModuleLog*>(pzrxSysRegistry()->getAt(L"PzTestModule"));
-    if (!log) {
-      PzSmartPtr<PzRxObject> fresh(new TestModuleLog, kPzAttach);
-      pzrxSysRegistry()->putAt(L"PzTestModule", fresh.get());
-      log = static_cast<TestModuleLog*>(fresh.get());
-    }
-    ++log->starts;
-    log->handle = m_handle;
+  PzRxObject* startModule() override {
+    record(L"startModule");
+    return nullptr;
   }
-  void stopModule() override {
-    if (auto* log = static_cast<TestModuleLog*>(pzrxSysRegistry()->getAt(L"PzTestModule")))
-      ++log->stops;
-  }
+  void stopModule() override { record(L"stopModule"); }
   PzString moduleFileName() override { return L"test_module"; }
   void addLoadReference() override { ++m_loads; }
   void releaseLoadReference() override { --m_loads; }
@@ -47,6 +46,7 @@ private:
 TestModule* g_module = nullptr;
 
 void TestModule::destroyModule() {
+  record(L"destroyModule");
   g_module = nullptr;
   delete this;
 }

@@ -1,0 +1,926 @@
+// Curve entities: lines, circles, arcs and lightweight polylines, their
+// transforms, stretch points and filing. Readers read into locals and
+// change the entity only when the whole section was read and is valid.
+#include "pzdb/curves.h"
+
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/entity_support.h"
+
+#include <utility>
+
+PZRX_DEFINE_MEMBERS(PzDbLine)
+PZRX_DEFINE_MEMBERS(PzDbCircle)
+PZRX_DEFINE_MEMBERS(PzDbArc)
+PZRX_DEFINE_MEMBERS(PzDbPolyline)
+
+using namespace pzdb_entity;
+
+namespace {
+
+constexpr const wchar_t* kLineMarker = L"AcDbLine";
+constexpr const wchar_t* kCircleMarker = L"AcDbCircle";
+constexpr const wchar_t* kArcMarker = L"AcDbArc";
+constexpr const wchar_t* kPolylineMarker = L"AcDbPolyline";
+
+// The circle part of circles and arcs, as filed.
+struct CirclePart {
+  PzGePoint3d center;
+  double radius = 0.0;
+  PzGeVector3d normal = PzGeVector3d::kZAxis;
+
+  bool isValid() const { return radius >= 0.0 && !normal.isZeroLength(); }
+};
+
+CirclePart circlePartOf(const PzDbCircleImpl* impl) {
+  return {impl->center, impl->radius, impl->normal};
+}
+
+void setCirclePart(PzDbCircleImpl* impl, const CirclePart& part) {
+  impl->center = part.center;
+  impl->radius = part.radius;
+  impl->normal = unitVector(part.normal);
+}
+
+void dwgOutCircle(PzDbDwgFiler* filer, const CirclePart& part) {
+  filer->wrPoint3d(part.center);
+  filer->wrDouble(part.radius);
+  filer->wrVector3d(part.normal);
+}
+
+CirclePart dwgInCircle(PzDbDwgFiler* filer) {
+  CirclePart part;
+  part.center = filer->rdPoint3d();
+  part.radius = filer->rdDouble();
+  part.normal = filer->rdVector3d();
+  return part;
+}
+
+void dxfOutCircle(PzDbDxfFiler* filer, const CirclePart& part) {
+  filer->wrSubclassMarker(kCircleMarker);
+  filer->wrPoint3d(10, part.center);
+  filer->wrDouble(40, part.radius);
+  filer->wrVector3d(210, part.normal);
+}
+
+// Reads the "AcDbCircle" section into `part`.
+Pzen::ErrorStatus dxfInCircle(PzDbDxfFiler* filer, CirclePart& part) {
+  if (!filer->atSubclassData(kCircleMarker))
+    return badDxfData(filer);
+  while (!filer->atSubclassEnd()) {
+    switch (filer->nextItem()) {
+    case 10:
+      part.center = filer->rdPoint3d();
+      break;
+    case 40:
+      part.radius = filer->rdDouble();
+      break;
+    case 210:
+      part.normal = filer->rdVector3d();
+      break;
+    default:
+      break;
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  return part.isValid() ? Pzen::eOk : Pzen::eBadDxfData;
+}
+
+// The center, radius and normal of a circle or arc under a conformal matrix
+// (the radius scaled, the normal kept by a collapsing matrix).
+void transformCircle(const PzGeMatrix3d& matrix, PzDbCircleImpl* impl) {
+  impl->center = matrix * impl->center;
+  impl->radius *= matrix.scale();
+  impl->normal = transformedNormal(matrix, impl->normal);
+}
+
+PzGePoint3d pointAtAngle(const PzDbCircleImpl* impl, double angle) {
+  return impl->center + directionInPlane(angle, impl->normal) * impl->radius;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Line
+
+PzDbLine::PzDbLine() : PzDbEntity(new PzDbLineImpl) {}
+
+PzDbLine::PzDbLine(const PzGePoint3d& start, const PzGePoint3d& end) : PzDbLine() {
+  lineImpl()->start = start;
+  lineImpl()->end = end;
+}
+
+PzDbLine::PzDbLine(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbLine::~PzDbLine() = default;
+
+PzDbLineImpl* PzDbLine::lineImpl() const { return static_cast<PzDbLineImpl*>(impObject()); }
+
+PzGePoint3d PzDbLine::startPoint() const {
+  assertReadEnabled();
+  return lineImpl()->start;
+}
+
+void PzDbLine::setStartPoint(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  lineImpl()->start = point;
+}
+
+PzGePoint3d PzDbLine::endPoint() const {
+  assertReadEnabled();
+  return lineImpl()->end;
+}
+
+void PzDbLine::setEndPoint(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  lineImpl()->end = point;
+}
+
+Pzen::ErrorStatus PzDbLine::transformBy(const PzGeMatrix3d& matrix) {
+  assertWriteEnabled();
+  PzDbLineImpl* impl = lineImpl();
+  impl->start = matrix * impl->start;
+  impl->end = matrix * impl->end;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLine::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  points.append(lineImpl()->start);
+  points.append(lineImpl()->end);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLine::moveStretchPointsAt(const PzArray<int>& indices,
+                                                const PzGeVector3d& offset) {
+  const std::vector<bool> listed = listedMask(indices, 2);
+  if (!anyListed(listed))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  PzDbLineImpl* impl = lineImpl();
+  if (listed[0])
+    impl->start += offset;
+  if (listed[1])
+    impl->end += offset;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLine::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer->wrPoint3d(lineImpl()->start);
+  filer->wrPoint3d(lineImpl()->end);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbLine::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzGePoint3d start = filer->rdPoint3d();
+  PzGePoint3d end = filer->rdPoint3d();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  lineImpl()->start = start;
+  lineImpl()->end = end;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLine::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer->wrSubclassMarker(kLineMarker);
+  filer->wrPoint3d(10, lineImpl()->start);
+  filer->wrPoint3d(11, lineImpl()->end);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbLine::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(kLineMarker))
+    return badDxfData(filer);
+  PzGePoint3d start;
+  PzGePoint3d end;
+  while (!filer->atSubclassEnd()) {
+    switch (filer->nextItem()) {
+    case 10:
+      start = filer->rdPoint3d();
+      break;
+    case 11:
+      end = filer->rdPoint3d();
+      break;
+    default:
+      break;
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  lineImpl()->start = start;
+  lineImpl()->end = end;
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Circle
+
+PzDbCircle::PzDbCircle() : PzDbEntity(new PzDbCircleImpl) {}
+
+PzDbCircle::PzDbCircle(const PzGePoint3d& center, const PzGeVector3d& normal, double radius)
+    : PzDbCircle() {
+  if (!CirclePart{center, radius, normal}.isValid())
+    throw PzError(Pzen::eInvalidInput, L"a circle needs a radius >= 0 and a normal");
+  setCirclePart(circleImpl(), {center, radius, normal});
+}
+
+PzDbCircle::PzDbCircle(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbCircle::~PzDbCircle() = default;
+
+PzDbCircleImpl* PzDbCircle::circleImpl() const {
+  return static_cast<PzDbCircleImpl*>(impObject());
+}
+
+PzGePoint3d PzDbCircle::center() const {
+  assertReadEnabled();
+  return circleImpl()->center;
+}
+
+void PzDbCircle::setCenter(const PzGePoint3d& center) {
+  assertWriteEnabled();
+  circleImpl()->center = center;
+}
+
+double PzDbCircle::radius() const {
+  assertReadEnabled();
+  return circleImpl()->radius;
+}
+
+Pzen::ErrorStatus PzDbCircle::setRadius(double radius) {
+  if (!(radius >= 0.0))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  circleImpl()->radius = radius;
+  return Pzen::eOk;
+}
+
+PzGeVector3d PzDbCircle::normal() const {
+  assertReadEnabled();
+  return circleImpl()->normal;
+}
+
+Pzen::ErrorStatus PzDbCircle::setNormal(const PzGeVector3d& normal) {
+  if (normal.isZeroLength())
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  circleImpl()->normal = normal.normal();
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbCircle::transformBy(const PzGeMatrix3d& matrix) {
+  if (!isConformal(matrix))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  transformCircle(matrix, circleImpl());
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbCircle::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  points.append(circleImpl()->center);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbCircle::moveStretchPointsAt(const PzArray<int>& indices,
+                                                  const PzGeVector3d& offset) {
+  if (!anyListed(listedMask(indices, 1)))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  circleImpl()->center += offset;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbCircle::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dwgOutCircle(filer, circlePartOf(circleImpl()));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbCircle::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  CirclePart part = dwgInCircle(filer);
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (!part.isValid())
+    return badDwgData(filer);
+  setCirclePart(circleImpl(), part);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbCircle::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dxfOutCircle(filer, circlePartOf(circleImpl()));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbCircle::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  CirclePart part;
+  status = dxfInCircle(filer, part);
+  if (status != Pzen::eOk)
+    return status;
+  setCirclePart(circleImpl(), part);
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Arc
+
+PzDbArc::PzDbArc() : PzDbEntity(new PzDbArcImpl) {}
+
+PzDbArc::PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double radius,
+                 double startAngle, double endAngle)
+    : PzDbArc() {
+  if (!CirclePart{center, radius, normal}.isValid())
+    throw PzError(Pzen::eInvalidInput, L"an arc needs a radius >= 0 and a normal");
+  setCirclePart(arcImpl(), {center, radius, normal});
+  arcImpl()->startAngle = startAngle;
+  arcImpl()->endAngle = endAngle;
+}
+
+PzDbArc::PzDbArc(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbArc::~PzDbArc() = default;
+
+PzDbArcImpl* PzDbArc::arcImpl() const { return static_cast<PzDbArcImpl*>(impObject()); }
+
+PzGePoint3d PzDbArc::center() const {
+  assertReadEnabled();
+  return arcImpl()->center;
+}
+
+void PzDbArc::setCenter(const PzGePoint3d& center) {
+  assertWriteEnabled();
+  arcImpl()->center = center;
+}
+
+double PzDbArc::radius() const {
+  assertReadEnabled();
+  return arcImpl()->radius;
+}
+
+Pzen::ErrorStatus PzDbArc::setRadius(double radius) {
+  if (!(radius >= 0.0))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  arcImpl()->radius = radius;
+  return Pzen::eOk;
+}
+
+PzGeVector3d PzDbArc::normal() const {
+  assertReadEnabled();
+  return arcImpl()->normal;
+}
+
+Pzen::ErrorStatus PzDbArc::setNormal(const PzGeVector3d& normal) {
+  if (normal.isZeroLength())
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  arcImpl()->normal = normal.normal();
+  return Pzen::eOk;
+}
+
+double PzDbArc::startAngle() const {
+  assertReadEnabled();
+  return arcImpl()->startAngle;
+}
+
+void PzDbArc::setStartAngle(double angle) {
+  assertWriteEnabled();
+  arcImpl()->startAngle = angle;
+}
+
+double PzDbArc::endAngle() const {
+  assertReadEnabled();
+  return arcImpl()->endAngle;
+}
+
+void PzDbArc::setEndAngle(double angle) {
+  assertWriteEnabled();
+  arcImpl()->endAngle = angle;
+}
+
+PzGePoint3d PzDbArc::startPoint() const {
+  assertReadEnabled();
+  return pointAtAngle(arcImpl(), arcImpl()->startAngle);
+}
+
+PzGePoint3d PzDbArc::endPoint() const {
+  assertReadEnabled();
+  return pointAtAngle(arcImpl(), arcImpl()->endAngle);
+}
+
+Pzen::ErrorStatus PzDbArc::transformBy(const PzGeMatrix3d& matrix) {
+  if (!isConformal(matrix))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  PzDbArcImpl* impl = arcImpl();
+  if (collapsesToPoint(matrix)) {
+    transformCircle(matrix, impl);
+    return Pzen::eOk;
+  }
+  // The directions from the center to the ends, mapped, measured in the
+  // mapped plane.
+  const PzGeVector3d normal = transformedNormal(matrix, impl->normal);
+  const PzGeVector3d toStart = matrix * directionInPlane(impl->startAngle, impl->normal);
+  const PzGeVector3d toEnd = matrix * directionInPlane(impl->endAngle, impl->normal);
+  double startAngle = angleInPlane(toStart, normal, impl->startAngle);
+  double endAngle = angleInPlane(toEnd, normal, impl->endAngle);
+  if (reversesOrientation(matrix))
+    std::swap(startAngle, endAngle);
+  transformCircle(matrix, impl);
+  impl->startAngle = startAngle;
+  impl->endAngle = endAngle;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbArc::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  points.append(pointAtAngle(arcImpl(), arcImpl()->startAngle));
+  points.append(pointAtAngle(arcImpl(), arcImpl()->endAngle));
+  points.append(arcImpl()->center);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbArc::moveStretchPointsAt(const PzArray<int>& indices,
+                                               const PzGeVector3d& offset) {
+  const std::vector<bool> listed = listedMask(indices, 3);
+  if (!anyListed(listed))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  PzDbArcImpl* impl = arcImpl();
+  const PzGePoint3d start = pointAtAngle(impl, impl->startAngle);
+  const PzGePoint3d end = pointAtAngle(impl, impl->endAngle);
+  if (listed[2])
+    impl->center += offset;
+  if (listed[0])
+    impl->startAngle = angleInPlane(start + offset - impl->center, impl->normal, impl->startAngle);
+  if (listed[1])
+    impl->endAngle = angleInPlane(end + offset - impl->center, impl->normal, impl->endAngle);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbArc::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dwgOutCircle(filer, circlePartOf(arcImpl()));
+  filer->wrDouble(arcImpl()->startAngle);
+  filer->wrDouble(arcImpl()->endAngle);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbArc::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  CirclePart part = dwgInCircle(filer);
+  double startAngle = filer->rdDouble();
+  double endAngle = filer->rdDouble();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (!part.isValid())
+    return badDwgData(filer);
+  setCirclePart(arcImpl(), part);
+  arcImpl()->startAngle = startAngle;
+  arcImpl()->endAngle = endAngle;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbArc::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dxfOutCircle(filer, circlePartOf(arcImpl()));
+  filer->wrSubclassMarker(kArcMarker);
+  filer->wrAngle(50, arcImpl()->startAngle);
+  filer->wrAngle(51, arcImpl()->endAngle);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbArc::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  CirclePart part;
+  status = dxfInCircle(filer, part);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(kArcMarker))
+    return badDxfData(filer);
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  while (!filer->atSubclassEnd()) {
+    switch (filer->nextItem()) {
+    case 50:
+      startAngle = filer->rdDouble();
+      break;
+    case 51:
+      endAngle = filer->rdDouble();
+      break;
+    default:
+      break;
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  setCirclePart(arcImpl(), part);
+  arcImpl()->startAngle = startAngle;
+  arcImpl()->endAngle = endAngle;
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Lightweight polyline
+
+namespace {
+
+using Vertex = PzDbPolylineImpl::Vertex;
+
+bool hasValidWidths(const Vertex& vertex) {
+  return vertex.startWidth >= 0.0 && vertex.endWidth >= 0.0;
+}
+
+bool isStraightAndThin(const std::vector<Vertex>& vertices) {
+  for (const Vertex& vertex : vertices)
+    if (vertex.bulge != 0.0 || vertex.startWidth != 0.0 || vertex.endWidth != 0.0)
+      return false;
+  return true;
+}
+
+PlaneFrame frameOf(const PzDbPolylineImpl* impl) { return {impl->normal, impl->elevation}; }
+
+// The polyline as filed, checked before it replaces the entity's data.
+struct PolylineData {
+  std::vector<Vertex> vertices;
+  bool closed = false;
+  double elevation = 0.0;
+  PzGeVector3d normal = PzGeVector3d::kZAxis;
+
+  bool isValid() const {
+    if (normal.isZeroLength())
+      return false;
+    for (const Vertex& vertex : vertices)
+      if (!hasValidWidths(vertex))
+        return false;
+    return true;
+  }
+  void moveInto(PzDbPolylineImpl* impl) {
+    impl->vertices = std::move(vertices);
+    impl->closed = closed;
+    impl->elevation = elevation;
+    impl->normal = unitVector(normal);
+  }
+};
+
+} // namespace
+
+PzDbPolyline::PzDbPolyline() : PzDbEntity(new PzDbPolylineImpl) {}
+PzDbPolyline::PzDbPolyline(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbPolyline::~PzDbPolyline() = default;
+
+PzDbPolylineImpl* PzDbPolyline::polylineImpl() const {
+  return static_cast<PzDbPolylineImpl*>(impObject());
+}
+
+Pzen::ErrorStatus PzDbPolyline::vertexAt(int index, const Vertex*& vertex) const {
+  assertReadEnabled();
+  const std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  if (index < 0 || index >= static_cast<int>(vertices.size()))
+    return Pzen::eIndexOutOfRange;
+  vertex = &vertices[static_cast<std::size_t>(index)];
+  return Pzen::eOk;
+}
+
+int PzDbPolyline::numVerts() const {
+  assertReadEnabled();
+  return static_cast<int>(polylineImpl()->vertices.size());
+}
+
+Pzen::ErrorStatus PzDbPolyline::addVertexAt(int index, const PzGePoint2d& point, double bulge,
+                                            double startWidth, double endWidth) {
+  std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  if (index < 0 || index > static_cast<int>(vertices.size()))
+    return Pzen::eIndexOutOfRange;
+  const Vertex vertex{point, bulge, startWidth, endWidth};
+  if (!hasValidWidths(vertex))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  vertices.insert(vertices.begin() + index, vertex);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::removeVertexAt(int index) {
+  std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  if (index < 0 || index >= static_cast<int>(vertices.size()))
+    return Pzen::eIndexOutOfRange;
+  assertWriteEnabled();
+  vertices.erase(vertices.begin() + index);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::getPointAt(int index, PzGePoint2d& point) const {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status == Pzen::eOk)
+    point = vertex->point;
+  return status;
+}
+
+Pzen::ErrorStatus PzDbPolyline::getPointAt(int index, PzGePoint3d& point) const {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status == Pzen::eOk)
+    point = frameOf(polylineImpl()).toWorld(vertex->point);
+  return status;
+}
+
+Pzen::ErrorStatus PzDbPolyline::setPointAt(int index, const PzGePoint2d& point) {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status != Pzen::eOk)
+    return status;
+  assertWriteEnabled();
+  polylineImpl()->vertices[static_cast<std::size_t>(index)].point = point;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::getBulgeAt(int index, double& bulge) const {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status == Pzen::eOk)
+    bulge = vertex->bulge;
+  return status;
+}
+
+Pzen::ErrorStatus PzDbPolyline::setBulgeAt(int index, double bulge) {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status != Pzen::eOk)
+    return status;
+  assertWriteEnabled();
+  polylineImpl()->vertices[static_cast<std::size_t>(index)].bulge = bulge;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::getWidthsAt(int index, double& startWidth,
+                                            double& endWidth) const {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status == Pzen::eOk) {
+    startWidth = vertex->startWidth;
+    endWidth = vertex->endWidth;
+  }
+  return status;
+}
+
+Pzen::ErrorStatus PzDbPolyline::setWidthsAt(int index, double startWidth, double endWidth) {
+  const Vertex* vertex = nullptr;
+  Pzen::ErrorStatus status = vertexAt(index, vertex);
+  if (status != Pzen::eOk)
+    return status;
+  if (!hasValidWidths(Vertex{{}, 0.0, startWidth, endWidth}))
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  Vertex& changed = polylineImpl()->vertices[static_cast<std::size_t>(index)];
+  changed.startWidth = startWidth;
+  changed.endWidth = endWidth;
+  return Pzen::eOk;
+}
+
+bool PzDbPolyline::isClosed() const {
+  assertReadEnabled();
+  return polylineImpl()->closed;
+}
+
+void PzDbPolyline::setClosed(bool closed) {
+  assertWriteEnabled();
+  polylineImpl()->closed = closed;
+}
+
+double PzDbPolyline::elevation() const {
+  assertReadEnabled();
+  return polylineImpl()->elevation;
+}
+
+void PzDbPolyline::setElevation(double elevation) {
+  assertWriteEnabled();
+  polylineImpl()->elevation = elevation;
+}
+
+PzGeVector3d PzDbPolyline::normal() const {
+  assertReadEnabled();
+  return polylineImpl()->normal;
+}
+
+Pzen::ErrorStatus PzDbPolyline::setNormal(const PzGeVector3d& normal) {
+  if (normal.isZeroLength())
+    return Pzen::eInvalidInput;
+  assertWriteEnabled();
+  polylineImpl()->normal = normal.normal();
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::transformBy(const PzGeMatrix3d& matrix) {
+  PzDbPolylineImpl* impl = polylineImpl();
+  const bool conformal = isConformal(matrix);
+  if (!conformal && !isStraightAndThin(impl->vertices))
+    return Pzen::eInvalidInput;
+  PlaneFrame frame = frameOf(impl);
+  std::vector<PzGePoint2d> points;
+  for (const Vertex& vertex : impl->vertices)
+    points.push_back(vertex.point);
+  Pzen::ErrorStatus status = transformPlanar(matrix, frame, points);
+  if (status != Pzen::eOk)
+    return status;
+  assertWriteEnabled();
+  const bool reversed = reversesOrientation(matrix);
+  const double widthScale = conformal ? matrix.scale() : 1.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    Vertex& vertex = impl->vertices[i];
+    vertex.point = points[i];
+    if (reversed)
+      vertex.bulge = -vertex.bulge;
+    vertex.startWidth *= widthScale;
+    vertex.endWidth *= widthScale;
+  }
+  impl->normal = frame.normal;
+  impl->elevation = frame.elevation;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  const PlaneFrame frame = frameOf(polylineImpl());
+  for (const Vertex& vertex : polylineImpl()->vertices)
+    points.append(frame.toWorld(vertex.point));
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::moveStretchPointsAt(const PzArray<int>& indices,
+                                                    const PzGeVector3d& offset) {
+  PzDbPolylineImpl* impl = polylineImpl();
+  const std::vector<bool> listed = listedMask(indices, static_cast<int>(impl->vertices.size()));
+  if (!anyListed(listed))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  const PlaneFrame frame = frameOf(impl);
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (listed[i])
+      impl->vertices[i].point = frame.toPlane(frame.toWorld(impl->vertices[i].point) + offset);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbPolylineImpl* impl = polylineImpl();
+  filer->wrBool(impl->closed);
+  filer->wrDouble(impl->elevation);
+  filer->wrVector3d(impl->normal);
+  filer->wrInt32(static_cast<std::int32_t>(impl->vertices.size()));
+  for (const Vertex& vertex : impl->vertices) {
+    filer->wrPoint2d(vertex.point);
+    filer->wrDouble(vertex.bulge);
+    filer->wrDouble(vertex.startWidth);
+    filer->wrDouble(vertex.endWidth);
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbPolyline::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PolylineData data;
+  data.closed = filer->rdBool();
+  data.elevation = filer->rdDouble();
+  data.normal = filer->rdVector3d();
+  const std::int32_t count = filer->rdInt32();
+  if (filer->filerStatus() == Pzen::eOk && count < 0)
+    return badDwgData(filer);
+  // The count only bounds the loop: a vertex joins once it was read whole.
+  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
+    Vertex vertex;
+    vertex.point = filer->rdPoint2d();
+    vertex.bulge = filer->rdDouble();
+    vertex.startWidth = filer->rdDouble();
+    vertex.endWidth = filer->rdDouble();
+    if (filer->filerStatus() == Pzen::eOk)
+      data.vertices.push_back(vertex);
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (!data.isValid())
+    return badDwgData(filer);
+  data.moveInto(polylineImpl());
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbPolyline::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbPolylineImpl* impl = polylineImpl();
+  filer->wrSubclassMarker(kPolylineMarker);
+  filer->wrInt32(90, static_cast<std::int32_t>(impl->vertices.size()));
+  filer->wrInt16(70, impl->closed ? 1 : 0);
+  filer->wrDouble(38, impl->elevation);
+  filer->wrVector3d(210, impl->normal);
+  for (const Vertex& vertex : impl->vertices) {
+    filer->wrPoint2d(10, vertex.point);
+    if (vertex.startWidth != 0.0)
+      filer->wrDouble(40, vertex.startWidth);
+    if (vertex.endWidth != 0.0)
+      filer->wrDouble(41, vertex.endWidth);
+    if (vertex.bulge != 0.0)
+      filer->wrDouble(42, vertex.bulge);
+  }
+  return filer->filerStatus();
+}
+
+namespace {
+
+// Reads one item of the "AcDbPolyline" section into `data`; false for an
+// item out of place (a vertex beyond the count, a width or bulge before any
+// vertex, a negative count).
+bool readPolylineItem(PzDbDxfFiler* filer, int code, std::int64_t& count, PolylineData& data) {
+  switch (code) {
+  case 90:
+    count = filer->rdInt32();
+    return count >= 0;
+  case 70:
+    data.closed = (filer->rdInt16() & 1) != 0;
+    return true;
+  case 38:
+    data.elevation = filer->rdDouble();
+    return true;
+  case 210:
+    data.normal = filer->rdVector3d();
+    return true;
+  case 10:
+    if (count < 0 || static_cast<std::int64_t>(data.vertices.size()) >= count)
+      return false;
+    data.vertices.push_back(Vertex{filer->rdPoint2d()});
+    return true;
+  case 40:
+    if (data.vertices.empty())
+      return false;
+    data.vertices.back().startWidth = filer->rdDouble();
+    return true;
+  case 41:
+    if (data.vertices.empty())
+      return false;
+    data.vertices.back().endWidth = filer->rdDouble();
+    return true;
+  case 42:
+    if (data.vertices.empty())
+      return false;
+    data.vertices.back().bulge = filer->rdDouble();
+    return true;
+  default:
+    return true;
+  }
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbPolyline::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(kPolylineMarker))
+    return badDxfData(filer);
+  PolylineData data;
+  std::int64_t count = -1;
+  while (!filer->atSubclassEnd())
+    if (!readPolylineItem(filer, filer->nextItem(), count, data))
+      return badDxfData(filer);
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  const std::int64_t found = static_cast<std::int64_t>(data.vertices.size());
+  if (found != std::max<std::int64_t>(count, 0) || !data.isValid())
+    return Pzen::eBadDxfData;
+  data.moveInto(polylineImpl());
+  return Pzen::eOk;
+}

@@ -1,0 +1,291 @@
+// Drawings: object storage by handle, ids and their stubs, the default
+// contents of a new drawing, hand-over, undo recording and playback, and the
+// host application services.
+#include "pzdb/database.h"
+
+#include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/symbol_table.h"
+
+#include <algorithm>
+
+PZRX_DEFINE_MEMBERS(PzDbDatabase)
+
+// ---------------------------------------------------------------------------
+// Ids
+
+const PzDbObjectId PzDbObjectId::kNull;
+
+bool PzDbObjectId::isValid() const {
+  return m_stub && m_stub->database && m_stub->object;
+}
+
+bool PzDbObjectId::isErased() const {
+  if (!isValid())
+    return true;
+  return m_stub->object->isErased();
+}
+
+PzDbDatabase* PzDbObjectId::database() const {
+  return m_stub ? m_stub->database : nullptr;
+}
+PzDbHandle PzDbObjectId::handle() const {
+  return m_stub ? m_stub->handle : PzDbHandle();
+}
+
+bool operator<(const PzDbObjectId& a, const PzDbObjectId& b) {
+  std::uint64_t ha = a.handle().value();
+  std::uint64_t hb = b.handle().value();
+  if (ha != hb)
+    return ha < hb;
+  return std::less<const PzDbStub*>()(a.stub(), b.stub());
+}
+
+namespace {
+
+// Stubs of destroyed drawings are kept so that ids held elsewhere stay safe
+// to ask; they answer no drawing and no object.
+std::vector<std::deque<PzDbStub>>& retiredStubs() {
+  static auto* stubs = new std::vector<std::deque<PzDbStub>>;
+  return *stubs;
+}
+
+template <class T> PzSmartPtr<T> make() {
+  return PzSmartPtr<T>(new T, kPzAttach);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PzDbDatabaseImpl
+
+PzDbDatabaseImpl::PzDbDatabaseImpl(PzDbDatabase* database) : m_database(database) {}
+PzDbDatabaseImpl::~PzDbDatabaseImpl() = default;
+
+PzDbStub* PzDbDatabaseImpl::newStub(PzDbObject* object) {
+  PzDbStub& stub = m_stubs.emplace_back();
+  stub.database = m_database;
+  stub.handle = PzDbHandle(m_nextHandle++);
+  stub.object = object;
+  m_byHandle.emplace(stub.handle.value(), &stub);
+  return &stub;
+}
+
+PzDbStub* PzDbDatabaseImpl::stubOf(PzDbHandle handle) const {
+  auto it = m_byHandle.find(handle.value());
+  return it == m_byHandle.end() ? nullptr : it->second;
+}
+
+PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {
+  if (!m_recording || owner.isNull())
+    return nullptr;
+  auto& groups = m_playingBack ? m_redoGroups : m_groups;
+  if (m_playingBack) {
+    if (groups.empty())
+      groups.emplace_back();
+  } else if (!m_groupOpen || groups.empty()) {
+    groups.emplace_back();
+    m_groupOpen = true;
+    m_redoGroups.clear();
+  }
+  UndoRecord& record = groups.back().emplace_back();
+  record.owner = owner;
+  record.filer = std::make_unique<PzDbMemoryDwgFiler>(PzDb::kUndoFiler, m_database);
+  return record.filer.get();
+}
+
+Pzen::ErrorStatus PzDbDatabaseImpl::handOver(PzDbObject* old, PzDbObject* fresh, bool keepXData,
+                                             bool keepExtensionDictionary) {
+  PzDbImpObject* from = PzDbSystemInternals::getImpObject(old);
+  PzDbImpObject* to = PzDbSystemInternals::getImpObject(fresh);
+  PzDbStub* stub = from->m_stub;
+  to->m_stub = stub;
+  stub->object = fresh;
+  to->m_ownerId = from->m_ownerId;
+  to->m_reactors = from->m_reactors;
+  // The holders of `fresh` now hold opens; the opens on `old` stay with it,
+  // as its closes and releases no longer count.
+  to->m_openCount = static_cast<int>(fresh->PzRxObject::numRefs());
+  to->m_openMode = PzDb::kForWrite;
+  to->m_erased = from->m_erased;
+  if (keepXData)
+    to->m_xdata = from->m_xdata;
+  if (keepExtensionDictionary) {
+    to->m_extensionDictionary = from->m_extensionDictionary;
+    from->m_extensionDictionary = PzDbObjectId();
+  }
+  from->m_stub = nullptr;
+  from->m_retired = true;
+  from->m_openCount = 0;
+  m_retired.push_back(old);
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// PzDbDatabase
+
+PzDbDatabase::PzDbDatabase() : m_impl(std::make_unique<PzDbDatabaseImpl>(this)) {
+  auto named = make<PzDbDictionary>();
+  (void)addPzDbObject(m_impl->m_namedObjects, named.get());
+
+  auto regApps = make<PzDbRegAppTable>();
+  (void)addPzDbObject(m_impl->m_regAppTable, regApps.get());
+  auto acad = make<PzDbRegAppTableRecord>();
+  (void)acad->setName(L"ACAD");
+  (void)regApps->add(acad.get());
+}
+
+PzDbDatabase::~PzDbDatabase() {
+  PzDbDatabaseImpl& impl = *m_impl;
+  impl.m_dying = true;
+  impl.m_groups.clear();
+  impl.m_redoGroups.clear();
+  for (PzDbStub& stub : impl.m_stubs) {
+    PzDbObject* object = stub.object;
+    if (object)
+      delete object;
+    stub.object = nullptr;
+  }
+  for (PzDbObject* object : impl.m_retired)
+    delete object;
+  impl.m_retired.clear();
+  if (pzdbHostApplicationServices()->workingDatabase() == this)
+    pzdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  for (PzDbStub& stub : impl.m_stubs) {
+    stub.database = nullptr;
+    stub.object = nullptr;
+  }
+  retiredStubs().push_back(std::move(impl.m_stubs));
+}
+
+Pzen::ErrorStatus PzDbDatabase::addPzDbObject(PzDbObjectId& id, PzDbObject* object) {
+  if (!object)
+    return Pzen::eInvalidInput;
+  PzDbImpObject* impl = PzDbSystemInternals::getImpObject(object);
+  if (impl->m_retired)
+    return Pzen::eInvalidInput;
+  if (impl->m_stub) {
+    id = impl->objectId();
+    return Pzen::eAlreadyPresent;
+  }
+  long holders = object->PzRxObject::numRefs();
+  impl->m_stub = m_impl->newStub(object);
+  impl->m_openCount = static_cast<int>(holders);
+  impl->m_openMode = PzDb::kForWrite;
+  impl->m_undoRecorded = true; // a new object has no earlier state to restore
+  id = impl->objectId();
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbDatabase::addPzDbObject(PzDbObject* object) {
+  PzDbObjectId id;
+  return addPzDbObject(id, object);
+}
+
+Pzen::ErrorStatus PzDbDatabase::getPzDbObjectId(PzDbObjectId& id, bool /*createIfNotFound*/,
+                                                const PzDbHandle& handle) const {
+  PzDbStub* stub = m_impl->stubOf(handle);
+  id = PzDbObjectId(stub);
+  return stub ? Pzen::eOk : Pzen::eKeyNotFound;
+}
+
+PzDbObjectId PzDbDatabase::getPzDbObjectId(const PzDbHandle& handle) const {
+  return PzDbObjectId(m_impl->stubOf(handle));
+}
+
+PzDbHandle PzDbDatabase::nextHandle() const {
+  return PzDbHandle(m_impl->m_nextHandle);
+}
+
+std::vector<PzDbObjectId> PzDbDatabase::allObjectIds() const {
+  std::vector<PzDbObjectId> ids;
+  ids.reserve(m_impl->m_stubs.size());
+  for (PzDbStub& stub : m_impl->m_stubs)
+    if (stub.object)
+      ids.emplace_back(&stub);
+  return ids;
+}
+
+PzDbObjectId PzDbDatabase::namedObjectsDictionaryId() const {
+  return m_impl->m_namedObjects;
+}
+PzDbObjectId PzDbDatabase::regAppTableId() const {
+  return m_impl->m_regAppTable;
+}
+PzDbObjectId PzDbDatabase::blockTableId() const {
+  return m_impl->m_blockTable;
+}
+
+void PzDbDatabase::setUndoRecording(bool recording) {
+  m_impl->m_recording = recording;
+  m_impl->m_groupOpen = false;
+}
+
+bool PzDbDatabase::isUndoRecording() const {
+  return m_impl->m_recording;
+}
+void PzDbDatabase::undoMark() {
+  m_impl->m_groupOpen = false;
+}
+int PzDbDatabase::undoGroupCount() const {
+  return static_cast<int>(m_impl->m_groups.size());
+}
+
+namespace {
+
+// Plays a group's records back in reverse, each through its object's
+// applyPartialUndo with the class the record starts with.
+Pzen::ErrorStatus playBack(std::vector<PzDbDatabaseImpl::UndoRecord>& group) {
+  Pzen::ErrorStatus result = Pzen::eOk;
+  for (auto it = group.rbegin(); it != group.rend(); ++it) {
+    auto* filer = static_cast<PzDbMemoryDwgFiler*>(it->filer.get());
+    filer->rewind();
+    auto* cls = reinterpret_cast<PzRxClass*>(filer->rdAddress());
+    PzDbObject* object = nullptr;
+    if (pzdbOpenObject(object, it->owner, PzDb::kForWrite, true) != Pzen::eOk)
+      continue;
+    Pzen::ErrorStatus status = object->applyPartialUndo(filer, cls);
+    if (status != Pzen::eOk && status != Pzen::eNotHandled && result == Pzen::eOk)
+      result = status;
+    (void)object->close();
+  }
+  return result;
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbDatabase::undo() {
+  if (m_impl->m_groups.empty())
+    return Pzen::eNotHandled;
+  std::vector<PzDbDatabaseImpl::UndoRecord> group = std::move(m_impl->m_groups.back());
+  m_impl->m_groups.pop_back();
+  m_impl->m_groupOpen = false;
+  m_impl->m_playingBack = true;
+  m_impl->m_redoGroups.emplace_back();
+  Pzen::ErrorStatus status = playBack(group);
+  m_impl->m_playingBack = false;
+  if (m_impl->m_redoGroups.back().empty())
+    m_impl->m_redoGroups.pop_back();
+  return status;
+}
+
+Pzen::ErrorStatus PzDbDatabase::redo() {
+  if (m_impl->m_redoGroups.empty())
+    return Pzen::eNotHandled;
+  std::vector<PzDbDatabaseImpl::UndoRecord> group = std::move(m_impl->m_redoGroups.back());
+  m_impl->m_redoGroups.pop_back();
+  auto redoGroups = std::move(m_impl->m_redoGroups);
+  m_impl->m_groupOpen = false;
+  Pzen::ErrorStatus status = playBack(group);
+  m_impl->m_groupOpen = false;
+  m_impl->m_redoGroups = std::move(redoGroups);
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Host application services
+
+PzDbHostApplicationServices* pzdbHostApplicationServices() {
+  static PzDbHostApplicationServices services;
+  return &services;
+}

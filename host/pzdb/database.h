@@ -1,0 +1,153 @@
+// Drawings. A PzDbDatabase holds its objects by id and by 64-bit handle
+// (handed out upward from 1, never reused), its named-objects dictionary and
+// its symbol tables, and records undo while a host turns it on. The host
+// application services name the working drawing.
+#pragma once
+
+#include "pzdb/object.h"
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class PzDbDatabaseImpl;
+class PzDbIdMapping;
+
+/// What an audit collects; the stand-in keeps a count of fixes.
+class PZDB_API PzDbAuditInfo {
+public:
+  int numFixes() const { return m_fixes; }
+  void incrementFixes() { ++m_fixes; }
+
+private:
+  int m_fixes = 0;
+};
+
+/// The record a drawing keeps for each id.
+struct PzDbStub {
+  PzDbDatabase* database = nullptr;
+  PzDbHandle handle;
+  PzDbObject* object = nullptr;
+};
+
+class PZDB_API PzDbDatabase : public PzRxObject {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbDatabase)
+
+  /// A drawing with its named-objects dictionary, its registered-application
+  /// table (holding "ACAD") and its block table.
+  PzDbDatabase();
+  ~PzDbDatabase() override;
+  PzDbDatabase(const PzDbDatabase&) = delete;
+  PzDbDatabase& operator=(const PzDbDatabase&) = delete;
+
+  /// Makes `object` a drawing object: it gets an id and the next handle and
+  /// stays open for write with the opens its holders own. eAlreadyPresent
+  /// when it is in a drawing already; eInvalidInput for null.
+  [[nodiscard]] Pzen::ErrorStatus addPzDbObject(PzDbObjectId& id, PzDbObject* object);
+  [[nodiscard]] Pzen::ErrorStatus addPzDbObject(PzDbObject* object);
+  /// The id of the object with `handle`; eKeyNotFound when there is none.
+  /// Ids are never created for unknown handles.
+  [[nodiscard]] Pzen::ErrorStatus getPzDbObjectId(PzDbObjectId& id, bool createIfNotFound,
+                                                  const PzDbHandle& handle) const;
+  PzDbObjectId getPzDbObjectId(const PzDbHandle& handle) const;
+  /// The handle the next added object will get.
+  PzDbHandle nextHandle() const;
+  /// Every id of the drawing in handle order (erased objects included).
+  std::vector<PzDbObjectId> allObjectIds() const;
+
+  PzDbObjectId namedObjectsDictionaryId() const;
+  PzDbObjectId regAppTableId() const;
+  PzDbObjectId blockTableId() const;
+
+  // Undo. While recording, write opens and undoFiler() records append to the
+  // current undo group; undo() plays the last group back in reverse.
+  void setUndoRecording(bool recording);
+  bool isUndoRecording() const;
+  /// Closes the current group; the next record starts a new one.
+  void undoMark();
+  /// Plays back the last group; answers eNotHandled when there is none.
+  /// Records written while it plays form a redo group.
+  Pzen::ErrorStatus undo();
+  /// Plays back the last redo group.
+  Pzen::ErrorStatus redo();
+  int undoGroupCount() const;
+
+  PzDbDatabaseImpl* impl() const { return m_impl.get(); }
+
+private:
+  friend class PzDbDatabaseImpl;
+  std::unique_ptr<PzDbDatabaseImpl> m_impl;
+};
+
+/// Host-internal state of a drawing that the module reaches.
+class PZDB_API PzDbDatabaseImpl {
+public:
+  explicit PzDbDatabaseImpl(PzDbDatabase* database);
+  ~PzDbDatabaseImpl();
+  static PzDbDatabaseImpl* getImpl(const PzDbDatabase* database) {
+    return database ? database->impl() : nullptr;
+  }
+
+  /// A word of flags; the graph's partial undo sets the bit of value 4.
+  std::uint32_t flagWord() const { return m_flagWord; }
+  void setFlagWord(std::uint32_t flags) { m_flagWord = flags; }
+  /// While set, composeForLoad leaves the graph's nodes alone.
+  bool composeSuppressed() const { return m_composeSuppressed; }
+  void setComposeSuppressed(bool suppressed) { m_composeSuppressed = suppressed; }
+  PzDbAuditInfo* auditInfo() { return &m_auditInfo; }
+  /// Decides, for saves to DWG versions 17 to 21, whether an expression is
+  /// kept as a proxy (true) or erased (false). False unless set.
+  bool olderVersionProxyQuery() const { return m_olderVersionProxy; }
+  void setOlderVersionProxyQuery(bool keep) { m_olderVersionProxy = keep; }
+
+  PzDbStub* newStub(PzDbObject* object);
+  PzDbStub* stubOf(PzDbHandle handle) const;
+
+  // Undo records.
+  struct UndoRecord {
+    PzDbObjectId owner;
+    std::unique_ptr<PzDbDwgFiler> filer;
+  };
+  PzDbDwgFiler* startUndoRecord(const PzDbObjectId& owner);
+  /// Puts `fresh` in `old`'s place (id, handle, owner, opens; xdata and
+  /// extension dictionary on request). `old` leaves the drawing and is kept
+  /// until the drawing goes.
+  Pzen::ErrorStatus handOver(PzDbObject* old, PzDbObject* fresh, bool keepXData,
+                             bool keepExtensionDictionary);
+  bool isDying() const { return m_dying; }
+
+private:
+  friend class PzDbDatabase;
+  PzDbDatabase* m_database;
+  std::uint32_t m_flagWord = 0;
+  bool m_composeSuppressed = false;
+  bool m_olderVersionProxy = false;
+  PzDbAuditInfo m_auditInfo;
+  std::deque<PzDbStub> m_stubs;
+  std::unordered_map<std::uint64_t, PzDbStub*> m_byHandle;
+  std::uint64_t m_nextHandle = 1;
+  PzDbObjectId m_namedObjects;
+  PzDbObjectId m_regAppTable;
+  PzDbObjectId m_blockTable;
+  bool m_recording = false;
+  bool m_playingBack = false;
+  std::vector<std::vector<UndoRecord>> m_groups;
+  std::vector<std::vector<UndoRecord>> m_redoGroups;
+  bool m_groupOpen = false;
+  bool m_dying = false;
+  std::vector<PzDbObject*> m_retired;
+};
+
+/// The host application's services: the working drawing.
+class PZDB_API PzDbHostApplicationServices {
+public:
+  PzDbDatabase* workingDatabase() const { return m_working; }
+  void setWorkingDatabase(PzDbDatabase* database) { m_working = database; }
+
+private:
+  PzDbDatabase* m_working = nullptr;
+};
+
+PZDB_API PzDbHostApplicationServices* pzdbHostApplicationServices();

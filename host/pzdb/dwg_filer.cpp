@@ -1,0 +1,412 @@
+// The DWG filer interface's out-of-line parts, the filer attributes and the
+// host's memory filer. Each item of a PzDbMemoryDwgFiler stream is a one-byte
+// kind tag followed by a little-endian payload of fixed size, or, for texts
+// and byte chunks, by a 32-bit length and that many bytes. Ids are filed as
+// their 64-bit handles under a tag per reference kind; the drawing-file filer
+// puts them in a stream of their own.
+#include "pzdb/dwg_filer.h"
+
+#include "pzdb/database.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Item kind tags. 0 is no kind, so a run of zero bytes never reads as items.
+enum Kind : std::uint8_t {
+  kInt8 = 1,
+  kInt16,
+  kInt32,
+  kInt64,
+  kUInt8,
+  kUInt32,
+  kBool,
+  kDouble,
+  kPoint2d,
+  kPoint3d,
+  kVector3d,
+  kString,
+  kHandle,
+  kAddress,
+  kBytes,
+  kHardOwnershipId,
+  kHardPointerId,
+  kSoftOwnershipId,
+  kSoftPointerId,
+};
+
+template <std::size_t N> using Bytes = std::array<std::uint8_t, N>;
+
+template <std::size_t N> void encodeAt(std::uint8_t* out, std::uint64_t value) {
+  for (std::size_t i = 0; i < N; ++i)
+    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+template <std::size_t N> std::uint64_t decodeAt(const std::uint8_t* in) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  return value;
+}
+
+template <std::size_t N> Bytes<N> encode(std::uint64_t value) {
+  Bytes<N> out;
+  encodeAt<N>(out.data(), value);
+  return out;
+}
+
+template <std::size_t N> std::uint64_t decode(const Bytes<N>& in) {
+  return decodeAt<N>(in.data());
+}
+
+// N doubles, each as the little-endian bits of its IEEE form.
+template <std::size_t N> Bytes<8 * N> encodeDoubles(const std::array<double, N>& values) {
+  Bytes<8 * N> out;
+  for (std::size_t i = 0; i < N; ++i)
+    encodeAt<8>(out.data() + 8 * i, std::bit_cast<std::uint64_t>(values[i]));
+  return out;
+}
+
+template <std::size_t N> std::array<double, N> decodeDoubles(const Bytes<8 * N>& in) {
+  std::array<double, N> values;
+  for (std::size_t i = 0; i < N; ++i)
+    values[i] = std::bit_cast<double>(decodeAt<8>(in.data() + 8 * i));
+  return values;
+}
+
+} // namespace
+
+PzDbDwgFiler::~PzDbDwgFiler() = default;
+
+// ---------------------------------------------------------------------------
+// Filer attributes
+
+int PzDbDwgFilerUtil::dwgVersion(const PzDbDwgFiler* filer) {
+  return filer->m_dwgVersion;
+}
+
+void PzDbDwgFilerUtil::setDwgVersion(PzDbDwgFiler* filer, int version) {
+  filer->m_dwgVersion = version;
+}
+
+bool PzDbDwgFilerUtil::isPersistentMode(const PzDbDwgFiler* filer) {
+  return filer->m_persistentMode;
+}
+
+void PzDbDwgFilerUtil::setPersistentMode(PzDbDwgFiler* filer, bool persistent) {
+  filer->m_persistentMode = persistent;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and the whole stream
+
+PzDbMemoryDwgFiler::PzDbMemoryDwgFiler(PzDb::FilerType type, PzDbDatabase* database)
+    : m_type(type), m_database(database) {
+  PzDbDwgFilerUtil::setPersistentMode(this, type == PzDb::kFileFiler);
+}
+
+PzDbMemoryDwgFiler::~PzDbMemoryDwgFiler() = default;
+PzDbMemoryDwgFiler::PzDbMemoryDwgFiler(PzDbMemoryDwgFiler&&) noexcept = default;
+PzDbMemoryDwgFiler& PzDbMemoryDwgFiler::operator=(PzDbMemoryDwgFiler&&) noexcept = default;
+
+PzDbMemoryDwgFiler PzDbMemoryDwgFiler::fromBytes(const std::vector<std::uint8_t>& bytes,
+                                                 PzDb::FilerType type, PzDbDatabase* database) {
+  PzDbMemoryDwgFiler filer(type, database);
+  if (!filer.hasSeparateIdStream()) {
+    filer.m_values.bytes = bytes;
+    return filer;
+  }
+  // A missing or overlong length leaves both streams empty: every read fails.
+  if (bytes.size() < 4)
+    return filer;
+  Bytes<4> header;
+  std::memcpy(header.data(), bytes.data(), header.size());
+  std::uint64_t valueSize = decode<4>(header);
+  if (valueSize > bytes.size() - 4)
+    return filer;
+  auto valuesEnd = bytes.begin() + 4 + static_cast<std::ptrdiff_t>(valueSize);
+  filer.m_values.bytes.assign(bytes.begin() + 4, valuesEnd);
+  filer.m_ids.bytes.assign(valuesEnd, bytes.end());
+  return filer;
+}
+
+std::vector<std::uint8_t> PzDbMemoryDwgFiler::bytes() const {
+  if (!hasSeparateIdStream())
+    return m_values.bytes;
+  std::vector<std::uint8_t> out;
+  out.reserve(4 + m_values.bytes.size() + m_ids.bytes.size());
+  Bytes<4> header = encode<4>(m_values.bytes.size());
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), m_values.bytes.begin(), m_values.bytes.end());
+  out.insert(out.end(), m_ids.bytes.begin(), m_ids.bytes.end());
+  return out;
+}
+
+void PzDbMemoryDwgFiler::rewind() {
+  m_values.position = 0;
+  m_ids.position = 0;
+  m_status = Pzen::eOk;
+}
+
+void PzDbMemoryDwgFiler::reset() {
+  m_values = Stream();
+  m_ids = Stream();
+  m_idsWritten.clear();
+  m_status = Pzen::eOk;
+}
+
+bool PzDbMemoryDwgFiler::atEnd() const {
+  return m_values.remaining() == 0 && (!hasSeparateIdStream() || m_ids.remaining() == 0);
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+void PzDbMemoryDwgFiler::put(Stream& stream, std::uint8_t kind, const void* data,
+                             std::size_t size) {
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  stream.bytes.push_back(kind);
+  stream.bytes.insert(stream.bytes.end(), begin, begin + size);
+}
+
+void PzDbMemoryDwgFiler::putCounted(Stream& stream, std::uint8_t kind, const void* data,
+                                    std::size_t size) {
+  Bytes<4> length = encode<4>(size);
+  put(stream, kind, length.data(), length.size());
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  stream.bytes.insert(stream.bytes.end(), begin, begin + size);
+}
+
+bool PzDbMemoryDwgFiler::take(Stream& stream, std::uint8_t kind, void* data, std::size_t size) {
+  if (m_status != Pzen::eOk)
+    return false;
+  if (stream.remaining() < 1 + size || stream.bytes[stream.position] != kind) {
+    m_status = Pzen::eFilerError;
+    return false;
+  }
+  std::memcpy(data, stream.bytes.data() + stream.position + 1, size);
+  stream.position += 1 + size;
+  return true;
+}
+
+bool PzDbMemoryDwgFiler::takeCounted(Stream& stream, std::uint8_t kind,
+                                     std::span<const std::uint8_t>& data) {
+  Bytes<4> length;
+  if (!take(stream, kind, length.data(), length.size()))
+    return false;
+  std::uint64_t size = decode<4>(length);
+  if (size > stream.remaining()) {
+    m_status = Pzen::eFilerError;
+    return false;
+  }
+  data = std::span<const std::uint8_t>(stream.bytes.data() + stream.position, size);
+  stream.position += size;
+  return true;
+}
+
+void PzDbMemoryDwgFiler::putId(std::uint8_t kind, const PzDbObjectId& id) {
+  Bytes<8> handle = encode<8>(id.isNull() ? 0 : id.handle().value());
+  put(idStream(), kind, handle.data(), handle.size());
+  m_idsWritten.push_back(id);
+}
+
+PzDbObjectId PzDbMemoryDwgFiler::takeId(std::uint8_t kind) {
+  Bytes<8> payload;
+  if (!take(idStream(), kind, payload.data(), payload.size()))
+    return PzDbObjectId();
+  PzDbHandle handle(decode<8>(payload));
+  if (!m_database || handle.isNull())
+    return PzDbObjectId();
+  return m_database->getPzDbObjectId(handle);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+std::int8_t PzDbMemoryDwgFiler::rdInt8() {
+  Bytes<1> in;
+  return take(m_values, kInt8, in.data(), in.size()) ? static_cast<std::int8_t>(decode<1>(in)) : 0;
+}
+
+std::int16_t PzDbMemoryDwgFiler::rdInt16() {
+  Bytes<2> in;
+  return take(m_values, kInt16, in.data(), in.size()) ? static_cast<std::int16_t>(decode<2>(in))
+                                                      : 0;
+}
+
+std::int32_t PzDbMemoryDwgFiler::rdInt32() {
+  Bytes<4> in;
+  return take(m_values, kInt32, in.data(), in.size()) ? static_cast<std::int32_t>(decode<4>(in))
+                                                      : 0;
+}
+
+std::int64_t PzDbMemoryDwgFiler::rdInt64() {
+  Bytes<8> in;
+  return take(m_values, kInt64, in.data(), in.size()) ? static_cast<std::int64_t>(decode<8>(in))
+                                                      : 0;
+}
+
+std::uint8_t PzDbMemoryDwgFiler::rdUInt8() {
+  Bytes<1> in;
+  return take(m_values, kUInt8, in.data(), in.size()) ? static_cast<std::uint8_t>(decode<1>(in))
+                                                      : 0;
+}
+
+std::uint32_t PzDbMemoryDwgFiler::rdUInt32() {
+  Bytes<4> in;
+  return take(m_values, kUInt32, in.data(), in.size()) ? static_cast<std::uint32_t>(decode<4>(in))
+                                                       : 0;
+}
+
+bool PzDbMemoryDwgFiler::rdBool() {
+  Bytes<1> in;
+  return take(m_values, kBool, in.data(), in.size()) && in[0] != 0;
+}
+
+double PzDbMemoryDwgFiler::rdDouble() {
+  Bytes<8> in;
+  return take(m_values, kDouble, in.data(), in.size()) ? decodeDoubles<1>(in)[0] : 0.0;
+}
+
+PzGePoint2d PzDbMemoryDwgFiler::rdPoint2d() {
+  Bytes<16> in;
+  if (!take(m_values, kPoint2d, in.data(), in.size()))
+    return PzGePoint2d();
+  auto [x, y] = decodeDoubles<2>(in);
+  return PzGePoint2d(x, y);
+}
+
+PzGePoint3d PzDbMemoryDwgFiler::rdPoint3d() {
+  Bytes<24> in;
+  if (!take(m_values, kPoint3d, in.data(), in.size()))
+    return PzGePoint3d();
+  auto [x, y, z] = decodeDoubles<3>(in);
+  return PzGePoint3d(x, y, z);
+}
+
+PzGeVector3d PzDbMemoryDwgFiler::rdVector3d() {
+  Bytes<24> in;
+  if (!take(m_values, kVector3d, in.data(), in.size()))
+    return PzGeVector3d();
+  auto [x, y, z] = decodeDoubles<3>(in);
+  return PzGeVector3d(x, y, z);
+}
+
+PzString PzDbMemoryDwgFiler::rdString() {
+  std::span<const std::uint8_t> utf8;
+  if (!takeCounted(m_values, kString, utf8))
+    return PzString();
+  return PzString::fromUtf8(
+      std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+PzDbHandle PzDbMemoryDwgFiler::rdHandle() {
+  Bytes<8> in;
+  return take(m_values, kHandle, in.data(), in.size()) ? PzDbHandle(decode<8>(in)) : PzDbHandle();
+}
+
+std::uintptr_t PzDbMemoryDwgFiler::rdAddress() {
+  Bytes<8> in;
+  return take(m_values, kAddress, in.data(), in.size()) ? static_cast<std::uintptr_t>(decode<8>(in))
+                                                        : 0;
+}
+
+std::vector<std::uint8_t> PzDbMemoryDwgFiler::rdBytes() {
+  std::span<const std::uint8_t> data;
+  if (!takeCounted(m_values, kBytes, data))
+    return {};
+  return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+PzDbObjectId PzDbMemoryDwgFiler::rdHardOwnershipId() {
+  return takeId(kHardOwnershipId);
+}
+PzDbObjectId PzDbMemoryDwgFiler::rdHardPointerId() {
+  return takeId(kHardPointerId);
+}
+PzDbObjectId PzDbMemoryDwgFiler::rdSoftOwnershipId() {
+  return takeId(kSoftOwnershipId);
+}
+PzDbObjectId PzDbMemoryDwgFiler::rdSoftPointerId() {
+  return takeId(kSoftPointerId);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void PzDbMemoryDwgFiler::wrInt8(std::int8_t value) {
+  put(m_values, kInt8, encode<1>(static_cast<std::uint8_t>(value)).data(), 1);
+}
+
+void PzDbMemoryDwgFiler::wrInt16(std::int16_t value) {
+  put(m_values, kInt16, encode<2>(static_cast<std::uint16_t>(value)).data(), 2);
+}
+
+void PzDbMemoryDwgFiler::wrInt32(std::int32_t value) {
+  put(m_values, kInt32, encode<4>(static_cast<std::uint32_t>(value)).data(), 4);
+}
+
+void PzDbMemoryDwgFiler::wrInt64(std::int64_t value) {
+  put(m_values, kInt64, encode<8>(static_cast<std::uint64_t>(value)).data(), 8);
+}
+
+void PzDbMemoryDwgFiler::wrUInt8(std::uint8_t value) {
+  put(m_values, kUInt8, encode<1>(value).data(), 1);
+}
+
+void PzDbMemoryDwgFiler::wrUInt32(std::uint32_t value) {
+  put(m_values, kUInt32, encode<4>(value).data(), 4);
+}
+
+void PzDbMemoryDwgFiler::wrBool(bool value) {
+  put(m_values, kBool, encode<1>(value ? 1 : 0).data(), 1);
+}
+
+void PzDbMemoryDwgFiler::wrDouble(double value) {
+  put(m_values, kDouble, encodeDoubles<1>({value}).data(), 8);
+}
+
+void PzDbMemoryDwgFiler::wrPoint2d(const PzGePoint2d& value) {
+  put(m_values, kPoint2d, encodeDoubles<2>({value.x, value.y}).data(), 16);
+}
+
+void PzDbMemoryDwgFiler::wrPoint3d(const PzGePoint3d& value) {
+  put(m_values, kPoint3d, encodeDoubles<3>({value.x, value.y, value.z}).data(), 24);
+}
+
+void PzDbMemoryDwgFiler::wrVector3d(const PzGeVector3d& value) {
+  put(m_values, kVector3d, encodeDoubles<3>({value.x, value.y, value.z}).data(), 24);
+}
+
+void PzDbMemoryDwgFiler::wrString(const PzString& value) {
+  std::string utf8 = value.toUtf8();
+  putCounted(m_values, kString, utf8.data(), utf8.size());
+}
+
+void PzDbMemoryDwgFiler::wrHandle(PzDbHandle value) {
+  put(m_values, kHandle, encode<8>(value.value()).data(), 8);
+}
+
+void PzDbMemoryDwgFiler::wrAddress(const void* value) {
+  put(m_values, kAddress, encode<8>(reinterpret_cast<std::uintptr_t>(value)).data(), 8);
+}
+
+void PzDbMemoryDwgFiler::wrBytes(const std::vector<std::uint8_t>& value) {
+  putCounted(m_values, kBytes, value.data(), value.size());
+}
+
+void PzDbMemoryDwgFiler::wrHardOwnershipId(const PzDbObjectId& id) {
+  putId(kHardOwnershipId, id);
+}
+void PzDbMemoryDwgFiler::wrHardPointerId(const PzDbObjectId& id) {
+  putId(kHardPointerId, id);
+}
+void PzDbMemoryDwgFiler::wrSoftOwnershipId(const PzDbObjectId& id) {
+  putId(kSoftOwnershipId, id);
+}
+void PzDbMemoryDwgFiler::wrSoftPointerId(const PzDbObjectId& id) {
+  putId(kSoftPointerId, id);
+}

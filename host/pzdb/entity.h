@@ -1,0 +1,55 @@
+// The entity base: a drawable object that lives in a block record. Every
+// entity class files its data after the entity part, transforms with a
+// matrix (translation, rotation, uniform scaling including 0 and negative
+// factors, mirroring), lists its stretch points and moves any of them.
+#pragma once
+
+#include "pzdb/object.h"
+#include "pzbase/geometry.h"
+
+namespace PzDb {
+enum Visibility : int { kVisible = 0, kInvisible = 1 };
+}
+
+class PZDB_API PzDbEntityImpl : public PzDbImpObject {
+public:
+  PzString layer = L"0";
+  PzDb::Visibility visibility = PzDb::kVisible;
+};
+
+class PZDB_API PzDbEntity : public PzDbObject {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbEntity)
+  ~PzDbEntity() override;
+
+  /// The block record that holds the entity (its owner).
+  PzDbObjectId blockId() const { return ownerId(); }
+  PzDb::Visibility visibility() const;
+  [[nodiscard]] Pzen::ErrorStatus setVisibility(PzDb::Visibility visibility);
+  PzString layer() const;
+  [[nodiscard]] Pzen::ErrorStatus setLayer(const PzString& layer);
+
+  /// Applies `matrix` to the entity's geometry. eInvalidInput for a matrix
+  /// the entity cannot take (the geometry is then unchanged).
+  [[nodiscard]] virtual Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix);
+  /// A transformed copy outside any drawing (clone, then transformBy).
+  [[nodiscard]] virtual Pzen::ErrorStatus getTransformedCopy(const PzGeMatrix3d& matrix,
+                                                             PzSmartPtr<PzDbEntity>& copy) const;
+  /// Appends the entity's stretch points, in the order its class documents.
+  [[nodiscard]] virtual Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const;
+  /// Moves exactly the stretch points whose indexes are listed by `offset`;
+  /// indexes outside the list are ignored.
+  [[nodiscard]] virtual Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                                              const PzGeVector3d& offset);
+
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+protected:
+  explicit PzDbEntity(PzDbSystemInternals* impl);
+  PzDbEntityImpl* entityImpl() const {
+    return static_cast<PzDbEntityImpl*>(impObject());
+  }
+};

@@ -1,0 +1,397 @@
+// Leaders and multileaders: vertex lists, transforms by any affine map,
+// stretch points and filing. Readers read into locals and change the
+// entity only when the whole section was read and is valid; counts only
+// bound the reads.
+#include "pzdb/leader.h"
+
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/entity_support.h"
+
+PZRX_DEFINE_MEMBERS(PzDbLeader)
+PZRX_DEFINE_MEMBERS(PzDbMLeader)
+
+using namespace pzdb_entity;
+
+namespace {
+
+constexpr const wchar_t* kLeaderMarker = L"AcDbLeader";
+constexpr const wchar_t* kMLeaderMarker = L"AcDbMLeader";
+
+using LeaderLine = PzDbMLeaderImpl::LeaderLine;
+
+void mapPoints(const PzGeMatrix3d& matrix, std::vector<PzGePoint3d>& points) {
+  for (PzGePoint3d& point : points)
+    point = matrix * point;
+}
+
+void dwgOutPoints(PzDbDwgFiler* filer, const std::vector<PzGePoint3d>& points) {
+  filer->wrInt32(static_cast<std::int32_t>(points.size()));
+  for (const PzGePoint3d& point : points)
+    filer->wrPoint3d(point);
+}
+
+// A counted point list as dwgOutPoints files it; false after a filer error.
+bool dwgInPoints(PzDbDwgFiler* filer, std::vector<PzGePoint3d>& points) {
+  std::int32_t count = 0;
+  if (!readDwgCount(filer, count))
+    return false;
+  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
+    PzGePoint3d point = filer->rdPoint3d();
+    if (filer->filerStatus() == Pzen::eOk)
+      points.push_back(point);
+  }
+  return filer->filerStatus() == Pzen::eOk;
+}
+
+// `count` points under code 10; false when one is missing or out of place.
+bool dxfInPoints(PzDbDxfFiler* filer, std::int32_t count, std::vector<PzGePoint3d>& points) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!nextItemIs(filer, 10))
+      return false;
+    points.push_back(filer->rdPoint3d());
+  }
+  return filer->filerStatus() == Pzen::eOk;
+}
+
+// A count item of `code` (not negative) and that many points under code 10.
+bool dxfInCountedPoints(PzDbDxfFiler* filer, int code, std::vector<PzGePoint3d>& points) {
+  if (!nextItemIs(filer, code))
+    return false;
+  const std::int32_t count = filer->rdInt32();
+  return filer->filerStatus() == Pzen::eOk && count >= 0 && dxfInPoints(filer, count, points);
+}
+
+void dxfOutPoints(PzDbDxfFiler* filer, int code, const std::vector<PzGePoint3d>& points) {
+  filer->wrInt32(code, static_cast<std::int32_t>(points.size()));
+  for (const PzGePoint3d& point : points)
+    filer->wrPoint3d(10, point);
+}
+
+// The rest of a section after its last expected item is skipped.
+void skipSection(PzDbDxfFiler* filer) {
+  while (!filer->atSubclassEnd())
+    (void)filer->nextItem();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Leader
+
+PzDbLeader::PzDbLeader() : PzDbEntity(new PzDbLeaderImpl) {}
+PzDbLeader::PzDbLeader(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbLeader::~PzDbLeader() = default;
+
+PzDbLeaderImpl* PzDbLeader::leaderImpl() const { return static_cast<PzDbLeaderImpl*>(impObject()); }
+
+int PzDbLeader::numVertices() const {
+  assertReadEnabled();
+  return static_cast<int>(leaderImpl()->vertices.size());
+}
+
+void PzDbLeader::appendVertex(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  leaderImpl()->vertices.push_back(point);
+}
+
+Pzen::ErrorStatus PzDbLeader::removeLastVertex() {
+  if (numVertices() == 0)
+    return Pzen::eIndexOutOfRange;
+  assertWriteEnabled();
+  leaderImpl()->vertices.pop_back();
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::vertexAt(int index, PzGePoint3d& point) const {
+  if (index < 0 || index >= numVertices())
+    return Pzen::eIndexOutOfRange;
+  point = leaderImpl()->vertices[static_cast<std::size_t>(index)];
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::setVertexAt(int index, const PzGePoint3d& point) {
+  if (index < 0 || index >= numVertices())
+    return Pzen::eIndexOutOfRange;
+  assertWriteEnabled();
+  leaderImpl()->vertices[static_cast<std::size_t>(index)] = point;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::transformBy(const PzGeMatrix3d& matrix) {
+  assertWriteEnabled();
+  mapPoints(matrix, leaderImpl()->vertices);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  for (const PzGePoint3d& vertex : leaderImpl()->vertices)
+    points.append(vertex);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::moveStretchPointsAt(const PzArray<int>& indices,
+                                                  const PzGeVector3d& offset) {
+  std::vector<PzGePoint3d>& vertices = leaderImpl()->vertices;
+  const std::vector<bool> listed = listedMask(indices, static_cast<int>(vertices.size()));
+  if (!anyListed(listed))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (listed[i])
+      vertices[i] += offset;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dwgOutPoints(filer, leaderImpl()->vertices);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbLeader::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  std::vector<PzGePoint3d> vertices;
+  if (!dwgInPoints(filer, vertices))
+    return filer->filerStatus();
+  leaderImpl()->vertices = std::move(vertices);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbLeader::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer->wrSubclassMarker(kLeaderMarker);
+  dxfOutPoints(filer, 76, leaderImpl()->vertices);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbLeader::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(kLeaderMarker))
+    return badDxfData(filer);
+  std::vector<PzGePoint3d> vertices;
+  while (!filer->atSubclassEnd()) {
+    const int code = filer->nextItem();
+    if (code == 10)
+      return badDxfData(filer); // a vertex before the count
+    if (code != 76)
+      continue;
+    const std::int32_t count = filer->rdInt32();
+    if (count < 0 || !dxfInPoints(filer, count, vertices))
+      return badDxfData(filer);
+    skipSection(filer);
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  leaderImpl()->vertices = std::move(vertices);
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Multileader
+
+PzDbMLeader::PzDbMLeader() : PzDbEntity(new PzDbMLeaderImpl) {}
+PzDbMLeader::PzDbMLeader(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
+PzDbMLeader::~PzDbMLeader() = default;
+
+PzDbMLeaderImpl* PzDbMLeader::mleaderImpl() const {
+  return static_cast<PzDbMLeaderImpl*>(impObject());
+}
+
+int PzDbMLeader::numLeaderLines() const {
+  assertReadEnabled();
+  return static_cast<int>(mleaderImpl()->leaderLines.size());
+}
+
+void PzDbMLeader::addLeaderLine(const PzArray<PzGePoint3d>& vertices, int& index) {
+  assertWriteEnabled();
+  std::vector<LeaderLine>& lines = mleaderImpl()->leaderLines;
+  lines.push_back({std::vector<PzGePoint3d>(vertices.begin(), vertices.end())});
+  index = static_cast<int>(lines.size()) - 1;
+}
+
+Pzen::ErrorStatus PzDbMLeader::removeLeaderLine(int index) {
+  if (index < 0 || index >= numLeaderLines())
+    return Pzen::eIndexOutOfRange;
+  assertWriteEnabled();
+  std::vector<LeaderLine>& lines = mleaderImpl()->leaderLines;
+  lines.erase(lines.begin() + index);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::getLeaderLineVertices(int index,
+                                                     PzArray<PzGePoint3d>& vertices) const {
+  if (index < 0 || index >= numLeaderLines())
+    return Pzen::eIndexOutOfRange;
+  vertices.removeAll();
+  for (const PzGePoint3d& vertex :
+       mleaderImpl()->leaderLines[static_cast<std::size_t>(index)].vertices)
+    vertices.append(vertex);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::setLeaderLineVertices(int index,
+                                                     const PzArray<PzGePoint3d>& vertices) {
+  if (index < 0 || index >= numLeaderLines())
+    return Pzen::eIndexOutOfRange;
+  assertWriteEnabled();
+  mleaderImpl()->leaderLines[static_cast<std::size_t>(index)].vertices.assign(vertices.begin(),
+                                                                              vertices.end());
+  return Pzen::eOk;
+}
+
+PzGePoint3d PzDbMLeader::contentLocation() const {
+  assertReadEnabled();
+  return mleaderImpl()->contentLocation;
+}
+
+void PzDbMLeader::setContentLocation(const PzGePoint3d& location) {
+  assertWriteEnabled();
+  mleaderImpl()->contentLocation = location;
+}
+
+PzString PzDbMLeader::contents() const {
+  assertReadEnabled();
+  return mleaderImpl()->contents;
+}
+
+void PzDbMLeader::setContents(const PzString& contents) {
+  assertWriteEnabled();
+  mleaderImpl()->contents = contents;
+}
+
+Pzen::ErrorStatus PzDbMLeader::transformBy(const PzGeMatrix3d& matrix) {
+  assertWriteEnabled();
+  PzDbMLeaderImpl* impl = mleaderImpl();
+  for (LeaderLine& line : impl->leaderLines)
+    mapPoints(matrix, line.vertices);
+  impl->contentLocation = matrix * impl->contentLocation;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  assertReadEnabled();
+  for (const LeaderLine& line : mleaderImpl()->leaderLines)
+    for (const PzGePoint3d& vertex : line.vertices)
+      points.append(vertex);
+  points.append(mleaderImpl()->contentLocation);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::moveStretchPointsAt(const PzArray<int>& indices,
+                                                   const PzGeVector3d& offset) {
+  PzDbMLeaderImpl* impl = mleaderImpl();
+  int count = 1;
+  for (const LeaderLine& line : impl->leaderLines)
+    count += static_cast<int>(line.vertices.size());
+  const std::vector<bool> listed = listedMask(indices, count);
+  if (!anyListed(listed))
+    return Pzen::eOk;
+  assertWriteEnabled();
+  auto flag = listed.begin();
+  for (LeaderLine& line : impl->leaderLines)
+    for (PzGePoint3d& vertex : line.vertices)
+      if (*flag++)
+        vertex += offset;
+  if (*flag)
+    impl->contentLocation += offset;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbMLeaderImpl* impl = mleaderImpl();
+  filer->wrString(impl->contents);
+  filer->wrPoint3d(impl->contentLocation);
+  filer->wrInt32(static_cast<std::int32_t>(impl->leaderLines.size()));
+  for (const LeaderLine& line : impl->leaderLines)
+    dwgOutPoints(filer, line.vertices);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbMLeader::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzString contents = filer->rdString();
+  PzGePoint3d contentLocation = filer->rdPoint3d();
+  std::vector<LeaderLine> lines;
+  std::int32_t count = 0;
+  if (readDwgCount(filer, count)) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      LeaderLine line;
+      if (!dwgInPoints(filer, line.vertices))
+        break;
+      lines.push_back(std::move(line));
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  PzDbMLeaderImpl* impl = mleaderImpl();
+  impl->contents = contents;
+  impl->contentLocation = contentLocation;
+  impl->leaderLines = std::move(lines);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbMLeader::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbMLeaderImpl* impl = mleaderImpl();
+  filer->wrSubclassMarker(kMLeaderMarker);
+  filer->wrString(304, impl->contents);
+  filer->wrPoint3d(12, impl->contentLocation);
+  filer->wrInt32(90, static_cast<std::int32_t>(impl->leaderLines.size()));
+  for (const LeaderLine& line : impl->leaderLines)
+    dxfOutPoints(filer, 91, line.vertices);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbMLeader::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(kMLeaderMarker))
+    return badDxfData(filer);
+  PzString contents;
+  PzGePoint3d contentLocation;
+  std::vector<LeaderLine> lines;
+  while (!filer->atSubclassEnd()) {
+    const int code = filer->nextItem();
+    if (code == 304) {
+      contents = filer->rdString();
+    } else if (code == 12) {
+      contentLocation = filer->rdPoint3d();
+    } else if (code == 90) {
+      const std::int32_t count = filer->rdInt32();
+      if (count < 0)
+        return badDxfData(filer);
+      for (std::int32_t i = 0; i < count; ++i) {
+        LeaderLine line;
+        if (!dxfInCountedPoints(filer, 91, line.vertices))
+          return badDxfData(filer);
+        lines.push_back(std::move(line));
+      }
+      skipSection(filer);
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  PzDbMLeaderImpl* impl = mleaderImpl();
+  impl->contents = contents;
+  impl->contentLocation = contentLocation;
+  impl->leaderLines = std::move(lines);
+  return Pzen::eOk;
+}

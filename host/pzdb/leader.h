@@ -1,0 +1,103 @@
+// Leaders: PzDbLeader, a polyline of world points ending at what it points
+// out, and PzDbMLeader, one or more leader lines with a text content at a
+// location. Both hold only points (the content's text carries no size
+// here), so both take any affine map, singular ones included: every point
+// is mapped.
+#pragma once
+
+#include "pzdb/entity.h"
+
+#include <vector>
+
+class PZDB_API PzDbLeaderImpl : public PzDbEntityImpl {
+public:
+  std::vector<PzGePoint3d> vertices;
+};
+
+class PZDB_API PzDbMLeaderImpl : public PzDbEntityImpl {
+public:
+  struct LeaderLine {
+    std::vector<PzGePoint3d> vertices;
+  };
+  std::vector<LeaderLine> leaderLines;
+  PzGePoint3d contentLocation;
+  PzString contents;
+};
+
+/// Stretch points: the vertices in order.
+class PZDB_API PzDbLeader : public PzDbEntity {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbLeader)
+  PzDbLeader();
+  ~PzDbLeader() override;
+
+  int numVertices() const;
+  void appendVertex(const PzGePoint3d& point);
+  /// eIndexOutOfRange when there is no vertex.
+  [[nodiscard]] Pzen::ErrorStatus removeLastVertex();
+  /// eIndexOutOfRange for a bad index.
+  [[nodiscard]] Pzen::ErrorStatus vertexAt(int index, PzGePoint3d& point) const;
+  [[nodiscard]] Pzen::ErrorStatus setVertexAt(int index, const PzGePoint3d& point);
+
+  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                                      const PzGeVector3d& offset) override;
+
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  /// Section "AcDbLeader": 76 vertex count, then 10 per vertex. The reader
+  /// answers eBadDxfData when the vertices found differ from the count.
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+protected:
+  explicit PzDbLeader(PzDbSystemInternals* impl);
+
+private:
+  PzDbLeaderImpl* leaderImpl() const;
+};
+
+/// Stretch points: the vertices of every leader line, line after line,
+/// then the content location.
+class PZDB_API PzDbMLeader : public PzDbEntity {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbMLeader)
+  PzDbMLeader();
+  ~PzDbMLeader() override;
+
+  int numLeaderLines() const;
+  /// Appends a leader line; `index` receives its index.
+  void addLeaderLine(const PzArray<PzGePoint3d>& vertices, int& index);
+  /// eIndexOutOfRange for a bad index; later lines move down by one.
+  [[nodiscard]] Pzen::ErrorStatus removeLeaderLine(int index);
+  [[nodiscard]] Pzen::ErrorStatus getLeaderLineVertices(int index,
+                                                        PzArray<PzGePoint3d>& vertices) const;
+  [[nodiscard]] Pzen::ErrorStatus setLeaderLineVertices(int index,
+                                                        const PzArray<PzGePoint3d>& vertices);
+  PzGePoint3d contentLocation() const;
+  void setContentLocation(const PzGePoint3d& location);
+  /// The text content.
+  PzString contents() const;
+  void setContents(const PzString& contents);
+
+  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                                      const PzGeVector3d& offset) override;
+
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  /// Section "AcDbMLeader": 304 contents, 12 content location, 90 leader
+  /// line count, then per line 91 vertex count and 10 per vertex. The lines
+  /// must follow in that order with the counts given, else the reader
+  /// answers eBadDxfData.
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+protected:
+  explicit PzDbMLeader(PzDbSystemInternals* impl);
+
+private:
+  PzDbMLeaderImpl* mleaderImpl() const;
+};

@@ -1,0 +1,658 @@
+// Database objects: identity, opening and counting, access checks,
+// extension dictionaries, extended data, reactors, copies through the copy
+// filer, the host part of filing, hand-over and undo records.
+#include "pzdb/object.h"
+
+#include "pzdb/chain_filing.h"
+#include "pzdb/database.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/symbol_table.h"
+
+PZRX_DEFINE_MEMBERS(PzGiDrawable)
+PZRX_DEFINE_MEMBERS(PzDbObject)
+
+PzGiDrawable::~PzGiDrawable() = default;
+
+std::uint32_t PzGiDrawableAccessory::getDrawableFlags(const PzGiDrawable* drawable) {
+  return drawable ? drawable->m_drawableFlags : 0;
+}
+
+void PzGiDrawableAccessory::setDrawableFlags(PzGiDrawable* drawable, std::uint32_t flags) {
+  if (drawable)
+    drawable->m_drawableFlags = flags;
+}
+
+PzDbSystemInternals::~PzDbSystemInternals() = default;
+
+PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {
+  return object ? object->m_impl : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+PzDbObject::PzDbObject() : PzDbObject(nullptr) {}
+
+PzDbObject::PzDbObject(PzDbSystemInternals* impl)
+    : m_impl(impl ? static_cast<PzDbImpObject*>(impl) : new PzDbImpObject) {
+  m_impl->m_public = this;
+}
+
+PzDbObject::~PzDbObject() {
+  if (!m_impl)
+    return;
+  if (m_impl->m_stub && m_impl->m_stub->object == this)
+    m_impl->m_stub->object = nullptr;
+  m_impl->m_public = nullptr;
+  if (m_ownsImpl)
+    delete m_impl;
+  m_impl = nullptr;
+}
+
+PzDbImpObject::PzDbImpObject() = default;
+PzDbImpObject::~PzDbImpObject() = default;
+
+PzDbDatabase* PzDbImpObject::database() const {
+  return m_stub ? m_stub->database : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+PzDbObjectId PzDbObject::objectId() const {
+  return m_impl ? m_impl->objectId() : PzDbObjectId();
+}
+PzDbHandle PzDbObject::handle() const {
+  return objectId().handle();
+}
+PzDbDatabase* PzDbObject::database() const {
+  return m_impl ? m_impl->database() : nullptr;
+}
+PzDbObjectId PzDbObject::ownerId() const {
+  return m_impl->m_ownerId;
+}
+
+Pzen::ErrorStatus PzDbObject::setOwnerId(const PzDbObjectId& owner) {
+  m_impl->m_ownerId = owner;
+  return Pzen::eOk;
+}
+
+bool PzDbObject::isErased() const {
+  return m_impl->m_erased;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and counting
+
+namespace {
+
+bool isResident(const PzDbImpObject* impl) {
+  return impl && impl->objectId().stub() && impl->objectId().stub()->database;
+}
+
+// The host's undo record of an object's whole state: the class mark
+// PzDbObject::desc(), whether the object is erased, then its filed data.
+void writeStateRecord(const PzDbObject* object, PzDbDwgFiler* filer) {
+  filer->wrClass(PzDbObject::desc());
+  filer->wrBool(object->isErased());
+  (void)object->dwgOutFields(filer);
+}
+
+// Objects handed over, and every object of a drawing being destroyed, are
+// no longer counted: their memory belongs to the drawing.
+bool isUncounted(const PzDbImpObject* impl) {
+  if (impl->isRetired())
+    return true;
+  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(impl->database());
+  return db && db->isDying();
+}
+
+} // namespace
+
+int PzDbObject::openCount() const {
+  return m_impl->m_openCount;
+}
+bool PzDbObject::isModified() const {
+  return m_impl->m_modified;
+}
+
+Pzen::ErrorStatus PzDbObject::close() {
+  if (!isResident(m_impl))
+    return Pzen::eOk;
+  if (m_impl->m_openCount > 0 && --m_impl->m_openCount == 0) {
+    m_impl->m_openMode = PzDb::kForRead;
+    m_impl->m_undoRecorded = false;
+  }
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbObject::upgradeOpen() {
+  if (!isResident(m_impl))
+    return Pzen::eOk;
+  if (m_impl->m_openCount == 0)
+    return Pzen::eNotOpenForRead;
+  m_impl->m_openMode = PzDb::kForWrite;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbObject::downgradeOpen() {
+  if (!isResident(m_impl))
+    return Pzen::eOk;
+  if (m_impl->m_openCount == 0)
+    return Pzen::eNotOpenForRead;
+  m_impl->m_openMode = PzDb::kForRead;
+  return Pzen::eOk;
+}
+
+bool PzDbObject::isReadEnabled() const {
+  return !isResident(m_impl) || m_impl->m_openCount > 0;
+}
+
+bool PzDbObject::isWriteEnabled() const {
+  return !isResident(m_impl) || (m_impl->m_openCount > 0 && m_impl->m_openMode == PzDb::kForWrite);
+}
+
+void PzDbObject::assertReadEnabled() const {
+  if (!isReadEnabled())
+    throw PzError(Pzen::eNotOpenForRead);
+}
+
+void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
+  if (!isWriteEnabled())
+    throw PzError(m_impl->m_openCount > 0 ? Pzen::eNotOpenForWrite : Pzen::eNotOpenForRead);
+  if (!isResident(m_impl))
+    return;
+  if (recordModified)
+    m_impl->m_modified = true;
+  if (autoUndo && !m_impl->m_undoRecorded) {
+    if (PzDbDwgFiler* filer = undoFiler()) {
+      m_impl->m_undoRecorded = true;
+      writeStateRecord(this, filer);
+    }
+  }
+}
+
+void PzDbObject::addRef() {
+  if (isUncounted(m_impl))
+    return;
+  if (isResident(m_impl))
+    ++m_impl->m_openCount;
+  else
+    PzRxObject::addRef();
+}
+
+void PzDbObject::release() {
+  if (isUncounted(m_impl))
+    return;
+  if (isResident(m_impl)) {
+    (void)close();
+    return;
+  }
+  PzRxObject::release();
+}
+
+long PzDbObject::numRefs() const {
+  if (m_impl->isRetired())
+    return 1;
+  return isResident(m_impl) ? m_impl->m_openCount : PzRxObject::numRefs();
+}
+
+Pzen::ErrorStatus PzDbObject::erase(bool erasing) {
+  if (!isWriteEnabled())
+    return Pzen::eNotOpenForWrite;
+  if (m_impl->m_erased == erasing)
+    return Pzen::eOk;
+  assertWriteEnabled();
+  m_impl->m_erased = erasing;
+  return m_impl->onErase(this, erasing);
+}
+
+Pzen::ErrorStatus PzDbImpObject::onErase(PzDbObject* /*object*/, bool erasing) {
+  if (m_extensionDictionary.isNull())
+    return Pzen::eOk;
+  PzDbObject* dictionary = nullptr;
+  if (pzdbOpenObject(dictionary, m_extensionDictionary, PzDb::kForWrite, true) != Pzen::eOk)
+    return Pzen::eOk;
+  Pzen::ErrorStatus status = dictionary->erase(erasing);
+  (void)dictionary->close();
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Extension dictionary
+
+PzDbObjectId PzDbObject::extensionDictionary() const {
+  return m_impl->m_extensionDictionary;
+}
+
+Pzen::ErrorStatus PzDbObject::createExtensionDictionary() {
+  PzDbDatabase* db = database();
+  if (!db)
+    return Pzen::eNoDatabase;
+  if (!m_impl->m_extensionDictionary.isErased())
+    return Pzen::eAlreadyPresent;
+  PzSmartPtr<PzDbDictionary> dictionary(new PzDbDictionary, kPzAttach);
+  PzDbObjectId id;
+  Pzen::ErrorStatus status = db->addPzDbObject(id, dictionary.get());
+  if (status != Pzen::eOk)
+    return status;
+  (void)dictionary->setOwnerId(objectId());
+  m_impl->m_extensionDictionary = id;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbObject::releaseExtensionDictionary() {
+  if (m_impl->m_extensionDictionary.isNull())
+    return Pzen::eOk;
+  PzSmartPtr<PzDbDictionary> dictionary;
+  try {
+    dictionary = pzdbOpen<PzDbDictionary>(m_impl->m_extensionDictionary, PzDb::kForWrite, true);
+  } catch (const PzError&) {
+    return Pzen::eWrongObjectType;
+  }
+  if (dictionary && !dictionary->isErased()) {
+    if (dictionary->numEntries() > 0)
+      return Pzen::eNotEmpty;
+    (void)dictionary->erase(true);
+  }
+  m_impl->m_extensionDictionary = PzDbObjectId();
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Extended data
+
+PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
+  bool all = !appName || PzString(appName) == L"*";
+  PzSmartPtr<PzResBuf> head;
+  PzResBuf* tail = nullptr;
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata) {
+    if (!all && entry.appName.compareNoCase(appName) != 0)
+      continue;
+    PzSmartPtr<PzResBuf> run = PzResBuf::newRb(1001, entry.appName);
+    run->setNext(PzResBuf::copyChain(entry.items.get()));
+    if (!head)
+      head = run;
+    else
+      tail->setNext(run);
+    tail = run->last();
+    if (!all)
+      break;
+  }
+  return head;
+}
+
+Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
+  if (!chain)
+    return Pzen::eOk;
+  if (chain->restype() != 1001)
+    return Pzen::eInvalidInput;
+  PzDbDatabase* db = database();
+  for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
+    if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, rb->getString()))
+      return Pzen::eNotRegistered;
+  assertWriteEnabled();
+  auto& entries = m_impl->m_xdata;
+  for (const PzResBuf* rb = chain; rb;) {
+    PzString app = rb->getString();
+    PzSmartPtr<PzResBuf> items;
+    PzResBuf* tail = nullptr;
+    for (rb = rb->nextRb(); rb && rb->restype() != 1001; rb = rb->nextRb()) {
+      PzSmartPtr<PzResBuf> item = rb->copyItem();
+      if (!items)
+        items = item;
+      else
+        tail->setNext(item);
+      tail = item.get();
+    }
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+      return entry.appName.compareNoCase(app) == 0;
+    });
+    if (!items) {
+      if (it != entries.end())
+        entries.erase(it);
+    } else if (it != entries.end()) {
+      it->items = items;
+    } else {
+      entries.push_back({app, items});
+    }
+  }
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Reactors
+
+void PzDbObject::addPersistentReactor(const PzDbObjectId& reactor) {
+  if (!m_impl->m_reactors.contains(reactor))
+    m_impl->m_reactors.append(reactor);
+}
+
+Pzen::ErrorStatus PzDbObject::removePersistentReactor(const PzDbObjectId& reactor) {
+  return m_impl->m_reactors.remove(reactor) ? Pzen::eOk : Pzen::eKeyNotFound;
+}
+
+PzArray<PzDbObjectId> PzDbObject::getPersistentReactors() const {
+  return m_impl->m_reactors;
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+PzSmartPtr<PzRxObject> PzDbObject::clone() const {
+  assertReadEnabled();
+  PzRxClass* cls = isA();
+  PzSmartPtr<PzRxObject> copy = cls ? cls->create() : nullptr;
+  if (copy)
+    copy->copyFrom(this);
+  return copy;
+}
+
+void PzDbObject::copyFrom(const PzRxObject* other) {
+  const PzDbObject* source = dynamic_cast<const PzDbObject*>(other);
+  if (!source)
+    throw PzError_NotThatKindOfClass(other ? other->isA() : nullptr, PzDbObject::desc());
+  Pzen::ErrorStatus status = m_impl->copyFrom(source);
+  if (status != Pzen::eOk)
+    throw PzError(status, L"copy failed");
+}
+
+Pzen::ErrorStatus PzDbImpObject::copyFrom(const PzDbObject* source) {
+  if (!source)
+    return Pzen::eInvalidInput;
+  source->assertReadEnabled();
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, source->database());
+  Pzen::ErrorStatus status = source->dwgOutFields(&filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer.rewind();
+  status = m_public->dwgInFields(&filer);
+  if (status == Pzen::eOk)
+    status = filer.filerStatus();
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Filing
+
+Pzen::ErrorStatus PzDbObject::dwgInFields(PzDbDwgFiler* filer) {
+  return m_impl->dwgInFields(filer);
+}
+Pzen::ErrorStatus PzDbObject::dwgOutFields(PzDbDwgFiler* filer) const {
+  return m_impl->dwgOutFields(filer);
+}
+Pzen::ErrorStatus PzDbObject::dxfInFields(PzDbDxfFiler* filer) {
+  return m_impl->dxfInFields(filer);
+}
+Pzen::ErrorStatus PzDbObject::dxfOutFields(PzDbDxfFiler* filer) const {
+  return m_impl->dxfOutFields(filer);
+}
+
+namespace {
+
+bool filesOwnership(const PzDbDwgFiler* filer) {
+  return filer->filerType() == PzDb::kFileFiler || filer->filerType() == PzDb::kUndoFiler;
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbImpObject::dwgOutFields(PzDbDwgFiler* filer) const {
+  if (m_public)
+    m_public->assertReadEnabled();
+  filer->wrInt32(static_cast<std::int32_t>(m_xdata.size()));
+  for (const XDataEntry& entry : m_xdata) {
+    filer->wrString(entry.appName);
+    pzdbDwgOutChain(filer, entry.items.get());
+  }
+  if (filesOwnership(filer)) {
+    filer->wrSoftPointerId(m_ownerId);
+    filer->wrInt32(m_reactors.length());
+    for (const PzDbObjectId& reactor : m_reactors)
+      filer->wrSoftPointerId(reactor);
+    filer->wrHardOwnershipId(m_extensionDictionary);
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
+  if (m_public)
+    m_public->assertWriteEnabled(false, true);
+  m_xdata.clear();
+  std::int32_t apps = filer->rdInt32();
+  for (std::int32_t i = 0; i < apps && filer->filerStatus() == Pzen::eOk; ++i) {
+    PzString app = filer->rdString();
+    PzSmartPtr<PzResBuf> items = pzdbDwgInChain(filer);
+    if (filer->filerStatus() == Pzen::eOk && !app.isEmpty() && items)
+      m_xdata.push_back({app, items});
+  }
+  if (filesOwnership(filer)) {
+    m_ownerId = filer->rdSoftPointerId();
+    m_reactors.removeAll();
+    std::int32_t reactors = filer->rdInt32();
+    for (std::int32_t i = 0; i < reactors && filer->filerStatus() == Pzen::eOk; ++i)
+      m_reactors.append(filer->rdSoftPointerId());
+    m_extensionDictionary = filer->rdHardOwnershipId();
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbImpObject::dxfOutFields(PzDbDxfFiler* filer) const {
+  if (m_public)
+    m_public->assertReadEnabled();
+  if (m_stub)
+    filer->wrHandle(5, m_stub->handle);
+  if (!m_reactors.isEmpty()) {
+    filer->wrString(102, L"{ACAD_REACTORS");
+    for (const PzDbObjectId& reactor : m_reactors)
+      filer->wrObjectId(330, reactor);
+    filer->wrString(102, L"}");
+  }
+  if (!m_extensionDictionary.isNull()) {
+    filer->wrString(102, L"{ACAD_XDICTIONARY");
+    filer->wrObjectId(360, m_extensionDictionary);
+    filer->wrString(102, L"}");
+  }
+  filer->wrObjectId(330, m_ownerId);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbImpObject::dxfInFields(PzDbDxfFiler* filer) {
+  if (m_public)
+    m_public->assertWriteEnabled(false, true);
+  enum class Group { kNone, kReactors, kDictionary } group = Group::kNone;
+  for (;;) {
+    int code = filer->nextItem();
+    if (code == 5) {
+      continue; // the drawing gives its own handle
+    } else if (code == 102) {
+      PzString text = filer->rdString();
+      if (text == L"{ACAD_REACTORS") {
+        group = Group::kReactors;
+        m_reactors.removeAll();
+      } else if (text == L"{ACAD_XDICTIONARY") {
+        group = Group::kDictionary;
+      } else {
+        group = Group::kNone;
+      }
+    } else if (code == 330 && group == Group::kReactors) {
+      PzDbObjectId reactor = filer->rdObjectId();
+      if (!reactor.isNull())
+        m_reactors.append(reactor);
+    } else if (code == 360 && group == Group::kDictionary) {
+      m_extensionDictionary = filer->rdObjectId();
+    } else if (code == 330) {
+      m_ownerId = filer->rdObjectId();
+    } else {
+      if (code >= 0)
+        filer->pushBackItem();
+      break;
+    }
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbObject::dxfOut(PzDbDxfFiler* filer) const {
+  PzRxClass* cls = isA();
+  const wchar_t* record = cls ? cls->dxfName() : nullptr;
+  if (!record || !*record)
+    record = cls ? cls->name().c_str() : L"OBJECT";
+  filer->wrString(0, record);
+  Pzen::ErrorStatus status = dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata) {
+    filer->wrString(1001, entry.appName);
+    for (const PzResBuf* rb = entry.items.get(); rb; rb = rb->nextRb())
+      filer->wrResBuf(rb);
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbObject::dxfIn(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  // Skip what a reader left of its sections, up to the extended data.
+  int code = filer->nextItem();
+  while (code >= 0 && code != 0 && code != 1001)
+    code = filer->nextItem();
+  if (code != 1001) {
+    if (code == 0)
+      filer->pushBackItem();
+    return filer->filerStatus();
+  }
+  filer->pushBackItem();
+  PzSmartPtr<PzResBuf> chain;
+  PzResBuf* tail = nullptr;
+  for (;;) {
+    code = filer->nextItem();
+    if (code < 1000) {
+      if (code >= 0)
+        filer->pushBackItem();
+      break;
+    }
+    filer->pushBackItem();
+    PzSmartPtr<PzResBuf> item = filer->rdResBuf();
+    if (!item)
+      break;
+    if (!chain)
+      chain = item;
+    else
+      tail->setNext(item);
+    tail = item.get();
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  return chain ? setXData(chain.get()) : Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Save and load conversions, undo, hand-over
+
+Pzen::ErrorStatus PzDbObject::decomposeForSave(PzDb::SaveType saveType, int dwgVersion) {
+  return m_impl->decomposeForSave(this, saveType, dwgVersion);
+}
+
+Pzen::ErrorStatus PzDbObject::composeForLoad(PzDb::SaveType saveType, int dwgVersion,
+                                             PzDbAuditInfo* auditInfo) {
+  return m_impl->composeForLoad(saveType, dwgVersion, auditInfo, this);
+}
+
+Pzen::ErrorStatus PzDbObject::applyPartialUndo(PzDbDwgFiler* undoFiler, PzRxClass* cls) {
+  return m_impl->applyPartialUndo(this, undoFiler, cls);
+}
+
+Pzen::ErrorStatus PzDbObject::subHandOverTo(PzDbObject* newObject) {
+  return m_impl->subHandOverTo(this, newObject);
+}
+
+Pzen::ErrorStatus PzDbImpObject::decomposeForSave(PzDbObject*, PzDb::SaveType, int) {
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbImpObject::composeForLoad(PzDb::SaveType, int, PzDbAuditInfo*, PzDbObject*) {
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbImpObject::subHandOverTo(PzDbObject*, PzDbObject*) {
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbImpObject::applyPartialUndo(PzDbObject* object, PzDbDwgFiler* filer,
+                                                  PzRxClass* cls) {
+  if (cls != PzDbObject::desc())
+    return Pzen::eNotHandled;
+  // The state being replaced is recorded in turn, so that a redo (or the
+  // undo of a redo) can bring it back.
+  if (PzDbDwgFiler* reverse = object->undoFiler())
+    writeStateRecord(object, reverse);
+  bool erased = filer->rdBool();
+  Pzen::ErrorStatus status = object->dwgInFields(filer);
+  if (status == Pzen::eOk)
+    m_erased = erased;
+  return status;
+}
+
+PzDbDwgFiler* PzDbObject::undoFiler() {
+  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  return db ? db->startUndoRecord(objectId()) : nullptr;
+}
+
+Pzen::ErrorStatus PzDbObject::handOverTo(PzDbObject* newObject, bool keepXData,
+                                         bool keepExtensionDictionary) {
+  // An object that handed over before is kept by its drawing until the
+  // drawing goes; it cannot take another place.
+  if (!newObject || newObject == this || newObject->isDatabaseResident() ||
+      newObject->m_impl->isRetired())
+    return Pzen::eInvalidInput;
+  PzDbDatabase* db = database();
+  if (!db)
+    return Pzen::eNoDatabase;
+  if (!isWriteEnabled())
+    return Pzen::eNotOpenForWrite;
+  Pzen::ErrorStatus status = subHandOverTo(newObject);
+  if (status != Pzen::eOk)
+    return status;
+  return db->impl()->handOver(this, newObject, keepXData, keepExtensionDictionary);
+}
+
+// ---------------------------------------------------------------------------
+// Opening by id
+
+Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id, PzDb::OpenMode mode,
+                                 bool openErased) {
+  object = nullptr;
+  PzDbStub* stub = id.stub();
+  if (!stub)
+    return Pzen::eNullObjectId;
+  if (!stub->database || !stub->object)
+    return Pzen::eInvalidObjectId;
+  PzDbObject* found = stub->object;
+  PzDbImpObject* impl = PzDbSystemInternals::getImpObject(found);
+  if (impl->m_erased && !openErased)
+    return Pzen::eWasErased;
+  if (impl->m_openCount == 0 || mode == PzDb::kForWrite)
+    impl->m_openMode = mode == PzDb::kForWrite ? PzDb::kForWrite : PzDb::kForRead;
+  ++impl->m_openCount;
+  object = found;
+  return Pzen::eOk;
+}
+
+PzSmartPtr<PzDbObject> PzDbObjectIdImpl::openObject(const PzDbObjectId& id, PzDb::OpenMode mode,
+                                                    bool openErased) {
+  PzDbObject* object = nullptr;
+  if (pzdbOpenObject(object, id, mode, openErased) != Pzen::eOk)
+    return nullptr;
+  return PzSmartPtr<PzDbObject>(object, kPzAttach);
+}
+
+PzSmartPtr<PzDbObject> PzDbObjectIdImpl::safeOpenObject(const PzDbObjectId& id, PzDb::OpenMode mode,
+                                                        bool openErased) {
+  PzDbObject* object = nullptr;
+  Pzen::ErrorStatus status = pzdbOpenObject(object, id, mode, openErased);
+  if (status != Pzen::eOk)
+    throw PzError(status);
+  return PzSmartPtr<PzDbObject>(object, kPzAttach);
+}

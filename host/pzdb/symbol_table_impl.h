@@ -1,0 +1,26 @@
+// Implementation objects of symbol tables and their records, shared by the
+// tables of this library (registered applications, blocks).
+#pragma once
+
+#include "pzdb/symbol_table.h"
+
+#include <map>
+#include <vector>
+
+class PZDB_API PzDbSymbolTableRecordImpl : public PzDbImpObject {
+public:
+  PzString name;
+};
+
+class PZDB_API PzDbSymbolTableImpl : public PzDbImpObject {
+public:
+  PzArray<PzDbObjectId> records;
+  std::map<PzString, std::vector<PzDbObjectId>, PzStringLessNoCase> byName;
+
+  /// The live (not erased) record named `name`, or null.
+  PzDbObjectId liveRecordNamed(const PzString& name) const;
+  /// The name `record` may take, or "" when another live record has it.
+  PzString nameForRename(const PzDbSymbolTableRecord* record, const PzString& name) const;
+  void rename(const PzDbObjectId& id, const PzString& from, const PzString& to);
+  void rebuildNames();
+};

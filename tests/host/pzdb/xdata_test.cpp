@@ -1,0 +1,211 @@
+// Extended data: per-application runs, reading one or every application,
+// replacement and removal, the registration rule in a drawing, handles, and
+// xdata through DWG and DXF filing.
+#include "pzdb/database.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/symbol_table.h"
+#include "support/test_object.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+PzSmartPtr<PzResBuf> chainOf(std::initializer_list<PzSmartPtr<PzResBuf>> items) {
+  return pzdbBuildChain(items);
+}
+
+// A drawing that registered "PZTEST" and "OTHER", and a test object in it
+// open for write.
+class DbXData : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(pzdbRegisterApp(&db, L"PZTEST"));
+    ASSERT_TRUE(pzdbRegisterApp(&db, L"OTHER"));
+    object = pzdbOpen<PzDbTestObject>(addTestObject(db), PzDb::kForWrite);
+  }
+
+  static PzSmartPtr<PzResBuf> pzTest() {
+    return chainOf({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1000, L"text"),
+                    PzResBuf::newRb(1070, std::int16_t{5}), PzResBuf::newRb(1040, 2.5),
+                    PzResBuf::newRb(1010, PzGePoint3d(1.0, -2.0, 3.5))});
+  }
+  static PzSmartPtr<PzResBuf> other() {
+    return chainOf({PzResBuf::newRb(1001, L"OTHER"), PzResBuf::newRb(1071, std::int32_t{-7})});
+  }
+
+  PzDbDatabase db;
+  PzSmartPtr<PzDbTestObject> object;
+};
+
+TEST_F(DbXData, OneApplicationReadsBackWithItsAppNameFirst) {
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData(L"PZTEST").get()), rbItems(pzTest().get()));
+  EXPECT_EQ(rbItems(object->xData(L"pztest").get()), rbItems(pzTest().get()));
+  EXPECT_EQ(object->xData(L"OTHER"), nullptr);
+  EXPECT_EQ(object->xData(L"UNKNOWN"), nullptr);
+}
+
+TEST_F(DbXData, StarOrNullReadsEveryApplicationInTheOrderFirstWritten) {
+  ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  RbItems expected = rbItems(other().get());
+  for (auto& item : rbItems(pzTest().get()))
+    expected.push_back(item);
+  EXPECT_EQ(rbItems(object->xData(L"*").get()), expected);
+  EXPECT_EQ(rbItems(object->xData().get()), expected);
+}
+
+TEST_F(DbXData, OneChainCanCarrySeveralApplications) {
+  PzSmartPtr<PzResBuf> both = pzTest();
+  both->last()->setNext(other());
+  ASSERT_EQ(object->setXData(both.get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(both.get()));
+}
+
+TEST_F(DbXData, WritingAnApplicationAgainReplacesOnlyItsRun) {
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
+  PzSmartPtr<PzResBuf> replacement =
+      chainOf({PzResBuf::newRb(1001, L"PzTest"), PzResBuf::newRb(1000, L"new")});
+  ASSERT_EQ(object->setXData(replacement.get()), Pzen::eOk);
+  // The run keeps its place and the name it was first written with.
+  RbItems expected = {{1001, PzString(L"PZTEST")}, {1000, PzString(L"new")}};
+  for (auto& item : rbItems(other().get()))
+    expected.push_back(item);
+  EXPECT_EQ(rbItems(object->xData().get()), expected);
+}
+
+TEST_F(DbXData, ARunOfOnlyTheAppNameRemovesThatApplication) {
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
+  ASSERT_EQ(object->setXData(chainOf({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+  EXPECT_EQ(object->xData(L"PZTEST"), nullptr);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(other().get()));
+
+  // Removing one and writing another in the same chain.
+  PzSmartPtr<PzResBuf> chain = chainOf({PzResBuf::newRb(1001, L"OTHER")});
+  chain->setNext(pzTest());
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(pzTest().get()));
+
+  ASSERT_EQ(object->setXData(chainOf({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+  EXPECT_EQ(object->xData(), nullptr);
+}
+
+TEST_F(DbXData, UnregisteredApplicationFailsAndChangesNothing) {
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  const RbItems before = rbItems(object->xData().get());
+  struct Case {
+    const char* name;
+    PzSmartPtr<PzResBuf> chain;
+  };
+  PzSmartPtr<PzResBuf> secondUnregistered = other();
+  secondUnregistered->last()->setNext(
+      chainOf({PzResBuf::newRb(1001, L"NOTREG"), PzResBuf::newRb(1000, L"x")}));
+  PzSmartPtr<PzResBuf> firstUnregistered =
+      chainOf({PzResBuf::newRb(1001, L"NOTREG"), PzResBuf::newRb(1000, L"x")});
+  firstUnregistered->last()->setNext(other());
+  const Case cases[] = {
+      {"only application unregistered",
+       chainOf({PzResBuf::newRb(1001, L"NOTREG"), PzResBuf::newRb(1000, L"x")})},
+      {"removal for an unregistered application", chainOf({PzResBuf::newRb(1001, L"NOTREG")})},
+      {"first of two unregistered", firstUnregistered},
+      {"second of two unregistered", secondUnregistered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(object->setXData(c.chain.get()), Pzen::eNotRegistered);
+    EXPECT_EQ(rbItems(object->xData().get()), before);
+  }
+}
+
+TEST_F(DbXData, ChainNotStartingWithAnAppNameIsInvalidInput) {
+  PzSmartPtr<PzResBuf> chain = chainOf({PzResBuf::newRb(1000, L"text")});
+  chain->setNext(pzTest());
+  EXPECT_EQ(object->setXData(chain.get()), Pzen::eInvalidInput);
+  EXPECT_EQ(object->xData(), nullptr);
+  EXPECT_EQ(object->setXData(nullptr), Pzen::eOk);
+  EXPECT_EQ(object->xData(), nullptr);
+}
+
+TEST_F(DbXData, WritingNeedsAWriteOpen) {
+  PzSmartPtr<PzDbTestObject> reader = pzdbOpen<PzDbTestObject>(addTestObject(db), PzDb::kForRead);
+  EXPECT_EQ(thrownStatus([&] { (void)reader->setXData(pzTest().get()); }), Pzen::eNotOpenForWrite);
+  EXPECT_EQ(reader->xData(), nullptr);
+}
+
+TEST(DbXDataOutside, AnObjectOutsideADrawingTakesAnyApplication) {
+  PzSmartPtr<PzDbTestObject> object = PzDbTestObject::create();
+  PzSmartPtr<PzResBuf> chain =
+      chainOf({PzResBuf::newRb(1001, L"NEVERREGISTERED"), PzResBuf::newRb(1000, L"x")});
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(chain.get()));
+}
+
+TEST_F(DbXData, XDataGoesInAndOutAsCopies) {
+  PzSmartPtr<PzResBuf> chain = pzTest();
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  chain->nextRb()->setString(L"changed after");
+  PzSmartPtr<PzResBuf> answered = object->xData(L"PZTEST");
+  answered->nextRb()->setString(L"changed answer");
+  answered->nextRb()->setNext(nullptr);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(pzTest().get()));
+}
+
+TEST_F(DbXData, HandlesStayHandles) {
+  PzDbObjectId target = addTestObject(db);
+  PzSmartPtr<PzResBuf> chain = chainOf({PzResBuf::newRb(1001, L"PZTEST"), newHandleRb(target)});
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData().get()),
+            (RbItems{{1001, PzString(L"PZTEST")}, {1005, target.handle()}}));
+}
+
+// Xdata with one item of every kind xdata carries.
+PzSmartPtr<PzResBuf> everyKind(const PzDbObjectId& target) {
+  return chainOf({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1000, L"a ^ text"),
+                  PzResBuf::newRb(1002, L"{"), PzResBuf::newRb(1003, L"Layer 1"),
+                  newHandleRb(target), PzResBuf::newRb(1010, PzGePoint3d(0.1, 0.2, 0.3)),
+                  PzResBuf::newRb(1011, PzGePoint3d(-1.0, 0.0, 1e-9)),
+                  PzResBuf::newRb(1040, 1.0 / 7.0), PzResBuf::newRb(1041, -2.5),
+                  PzResBuf::newRb(1070, std::int16_t{-32768}),
+                  PzResBuf::newRb(1071, std::int32_t{2147483647}), PzResBuf::newRb(1002, L"}"),
+                  PzResBuf::newRb(1001, L"OTHER"), PzResBuf::newRb(1000, L"second")});
+}
+
+TEST_F(DbXData, SurvivesTheDrawingFileFiler) {
+  PzDbObjectId target = addTestObject(db);
+  PzSmartPtr<PzResBuf> chain = everyKind(target);
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  PzDbMemoryDwgFiler out(PzDb::kFileFiler, &db);
+  ASSERT_EQ(object->dwgOutFields(&out), Pzen::eOk);
+  PzDbMemoryDwgFiler in = PzDbMemoryDwgFiler::fromBytes(out.bytes(), PzDb::kFileFiler, &db);
+  PzSmartPtr<PzDbTestObject> copy = PzDbTestObject::create();
+  ASSERT_EQ(copy->dwgInFields(&in), Pzen::eOk);
+  EXPECT_EQ(rbItems(copy->xData().get()), rbItems(chain.get()));
+}
+
+TEST_F(DbXData, SurvivesTextDxf) {
+  PzDbObjectId target = addTestObject(db);
+  PzSmartPtr<PzResBuf> chain = everyKind(target);
+  ASSERT_EQ(object->setXData(chain.get()), Pzen::eOk);
+  PzDbAsciiDxfFiler out(&db);
+  ASSERT_EQ(object->dxfOut(&out), Pzen::eOk);
+
+  // Into a new object, and back into a drawing object (whose drawing
+  // registered the applications).
+  PzSmartPtr<PzDbTestObject> copy = PzDbTestObject::create();
+  PzSmartPtr<PzDbTestObject> resident =
+      pzdbOpen<PzDbTestObject>(addTestObject(db), PzDb::kForWrite);
+  for (PzDbTestObject* into : {copy.get(), resident.get()}) {
+    SCOPED_TRACE(into->isDatabaseResident() ? "drawing object" : "new object");
+    PzDbAsciiDxfFiler in(out.text(), &db);
+    ASSERT_EQ(in.nextItem(), 0);
+    ASSERT_EQ(into->dxfIn(&in), Pzen::eOk);
+    EXPECT_EQ(rbItems(into->xData().get()), rbItems(chain.get()));
+  }
+}
+
+} // namespace
