@@ -114,7 +114,9 @@ PzDbLine::PzDbLine(const PzGePoint3d& start, const PzGePoint3d& end) : PzDbLine(
 PzDbLine::PzDbLine(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbLine::~PzDbLine() = default;
 
-PzDbLineImpl* PzDbLine::lineImpl() const { return static_cast<PzDbLineImpl*>(impObject()); }
+PzDbLineImpl* PzDbLine::lineImpl() const {
+  return static_cast<PzDbLineImpl*>(impObject());
+}
 
 PzGePoint3d PzDbLine::startPoint() const {
   assertReadEnabled();
@@ -361,7 +363,9 @@ PzDbArc::PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double r
 PzDbArc::PzDbArc(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbArc::~PzDbArc() = default;
 
-PzDbArcImpl* PzDbArc::arcImpl() const { return static_cast<PzDbArcImpl*>(impObject()); }
+PzDbArcImpl* PzDbArc::arcImpl() const {
+  return static_cast<PzDbArcImpl*>(impObject());
+}
 
 PzGePoint3d PzDbArc::center() const {
   assertReadEnabled();
@@ -567,7 +571,9 @@ bool isStraightAndThin(const std::vector<Vertex>& vertices) {
   return true;
 }
 
-PlaneFrame frameOf(const PzDbPolylineImpl* impl) { return {impl->normal, impl->elevation}; }
+PlaneFrame frameOf(const PzDbPolylineImpl* impl) {
+  return {impl->normal, impl->elevation};
+}
 
 // The polyline as filed, checked before it replaces the entity's data.
 struct PolylineData {
@@ -682,8 +688,7 @@ Pzen::ErrorStatus PzDbPolyline::setBulgeAt(int index, double bulge) {
   return Pzen::eOk;
 }
 
-Pzen::ErrorStatus PzDbPolyline::getWidthsAt(int index, double& startWidth,
-                                            double& endWidth) const {
+Pzen::ErrorStatus PzDbPolyline::getWidthsAt(int index, double& startWidth, double& endWidth) const {
   const Vertex* vertex = nullptr;
   Pzen::ErrorStatus status = vertexAt(index, vertex);
   if (status == Pzen::eOk) {

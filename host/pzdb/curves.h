@@ -144,8 +144,8 @@ public:
   PZRX_DECLARE_MEMBERS(PzDbArc)
   PzDbArc();
   /// Throws PzError(eInvalidInput) for a negative radius or a zero normal.
-  PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double radius,
-          double startAngle, double endAngle);
+  PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double radius, double startAngle,
+          double endAngle);
   ~PzDbArc() override;
 
   PzGePoint3d center() const;
@@ -262,5 +262,6 @@ protected:
 
 private:
   PzDbPolylineImpl* polylineImpl() const;
-  [[nodiscard]] Pzen::ErrorStatus vertexAt(int index, const PzDbPolylineImpl::Vertex*& vertex) const;
+  [[nodiscard]] Pzen::ErrorStatus vertexAt(int index,
+                                           const PzDbPolylineImpl::Vertex*& vertex) const;
 };

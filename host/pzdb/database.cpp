@@ -3,6 +3,7 @@
 // host application services.
 #include "pzdb/database.h"
 
+#include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/symbol_table.h"
@@ -133,6 +134,14 @@ PzDbDatabase::PzDbDatabase() : m_impl(std::make_unique<PzDbDatabaseImpl>(this)) 
   auto acad = make<PzDbRegAppTableRecord>();
   (void)acad->setName(L"ACAD");
   (void)regApps->add(acad.get());
+
+  auto blocks = make<PzDbBlockTable>();
+  (void)addPzDbObject(m_impl->m_blockTable, blocks.get());
+  for (const wchar_t* name : {kPzDbModelSpace, kPzDbPaperSpace}) {
+    auto record = make<PzDbBlockTableRecord>();
+    (void)record->setName(name);
+    (void)blocks->add(record.get());
+  }
 }
 
 PzDbDatabase::~PzDbDatabase() {

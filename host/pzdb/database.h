@@ -61,6 +61,20 @@ public:
   PzDbObjectId regAppTableId() const;
   PzDbObjectId blockTableId() const;
 
+  /// Copies `ids` (block records into the block table `ownerId`, or
+  /// entities into the block record `ownerId`) with everything they own,
+  /// recording source-to-copy pairs in `mapping`, then translates the ids
+  /// the copies hold (unless `deferTranslation`: a later call with false
+  /// translates every pending pair). Copies keep their xdata verbatim.
+  /// eInvalidObjectId for an id that is not a live object of this drawing,
+  /// eWasErased for an erased one, eInvalidInput for a source the owner
+  /// cannot hold or whose class has no factory (nothing copied then), a
+  /// copy's filing status, or the status a clone reactor set.
+  [[nodiscard]] Pzen::ErrorStatus deepCloneObjects(const PzArray<PzDbObjectId>& ids,
+                                                   const PzDbObjectId& ownerId,
+                                                   PzDbIdMapping& mapping,
+                                                   bool deferTranslation = false);
+
   // Undo. While recording, write opens and undoFiler() records append to the
   // current undo group; undo() plays the last group back in reverse.
   void setUndoRecording(bool recording);

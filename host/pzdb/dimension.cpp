@@ -411,9 +411,8 @@ Pzen::ErrorStatus PzDbRotatedDimension::transformBy(const PzGeMatrix3d& matrix) 
   PzDbRotatedDimensionImpl* impl = rotatedImpl();
   const PzGeVector3d direction = matrix * directionInPlane(impl->rotation, impl->normal);
   const PzGeVector3d normal = transformedNormal(matrix, impl->normal);
-  const double rotation = collapsesToPoint(matrix)
-                              ? impl->rotation
-                              : angleInPlane(direction, normal, impl->rotation);
+  const double rotation =
+      collapsesToPoint(matrix) ? impl->rotation : angleInPlane(direction, normal, impl->rotation);
   Pzen::ErrorStatus status = PzDbDimension::transformBy(matrix);
   if (status != Pzen::eOk)
     return status;

@@ -8,6 +8,7 @@
 
 #include "pzdb/database.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -207,17 +208,34 @@ bool PzDbMemoryDwgFiler::takeCounted(Stream& stream, std::uint8_t kind,
   return true;
 }
 
+// An id is filed as its handle and, for reading back through the same
+// filer, its position among the ids written (1-based; 0 for none). A filer
+// that reads what it wrote answers the very ids, also those of objects
+// outside any drawing; a filer over bytes resolves the handle in its drawing.
 void PzDbMemoryDwgFiler::putId(std::uint8_t kind, const PzDbObjectId& id) {
-  Bytes<8> handle = encode<8>(id.isNull() ? 0 : id.handle().value());
-  put(idStream(), kind, handle.data(), handle.size());
   m_idsWritten.push_back(id);
+  Bytes<8> handle = encode<8>(id.isNull() ? 0 : id.handle().value());
+  Bytes<8> position = encode<8>(static_cast<std::uint64_t>(m_idsWritten.size()));
+  Bytes<16> payload;
+  std::copy(handle.begin(), handle.end(), payload.begin());
+  std::copy(position.begin(), position.end(), payload.begin() + 8);
+  put(idStream(), kind, payload.data(), payload.size());
 }
 
 PzDbObjectId PzDbMemoryDwgFiler::takeId(std::uint8_t kind) {
-  Bytes<8> payload;
+  Bytes<16> payload;
   if (!take(idStream(), kind, payload.data(), payload.size()))
     return PzDbObjectId();
-  PzDbHandle handle(decode<8>(payload));
+  Bytes<8> handleBytes, positionBytes;
+  std::copy(payload.begin(), payload.begin() + 8, handleBytes.begin());
+  std::copy(payload.begin() + 8, payload.end(), positionBytes.begin());
+  PzDbHandle handle(decode<8>(handleBytes));
+  std::uint64_t position = decode<8>(positionBytes);
+  if (position >= 1 && position <= m_idsWritten.size()) {
+    const PzDbObjectId& written = m_idsWritten[position - 1];
+    if (written.handle() == handle)
+      return written;
+  }
   if (!m_database || handle.isNull())
     return PzDbObjectId();
   return m_database->getPzDbObjectId(handle);

@@ -16,12 +16,13 @@ namespace {
 
 constexpr const wchar_t* kEntityMarker = L"AcDbEntity";
 
-bool isVisibility(int value) { return value == PzDb::kVisible || value == PzDb::kInvisible; }
+bool isVisibility(int value) {
+  return value == PzDb::kVisible || value == PzDb::kInvisible;
+}
 
 } // namespace
 
-PzDbEntity::PzDbEntity(PzDbSystemInternals* impl)
-    : PzDbObject(impl ? impl : new PzDbEntityImpl) {}
+PzDbEntity::PzDbEntity(PzDbSystemInternals* impl) : PzDbObject(impl ? impl : new PzDbEntityImpl) {}
 
 PzDbEntity::~PzDbEntity() = default;
 
@@ -164,13 +165,17 @@ PzGeVector3d column(const PzGeMatrix3d& matrix, int index) {
 
 } // namespace
 
-bool collapsesToPoint(const PzGeMatrix3d& matrix) { return matrix.scale() <= kTolerance; }
+bool collapsesToPoint(const PzGeMatrix3d& matrix) {
+  return matrix.scale() <= kTolerance;
+}
 
 bool isConformal(const PzGeMatrix3d& matrix) {
   return collapsesToPoint(matrix) || matrix.isUniScaledOrtho();
 }
 
-bool reversesOrientation(const PzGeMatrix3d& matrix) { return matrix.det() < 0.0; }
+bool reversesOrientation(const PzGeMatrix3d& matrix) {
+  return matrix.det() < 0.0;
+}
 
 PzGeVector3d unitVector(const PzGeVector3d& vector) {
   return std::fabs(vector.length() - 1.0) <= 1e-12 ? vector : vector.normal();

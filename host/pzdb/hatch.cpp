@@ -21,7 +21,9 @@ constexpr const wchar_t* kSolidPattern = L"SOLID";
 
 using Loop = PzDbHatchImpl::Loop;
 
-PlaneFrame frameOf(const PzDbHatchImpl* impl) { return {impl->normal, impl->elevation}; }
+PlaneFrame frameOf(const PzDbHatchImpl* impl) {
+  return {impl->normal, impl->elevation};
+}
 
 // The boundary ids of `loops`, loop after loop, each once.
 std::vector<PzDbObjectId> boundaryIdsOf(const std::vector<Loop>& loops) {
@@ -62,7 +64,9 @@ PzDbHatch::PzDbHatch() : PzDbEntity(new PzDbHatchImpl) {}
 PzDbHatch::PzDbHatch(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbHatch::~PzDbHatch() = default;
 
-PzDbHatchImpl* PzDbHatch::hatchImpl() const { return static_cast<PzDbHatchImpl*>(impObject()); }
+PzDbHatchImpl* PzDbHatch::hatchImpl() const {
+  return static_cast<PzDbHatchImpl*>(impObject());
+}
 
 PzString PzDbHatch::patternName() const {
   assertReadEnabled();

@@ -83,7 +83,9 @@ PzDbLeader::PzDbLeader() : PzDbEntity(new PzDbLeaderImpl) {}
 PzDbLeader::PzDbLeader(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbLeader::~PzDbLeader() = default;
 
-PzDbLeaderImpl* PzDbLeader::leaderImpl() const { return static_cast<PzDbLeaderImpl*>(impObject()); }
+PzDbLeaderImpl* PzDbLeader::leaderImpl() const {
+  return static_cast<PzDbLeaderImpl*>(impObject());
+}
 
 int PzDbLeader::numVertices() const {
   assertReadEnabled();

@@ -1,14 +1,19 @@
 // Registers the drawing-database classes when the library loads. Host classes
 // register under their drawing-format names ("AcDbDictionary"); their records
 // live as long as the process.
+#include "pzdb/attribute.h"
+#include "pzdb/block_reference.h"
 #include "pzdb/curves.h"
 #include "pzdb/database.h"
+#include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
+#include "pzdb/entity_data.h"
 #include "pzdb/eval_variant.h"
 #include "pzdb/hatch.h"
 #include "pzdb/leader.h"
 #include "pzdb/proxy.h"
+#include "pzdb/services.h"
 #include "pzdb/symbol_table.h"
 #include "pzdb/text.h"
 
@@ -52,6 +57,20 @@ const HostClass kHostClasses[] = {
     {L"AcDbRotatedDimension", L"AcDbDimension", &factory<PzDbRotatedDimension>, L"DIMENSION"},
     {L"AcDbLeader", L"AcDbEntity", &factory<PzDbLeader>, L"LEADER"},
     {L"AcDbMLeader", L"AcDbEntity", &factory<PzDbMLeader>, L"MULTILEADER"},
+    {L"AcDbBlockTable", L"AcDbSymbolTable", &factory<PzDbBlockTable>, L"TABLE"},
+    {L"AcDbBlockTableRecord", L"AcDbSymbolTableRecord", &factory<PzDbBlockTableRecord>,
+     L"BLOCK_RECORD"},
+    {L"AcDbBlockBegin", L"AcDbEntity", &factory<PzDbBlockBegin>, L"BLOCK"},
+    {L"AcDbBlockEnd", L"AcDbEntity", &factory<PzDbBlockEnd>, L"ENDBLK"},
+    {L"AcDbBlockReference", L"AcDbEntity", &factory<PzDbBlockReference>, L"INSERT"},
+    {L"AcDbAttributeDefinition", L"AcDbText", &factory<PzDbAttributeDefinition>, L"ATTDEF"},
+    {L"AcDbAttribute", L"AcDbText", &factory<PzDbAttribute>, L"ATTRIB"},
+    {L"AcDbSortentsTable", L"AcDbObject", &factory<PzDbSortentsTable>, L"SORTENTSTABLE"},
+    {L"PzRxEventReactor", L"PzRxObject", nullptr, nullptr},
+    {L"PzRxEvent", L"PzRxObject", nullptr, nullptr},
+    {L"PzDbUtilityService", L"PzRxObject", nullptr, nullptr},
+    {L"PzDbContainerService", L"PzRxObject", nullptr, nullptr},
+    {L"PzDbEntityDataReader", L"PzRxObject", nullptr, nullptr},
 };
 
 struct RegisterHostClasses {

@@ -44,6 +44,7 @@ PZRX_DEFINE_MEMBERS(PzResBuf)
 //                                 1040-1042  kDouble
 //                                 1070       kInteger16
 //                                 1071       kInteger32
+//                                 5005       kString (an application list)
 //
 // Every other code (negative codes, -9999 and the gaps between the ranges)
 // is kUnknown.
@@ -106,6 +107,7 @@ constexpr CodeRange kCodeRanges[] = {
     {1040, 1042, PzDxfCode::kDouble},
     {1070, 1070, PzDxfCode::kInteger16},
     {1071, 1071, PzDxfCode::kInteger32},
+    {5005, 5005, PzDxfCode::kString},
 };
 
 PzDxfCode::Type kindOf(int code) {
@@ -165,6 +167,11 @@ Numeric numericOf(const PzResBuf::Value& value) {
   } else if (const double* d = std::get_if<double>(&value)) {
     n.kind = Numeric::kReal;
     n.real = *d;
+  } else if (const auto* handle = std::get_if<PzDbHandle>(&value)) {
+    // A handle reads as its number (saturated to what the kind holds).
+    n.kind = Numeric::kInteger;
+    n.integer = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        handle->value(), static_cast<std::uint64_t>(INT64_MAX)));
   }
   return n;
 }
@@ -331,6 +338,10 @@ PzDbHandle PzResBuf::getHandle() const {
     return *handle;
   if (const PzDbObjectId* id = std::get_if<PzDbObjectId>(&m_value))
     return id->handle();
+  // An integer reads as the handle of that number (negative numbers as none).
+  Numeric n = numericOf(m_value);
+  if (n.kind == Numeric::kInteger && n.integer > 0)
+    return PzDbHandle(static_cast<std::uint64_t>(n.integer));
   return PzDbHandle();
 }
 

@@ -18,8 +18,12 @@ namespace {
 constexpr const wchar_t* kTextMarker = L"AcDbText";
 constexpr const wchar_t* kMTextMarker = L"AcDbMText";
 
-bool isHorizontalMode(int mode) { return mode >= PzDb::kTextLeft && mode <= PzDb::kTextFit; }
-bool isVerticalMode(int mode) { return mode >= PzDb::kTextBase && mode <= PzDb::kTextTop; }
+bool isHorizontalMode(int mode) {
+  return mode >= PzDb::kTextLeft && mode <= PzDb::kTextFit;
+}
+bool isVerticalMode(int mode) {
+  return mode >= PzDb::kTextBase && mode <= PzDb::kTextTop;
+}
 
 // The baseline direction after `matrix`, kept readable when the matrix
 // reverses orientation; `normal` is the mapped normal.
@@ -97,7 +101,9 @@ PzDbText::PzDbText() : PzDbEntity(new PzDbTextImpl) {}
 PzDbText::PzDbText(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbText::~PzDbText() = default;
 
-PzDbTextImpl* PzDbText::textImpl() const { return static_cast<PzDbTextImpl*>(impObject()); }
+PzDbTextImpl* PzDbText::textImpl() const {
+  return static_cast<PzDbTextImpl*>(impObject());
+}
 
 PzGePoint3d PzDbText::position() const {
   assertReadEnabled();
@@ -341,7 +347,9 @@ PzDbMText::PzDbMText() : PzDbEntity(new PzDbMTextImpl) {}
 PzDbMText::PzDbMText(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbMText::~PzDbMText() = default;
 
-PzDbMTextImpl* PzDbMText::mtextImpl() const { return static_cast<PzDbMTextImpl*>(impObject()); }
+PzDbMTextImpl* PzDbMText::mtextImpl() const {
+  return static_cast<PzDbMTextImpl*>(impObject());
+}
 
 PzGePoint3d PzDbMText::location() const {
   assertReadEnabled();

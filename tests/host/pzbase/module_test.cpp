@@ -20,7 +20,7 @@ class ModuleLoader : public ::testing::Test {
 protected:
   void SetUp() override {
     const char* path = std::getenv("PZ_TEST_MODULE_PATH");
-    modulePath = path ? path : "";
+    modulePath = path ? path : PZ_TEST_MODULE_PATH;
     clearLog();
   }
   void TearDown() override { clearLog(); }

@@ -223,9 +223,9 @@ TEST_F(MemoryDwgFiler, FileFilerKeepsIdsInAStreamOfTheirOwn) {
   writer.wrInt32(2);
 
   // The value stream (one int32: tag and 4 bytes) behind its length, then
-  // the two ids (tag and 8 bytes each).
+  // the two ids (tag, 8 bytes of handle and 8 of position each).
   std::vector<std::uint8_t> bytes = writer.bytes();
-  ASSERT_EQ(bytes.size(), 4u + 5u + 18u);
+  ASSERT_EQ(bytes.size(), 4u + 5u + 34u);
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
             (std::vector<std::uint8_t>{5, 0, 0, 0}));
 
@@ -405,7 +405,7 @@ TEST_F(MemoryDwgFiler, FileFilerBytesNeedAValueLengthWithinThem) {
   writer.wrInt32(7);
   writer.wrHardPointerId(m_objectId);
   const std::vector<std::uint8_t> whole = writer.bytes();
-  ASSERT_EQ(whole.size(), 4u + 5u + 9u);
+  ASSERT_EQ(whole.size(), 4u + 5u + 17u);
   auto withLength = [&](std::uint8_t length) {
     std::vector<std::uint8_t> bytes = whole;
     bytes[0] = length;
@@ -423,8 +423,8 @@ TEST_F(MemoryDwgFiler, FileFilerBytesNeedAValueLengthWithinThem) {
       {"empty", {}, false, false},
       {"shorter than the length", {5, 0, 0}, false, false},
       {"length past the end", withLength(100), false, false},
-      {"length one past the end", withLength(15), false, false},
-      {"length taking in the ids", withLength(14), true, false},
+      {"length one past the end", withLength(23), false, false},
+      {"length taking in the ids", withLength(22), true, false},
       {"length of nothing", withLength(0), false, false},
       {"id cut short", std::vector<std::uint8_t>(whole.begin(), whole.end() - 1), true, false},
   };

@@ -324,7 +324,7 @@ TEST(ResBuf, NumericGettersConvertAndSaturate) {
        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<double>::infinity()},
       {"text", PzString(L"12"), false, 0, 0, 0, 0, 0.0},
       {"point", PzGePoint3d(1, 2, 3), false, 0, 0, 0, 0, 0.0},
-      {"handle", PzDbHandle(9), false, 0, 0, 0, 0, 0.0},
+      {"handle reads as its number", PzDbHandle(9), true, 9, 9, 9, 9, 9.0},
       {"no value", std::monostate(), false, 0, 0, 0, 0, 0.0},
   };
   for (const Case& c : cases) {
@@ -353,7 +353,7 @@ TEST(ResBuf, OtherKindsAnswerDefaults) {
   PzSmartPtr<PzResBuf> number = PzResBuf::newRb(90, std::int32_t{5});
   EXPECT_EQ(number->getString(), L"");
   EXPECT_EQ(number->getPoint3d(), PzGePoint3d(0, 0, 0));
-  EXPECT_EQ(number->getHandle(), PzDbHandle());
+  EXPECT_EQ(number->getHandle(), PzDbHandle(5)) << "an integer reads as the handle of its number";
   EXPECT_TRUE(number->getObjectId().isNull());
   EXPECT_TRUE(number->getBinary().empty());
 

@@ -1,0 +1,30 @@
+// The angle-offset and base-point action bases: construction and
+// registration.
+#include "actions/action_bases.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockActionWithBasePt, L"AcDbBlockActionWithBasePt",
+                     &PzDbBlockAction::desc, nullptr, 25, 55, PzDynClassKind::kAbstract, nullptr,
+                     nullptr)
+
+KuDbBlockAngleOffsetActionImpl::KuDbBlockAngleOffsetActionImpl() = default;
+KuDbBlockAngleOffsetActionImpl::~KuDbBlockAngleOffsetActionImpl() = default;
+
+PzDbBlockActionWithBasePt::PzDbBlockActionWithBasePt(PzDbSystemInternals* impl)
+    : PzDbBlockAction(impl) {}
+PzDbBlockActionWithBasePt::~PzDbBlockActionWithBasePt() = default;
+
+const ConnectionPointInfo PzDbBlockActionWithBasePtImpl::kBasePointConnections[2] = {
+    {L"BaseX", PzDb::kDwgReal}, {L"BaseY", PzDb::kDwgReal}};
+
+PzDbBlockActionWithBasePtImpl::PzDbBlockActionWithBasePtImpl() {
+  nameConnections(basePointConnections, kBasePointConnections);
+}
+PzDbBlockActionWithBasePtImpl::~PzDbBlockActionWithBasePtImpl() = default;
+
+void PzDbBlockActionWithBasePtImpl::nameConnections(std::span<PzDbConnectionPoint> records,
+                                                    std::span<const ConnectionPointInfo> table) {
+  for (std::size_t i = 0; i < records.size() && i < table.size(); ++i) {
+    records[i].name = table[i].name;
+    records[i].dataType = static_cast<PzDb::DwgDataType>(table[i].dataType);
+  }
+}

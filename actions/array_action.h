@@ -1,0 +1,33 @@
+// The array action: fills the extent of a two-point parameter with copies
+// of its selected entities, a grid of columns and rows for an XY parameter
+// and one row along the parameter's direction otherwise. Its implementation
+// adds four connection records and the row and column spacing to the action
+// base.
+#pragma once
+
+#include "framework/block_action.h"
+#include "framework/connection_points.h"
+
+class PZDYN_API PzDbBlockArrayAction : public PzDbBlockAction {
+  PZDYN_DECLARE_MEMBERS(PzDbBlockArrayAction)
+public:
+  /// A new action on its own implementation: every record unconnected,
+  /// both spacings 0.
+  PzDbBlockArrayAction();
+  ~PzDbBlockArrayAction() override;
+
+protected:
+  explicit PzDbBlockArrayAction(PzDbSystemInternals* impl);
+};
+
+class PZDYN_API PzDbBlockArrayActionImpl : public KuDbConnectionPointsImpl<4, PzDbBlockActionImpl> {
+public:
+  /// The inputs, all reals: "Base", "End", "UpdatedBase", "UpdatedEnd".
+  static const ConnectionPointInfo kConnections[4];
+
+  PzDbBlockArrayActionImpl();
+  ~PzDbBlockArrayActionImpl() override;
+
+  double rowOffset = 0.0;    // spacing of rows
+  double columnOffset = 0.0; // spacing of columns, and along other parameters
+};

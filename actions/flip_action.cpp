@@ -1,0 +1,19 @@
+// The flip action: construction and registration.
+#include "actions/flip_action.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockFlipAction, L"AcDbBlockFlipAction", &PzDbBlockAction::desc, nullptr,
+                     25, 55, PzDynClassKind::kConcrete, L"BLOCKFLIPACTION",
+                     &pzdynPseudoConstructor<PzDbBlockFlipAction>)
+
+const ConnectionPointInfo PzDbBlockFlipActionImpl::kConnections[4] = {
+    {L"Flip", PzDb::kDwgInt16},
+    {L"UpdatedFlip", PzDb::kDwgInt16},
+    {L"Base", PzDb::kDwgInt16},
+    {L"End", PzDb::kDwgInt16}};
+
+PzDbBlockFlipAction::PzDbBlockFlipAction() : PzDbBlockAction(new PzDbBlockFlipActionImpl) {}
+PzDbBlockFlipAction::PzDbBlockFlipAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}
+PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
+
+PzDbBlockFlipActionImpl::PzDbBlockFlipActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
+PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;

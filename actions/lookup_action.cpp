@@ -1,0 +1,13 @@
+// The lookup action: construction and registration.
+#include "actions/lookup_action.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockLookupAction, L"AcDbBlockLookupAction", &PzDbBlockAction::desc,
+                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKLOOKUPACTION",
+                     &pzdynPseudoConstructor<PzDbBlockLookupAction>)
+
+PzDbBlockLookupAction::PzDbBlockLookupAction() : PzDbBlockAction(new PzDbBlockLookupActionImpl) {}
+PzDbBlockLookupAction::PzDbBlockLookupAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}
+PzDbBlockLookupAction::~PzDbBlockLookupAction() = default;
+
+PzDbBlockLookupActionImpl::PzDbBlockLookupActionImpl() = default;
+PzDbBlockLookupActionImpl::~PzDbBlockLookupActionImpl() = default;

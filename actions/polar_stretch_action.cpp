@@ -1,0 +1,21 @@
+// The polar stretch action: construction and registration.
+#include "actions/polar_stretch_action.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockPolarStretchAction, L"AcDbBlockPolarStretchAction",
+                     &PzDbBlockAction::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     L"BLOCKPOLARSTRETCHACTION",
+                     &pzdynPseudoConstructor<PzDbBlockPolarStretchAction>)
+
+const ConnectionPointInfo PzDbBlockPolarStretchActionImpl::kConnections[6] = {
+    {L"DeltaX", PzDb::kDwgReal}, {L"DeltaY", PzDb::kDwgReal},      {L"Base", PzDb::kDwgReal},
+    {L"End", PzDb::kDwgReal},    {L"UpdatedBase", PzDb::kDwgReal}, {L"UpdatedEnd", PzDb::kDwgReal}};
+
+PzDbBlockPolarStretchAction::PzDbBlockPolarStretchAction()
+    : PzDbBlockAction(new PzDbBlockPolarStretchActionImpl) {}
+PzDbBlockPolarStretchAction::PzDbBlockPolarStretchAction(PzDbSystemInternals* impl)
+    : PzDbBlockAction(impl) {}
+PzDbBlockPolarStretchAction::~PzDbBlockPolarStretchAction() = default;
+
+PzDbBlockPolarStretchActionImpl::PzDbBlockPolarStretchActionImpl()
+    : KuDbConnectionPointsImpl(kConnections) {}
+PzDbBlockPolarStretchActionImpl::~PzDbBlockPolarStretchActionImpl() = default;

@@ -1,0 +1,38 @@
+// The polar stretch action: follows a two-point parameter whose angle and
+// length both change, rotating things about one end by the change of angle
+// and stretching them along the new direction by the change of length. Its
+// implementation adds six connection records, the stretch frame, the
+// rotate-only selection and the entity and node selections to the
+// angle-offset base.
+#pragma once
+
+#include "actions/action_bases.h"
+#include "actions/stretch_action.h"
+
+class PZDYN_API PzDbBlockPolarStretchAction : public PzDbBlockAction {
+  PZDYN_DECLARE_MEMBERS(PzDbBlockPolarStretchAction)
+public:
+  /// A new action on its own implementation: every record unconnected,
+  /// empty selections and frame, multiplier 1, angle offsets 0.
+  PzDbBlockPolarStretchAction();
+  ~PzDbBlockPolarStretchAction() override;
+
+protected:
+  explicit PzDbBlockPolarStretchAction(PzDbSystemInternals* impl);
+};
+
+class PZDYN_API PzDbBlockPolarStretchActionImpl
+    : public KuDbConnectionPointsImpl<6, KuDbBlockAngleOffsetActionImpl> {
+public:
+  /// The inputs, all reals: "DeltaX", "DeltaY", "Base", "End",
+  /// "UpdatedBase", "UpdatedEnd".
+  static const ConnectionPointInfo kConnections[6];
+
+  PzDbBlockPolarStretchActionImpl();
+  ~PzDbBlockPolarStretchActionImpl() override;
+
+  PzArray<PzGePoint2d> stretchFrame;
+  PzArray<PzDbObjectId> rotateSelection; // soft pointers: rotated only
+  PzArray<PzDbBlockStretchEntityItem> entitySelection;
+  PzArray<PzDbBlockStretchNodeItem> nodeSelection;
+};

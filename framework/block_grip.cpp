@@ -1,0 +1,332 @@
+// The grip base: locations and the drag they hold, the way from a grip to
+// the parameter it drives, its outputs and its DWG and DXF data.
+#include "framework/block_grip.h"
+
+#include "framework/eval_context.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+
+#include <memory>
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockGrip, L"AcDbBlockGrip", &PzDbBlockElement::desc, nullptr, 25, 55,
+                     PzDynClassKind::kAbstract, nullptr, nullptr)
+
+namespace {
+
+constexpr const wchar_t* kSubclassMarker = L"AcDbBlockGrip";
+
+/// The target of the first outgoing edge of `nodeId` in `graph`; 0 when
+/// there is none. The edge records are freed.
+unsigned firstOutgoingTarget(const PzDbEvalGraph* graph, unsigned nodeId) {
+  PzArray<PzDbEvalEdgeInfo*> edges;
+  Pzen::ErrorStatus status = graph->getOutgoingEdges(nodeId, edges);
+  unsigned target = 0;
+  for (PzDbEvalEdgeInfo* edge : edges) {
+    std::unique_ptr<PzDbEvalEdgeInfo> owned(edge);
+    if (target == 0 && status == Pzen::eOk)
+      target = owned->to();
+  }
+  return target;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PzDbBlockGrip
+
+PzDbBlockGrip::PzDbBlockGrip() : PzDbBlockElement(new PzDbBlockGripImpl) {}
+PzDbBlockGrip::PzDbBlockGrip(PzDbSystemInternals* impl) : PzDbBlockElement(impl) {}
+PzDbBlockGrip::~PzDbBlockGrip() = default;
+
+PzDbBlockGripImpl* PzDbBlockGrip::gripImpl() const {
+  return static_cast<PzDbBlockGripImpl*>(elementImpl());
+}
+
+void PzDbBlockGrip::addedToGraph(PzDbEvalGraph*) {}
+
+void PzDbBlockGrip::removedFromGraph(PzDbEvalGraph*) {
+  gripImpl()->ownerGraph = nullptr;
+}
+
+void PzDbBlockGrip::graphEvalStart(bool) {
+  PzDbBlockGripImpl* impl = gripImpl();
+  impl->evaluating = true;
+  impl->consumedOffset = PzGeVector3d();
+}
+
+void PzDbBlockGrip::graphEvalEnd(bool) {
+  PzDbBlockGripImpl* impl = gripImpl();
+  impl->evaluating = false;
+  impl->consumedOffset = PzGeVector3d();
+}
+
+void PzDbBlockGrip::graphEvalAbort(bool activatedFrom) {
+  graphEvalEnd(activatedFrom);
+}
+
+void PzDbBlockGrip::setDefinitionPoint(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  PzDbBlockGripImpl* impl = gripImpl();
+  impl->updatedLocation = point;
+  impl->displayLocation = point;
+  impl->location = point;
+}
+
+unsigned PzDbBlockGrip::getNodeId1() const {
+  assertReadEnabled();
+  return gripImpl()->nodeId1;
+}
+
+void PzDbBlockGrip::setNodeId1(const unsigned& nodeId) {
+  assertWriteEnabled();
+  gripImpl()->nodeId1 = nodeId;
+}
+
+unsigned PzDbBlockGrip::getNodeId2() const {
+  assertReadEnabled();
+  return gripImpl()->nodeId2;
+}
+
+void PzDbBlockGrip::setNodeId2(const unsigned& nodeId) {
+  assertWriteEnabled();
+  gripImpl()->nodeId2 = nodeId;
+}
+
+PzGePoint3d PzDbBlockGrip::location() const {
+  return gripImpl()->location;
+}
+
+PzGePoint3d PzDbBlockGrip::displayLocation() const {
+  assertReadEnabled();
+  return gripImpl()->displayLocation;
+}
+
+void PzDbBlockGrip::setDisplayLocation(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  PzDbBlockGripImpl* impl = gripImpl();
+  impl->updatedLocation = point;
+  impl->displayLocation = point;
+}
+
+PzGePoint3d PzDbBlockGrip::updatedLocation() const {
+  return gripImpl()->updatedLocation;
+}
+
+void PzDbBlockGrip::setUpdatedLocation(const PzGePoint3d& point) {
+  assertWriteEnabled();
+  gripImpl()->updatedLocation = point;
+}
+
+bool PzDbBlockGrip::insertionCycling() const {
+  assertReadEnabled();
+  return gripImpl()->insertionCycling;
+}
+
+void PzDbBlockGrip::setInsertionCycling(bool insertionCycling) {
+  assertWriteEnabled();
+  gripImpl()->insertionCycling = insertionCycling;
+}
+
+int PzDbBlockGrip::insertionCyclingWeight() const {
+  return gripImpl()->insertionCyclingWeight;
+}
+
+void PzDbBlockGrip::setInsertionCyclingWeight(int weight) {
+  assertWriteEnabled();
+  gripImpl()->insertionCyclingWeight = weight;
+}
+
+PzGeVector3d PzDbBlockGrip::gripOffset() {
+  assertReadEnabled();
+  PzDbBlockGripImpl* impl = gripImpl();
+  PzGeVector3d offset = impl->updatedLocation - impl->displayLocation;
+  assertWriteEnabled();
+  impl->displayLocation = impl->updatedLocation;
+  if (impl->evaluating)
+    impl->consumedOffset += offset;
+  return offset;
+}
+
+PzGeVector3d PzDbBlockGrip::definitionGripOffset() const {
+  return gripImpl()->location - paramBasePoint();
+}
+
+PzGePoint3d PzDbBlockGrip::paramBasePoint() const {
+  try {
+    PzSmartPtr<PzDbBlockParameter> parameter = getAssociatedParameter(PzDb::kForRead);
+    if (!parameter)
+      return PzGePoint3d::kOrigin;
+    return parameter->definitionPointForGrip(getAssociatedParameterComponent());
+  } catch (const PzError&) {
+    return PzGePoint3d::kOrigin;
+  }
+}
+
+PzSmartPtr<PzDbBlockParameter> PzDbBlockGrip::getAssociatedParameter(PzDb::OpenMode mode) const {
+  try {
+    assertReadEnabled();
+    const unsigned nodeId = gripImpl()->nodeId;
+    PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
+    if (!graph)
+      return nullptr;
+    const unsigned target = firstOutgoingTarget(graph.get(), nodeId);
+    if (target == 0)
+      return nullptr;
+    PzSmartPtr<PzDbEvalExpr> node = PzDbEvalGraphShadow(graph.get()).getNode(target, mode);
+    if (!PzDbBlockParameter::cast(node.get()))
+      return nullptr;
+    return PzSmartPtr<PzDbBlockParameter>(std::move(node));
+  } catch (const PzError&) {
+    return nullptr;
+  }
+}
+
+PzDbBlockParameter::ParameterComponent PzDbBlockGrip::getAssociatedParameterComponent() const {
+  try {
+    assertReadEnabled();
+    PzSmartPtr<PzDbBlockParameter> parameter = getAssociatedParameter(PzDb::kForRead);
+    if (!parameter)
+      return PzDbBlockParameter::kNoComponent;
+    return parameter->getComponentForGrip(gripImpl()->nodeId);
+  } catch (const PzError&) {
+    return PzDbBlockParameter::kNoComponent;
+  }
+}
+
+Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbBlockGripImpl* impl = gripImpl();
+  filer->wrInt32(static_cast<std::int32_t>(impl->nodeId1));
+  filer->wrInt32(static_cast<std::int32_t>(impl->nodeId2));
+  filer->wrPoint3d(impl->location);
+  filer->wrBool(impl->insertionCycling);
+  filer->wrInt32(impl->insertionCyclingWeight);
+  if (filer->filerType() != PzDb::kFileFiler) {
+    filer->wrPoint3d(impl->updatedLocation);
+    filer->wrPoint3d(impl->displayLocation);
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockGrip::dwgInFields(PzDbDwgFiler* filer) {
+  (void)PzDbBlockElement::dwgInFields(filer);
+  const unsigned nodeId1 = static_cast<unsigned>(filer->rdInt32());
+  const unsigned nodeId2 = static_cast<unsigned>(filer->rdInt32());
+  const PzGePoint3d location = filer->rdPoint3d();
+  const bool insertionCycling = filer->rdBool();
+  const std::int32_t weight = filer->rdInt32();
+  PzGePoint3d updated = location;
+  PzGePoint3d display = location;
+  if (filer->filerType() != PzDb::kFileFiler) {
+    updated = filer->rdPoint3d();
+    display = filer->rdPoint3d();
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  PzDbBlockGripImpl* impl = gripImpl();
+  impl->nodeId1 = nodeId1;
+  impl->nodeId2 = nodeId2;
+  impl->location = location;
+  impl->insertionCycling = insertionCycling;
+  impl->insertionCyclingWeight = weight;
+  impl->updatedLocation = updated;
+  impl->displayLocation = display;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbBlockGripImpl* impl = gripImpl();
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(kSubclassMarker);
+  wrap.wrInt32(91, static_cast<std::int32_t>(impl->nodeId1));
+  wrap.wrInt32(92, static_cast<std::int32_t>(impl->nodeId2));
+  wrap.wrPoint3d(1010, impl->location);
+  wrap.wrInt8(280, impl->insertionCycling ? 1 : 0);
+  wrap.wrInt32(93, impl->insertionCyclingWeight);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap wrap(filer);
+  if (!wrap.atSubclassData(kSubclassMarker))
+    return Pzen::eBadDxfData;
+  PzDbBlockGripImpl* impl = gripImpl();
+  while (!wrap.atSubclassEnd()) {
+    switch (wrap.nextItem()) {
+    case 91:
+      impl->nodeId1 = static_cast<unsigned>(wrap.rdInt32());
+      break;
+    case 92:
+      impl->nodeId2 = static_cast<unsigned>(wrap.rdInt32());
+      break;
+    case 93:
+      impl->insertionCyclingWeight = wrap.rdInt32();
+      break;
+    case 280:
+      impl->insertionCycling = wrap.rdInt8() != 0;
+      break;
+    case 1010: {
+      const PzGePoint3d location = wrap.rdPoint3d();
+      impl->location = location;
+      impl->displayLocation = location;
+      impl->updatedLocation = location;
+      break;
+    }
+    default:
+      break;
+    }
+  }
+  return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------------------
+// PzDbBlockGripImpl
+
+PzDbBlockGripImpl::PzDbBlockGripImpl() = default;
+PzDbBlockGripImpl::~PzDbBlockGripImpl() = default;
+
+PzDbBlockGripImpl* PzDbBlockGripImpl::getImpl(const PzDbBlockGrip* grip) {
+  return static_cast<PzDbBlockGripImpl*>(PzDbSystemInternals::getImpObject(grip));
+}
+
+void PzDbBlockGripImpl::getConnectionNames(PzArray<PzString>& names) const {
+  names.append(PzString(L"X"));
+  names.append(PzString(L"Y"));
+  names.append(PzString(L"DisplacementX"));
+  names.append(PzString(L"DisplacementY"));
+}
+
+PzGeVector3d PzDbBlockGripImpl::displacement() const {
+  return (updatedLocation - displayLocation) + consumedOffset;
+}
+
+PzSmartPtr<PzResBuf> PzDbBlockGripImpl::getConnectionValue(const PzString& name) const {
+  double value = 0.0;
+  if (name.equalsNoCase(L"X"))
+    value = displayLocation.x;
+  else if (name.equalsNoCase(L"Y"))
+    value = displayLocation.y;
+  else if (name.equalsNoCase(L"UpdatedX"))
+    value = updatedLocation.x;
+  else if (name.equalsNoCase(L"UpdatedY"))
+    value = updatedLocation.y;
+  else if (name.equalsNoCase(L"DisplacementX"))
+    value = displacement().x;
+  else if (name.equalsNoCase(L"DisplacementY"))
+    value = displacement().y;
+  else
+    return nullptr;
+  return PzResBuf::newRb(40, value);
+}
+
+bool PzDbBlockGripImpl::historyRequired() const {
+  return true;
+}

@@ -1,0 +1,79 @@
+// Connection points: filing of record arrays in DWG and DXF data, and the
+// type check behind connectionAllowed.
+#include "framework/connection_points.h"
+
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+
+#include <vector>
+
+void dwgOutConnectionPoints(PzDbDwgFiler* filer, std::span<const PzDbConnectionPoint> records) {
+  for (const PzDbConnectionPoint& record : records) {
+    filer->wrInt32(static_cast<std::int32_t>(record.nodeId));
+    filer->wrString(record.sourceName);
+  }
+}
+
+void dwgInConnectionPoints(PzDbDwgFiler* filer, std::span<PzDbConnectionPoint> records) {
+  std::vector<PzDbConnectionPoint> read(records.begin(), records.end());
+  for (PzDbConnectionPoint& record : read) {
+    record.nodeId = static_cast<unsigned>(filer->rdInt32());
+    record.sourceName = filer->rdString();
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    records[i] = read[i];
+}
+
+void dxfOutConnectionPoints(PzDbDxfFiler* filer, std::span<const PzDbConnectionPoint> records,
+                            bool idsFirst) {
+  PzDbDxfFilerWrap wrap(filer);
+  const int count = static_cast<int>(records.size());
+  if (idsFirst) {
+    for (int i = 0; i < count; ++i)
+      wrap.wrInt32(92 + i, static_cast<std::int32_t>(records[i].nodeId));
+    for (int i = 0; i < count; ++i)
+      wrap.wrString(301 + i, records[i].sourceName);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    wrap.wrInt32(92 + i, static_cast<std::int32_t>(records[i].nodeId));
+    wrap.wrString(301 + i, records[i].sourceName);
+  }
+}
+
+void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records) {
+  PzDbDxfFilerWrap wrap(filer);
+  const int count = static_cast<int>(records.size());
+  while (!wrap.atSubclassEnd()) {
+    int code = wrap.nextItem();
+    if (code >= 92 && code < 92 + count) {
+      records[code - 92].nodeId = static_cast<unsigned>(wrap.rdInt32());
+    } else if (code >= 301 && code < 301 + count) {
+      records[code - 301].sourceName = wrap.rdString();
+    } else {
+      if (code >= 0)
+        wrap.pushBackItem();
+      return;
+    }
+  }
+}
+
+bool connectionTypeMatches(PzDbEvalGraph* graph, unsigned nodeId, const PzString& otherName,
+                           PzDb::DwgDataType dataType) {
+  if (!graph)
+    return false;
+  try {
+    PzSmartPtr<PzDbEvalExpr> node = PzDbEvalGraphShadow(graph).getNode(nodeId, PzDb::kForRead);
+    PzDbEvalConnectable* other = PzDbEvalConnectable::cast(node.get());
+    if (!other)
+      return false;
+    PzDb::DwgDataType type = PzDb::kDwgNull;
+    if (other->getConnectionType(otherName, type) != Pzen::eOk)
+      return false;
+    return type == dataType;
+  } catch (const PzError&) {
+    return false;
+  }
+}

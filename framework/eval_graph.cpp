@@ -1,0 +1,1269 @@
+// The evaluation graph: the node and edge tables and their lists, editing
+// with the notifications each node receives, activation and evaluation,
+// moving one graph's nodes into another, the static functions that keep a
+// graph under a dictionary key, DWG and DXF data with the checks a reader
+// makes before it accepts a table, working copies, the move of an in-memory
+// graph into a drawing, the save and load conversions and the graph's own
+// partial undo.
+#include "framework/eval_graph.h"
+
+#include "framework/eval_context.h"
+#include "framework/representation_link.h"
+#include "pzdb/block_table.h"
+#include "pzdb/database.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/services.h"
+
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+PZDYN_DEFINE_MEMBERS(PzDbEvalGraph, L"AcDbEvalGraph", &PzDbObject::desc, nullptr, 25, 55,
+                     PzDynClassKind::kConcrete, L"ACAD_EVALUATION_GRAPH",
+                     &KuObjectWithImpl<PzDbEvalGraph, PzDbEvalGraphImpl>::pseudoConstructor)
+
+using Edge = PzDbEvalGraphEdge;
+
+// ---------------------------------------------------------------------------
+// Edge records and the id map
+
+bool PzDbEvalEdgeInfo::isBidirectional() const {
+  return (m_flags & Edge::kEdgeBidirectional) != 0;
+}
+bool PzDbEvalEdgeInfo::isBlocked() const {
+  return (m_flags & Edge::kEdgeBlocked) != 0;
+}
+
+PzDbEvalIdMap::~PzDbEvalIdMap() = default;
+
+unsigned KuDbEvalIdMapImpl::find(const unsigned& oldId) const {
+  auto it = m_map.find(oldId);
+  return it == m_map.end() ? 0 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+PzDbEvalGraphImpl::PzDbEvalGraphImpl() {
+  nodes.setGrowLength(8);
+  edges.setGrowLength(8);
+  activeList.setGrowLength(8);
+}
+
+PzDbEvalGraphImpl::~PzDbEvalGraphImpl() = default;
+
+PzDbEvalGraphImpl* PzDbEvalGraphImpl::getImpl(const PzDbEvalGraph* graph) {
+  return static_cast<PzDbEvalGraphImpl*>(PzDbSystemInternals::getImpObject(graph));
+}
+
+int PzDbEvalGraphImpl::nodeIndexOf(unsigned nodeId) const {
+  for (int i = 0; i < nodes.length(); ++i)
+    if (nodes[i].nodeId == nodeId)
+      return i;
+  return -1;
+}
+
+int PzDbEvalGraphImpl::findEdge(unsigned fromId, unsigned toId) const {
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& edge = edges[i];
+    if (nodes[edge.fromIndex].nodeId == fromId && nodes[edge.toIndex].nodeId == toId)
+      return i;
+  }
+  return -1;
+}
+
+namespace {
+
+// Links edge `index` at the end of its source's outgoing list.
+void linkOutgoing(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges, int index) {
+  PzDbEvalGraphNode& node = nodes[edges[index].fromIndex];
+  edges[index].prevOutgoing = node.lastOutgoing;
+  edges[index].nextOutgoing = -1;
+  if (node.lastOutgoing >= 0)
+    edges[node.lastOutgoing].nextOutgoing = index;
+  else
+    node.firstOutgoing = index;
+  node.lastOutgoing = index;
+}
+
+// Links edge `index` at the end of its target's incoming list.
+void linkIncoming(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges, int index) {
+  PzDbEvalGraphNode& node = nodes[edges[index].toIndex];
+  edges[index].prevIncoming = node.lastIncoming;
+  edges[index].nextIncoming = -1;
+  if (node.lastIncoming >= 0)
+    edges[node.lastIncoming].nextIncoming = index;
+  else
+    node.firstIncoming = index;
+  node.lastIncoming = index;
+}
+
+} // namespace
+
+int PzDbEvalGraphImpl::appendEdge(unsigned fromId, unsigned toId) {
+  int found = findEdge(fromId, toId);
+  if (found >= 0) {
+    ++edges[found].refCount;
+    return found;
+  }
+  int from = nodeIndexOf(fromId);
+  int to = nodeIndexOf(toId);
+  if (from < 0 || to < 0)
+    return -1;
+  Edge edge;
+  edge.fromIndex = from;
+  edge.toIndex = to;
+  int index = edges.append(edge);
+  linkOutgoing(nodes, edges, index);
+  linkIncoming(nodes, edges, index);
+  return index;
+}
+
+void PzDbEvalGraphImpl::rebuildEdgeLists() {
+  for (PzDbEvalGraphNode& node : nodes)
+    node.firstIncoming = node.lastIncoming = node.firstOutgoing = node.lastOutgoing = -1;
+  for (int i = 0; i < edges.length(); ++i) {
+    edges[i].reverseEdge = -1;
+    linkOutgoing(nodes, edges, i);
+    linkIncoming(nodes, edges, i);
+  }
+  for (int i = 0; i < edges.length(); ++i) {
+    if (!(edges[i].flags & Edge::kEdgeBidirectional))
+      continue;
+    for (int j = nodes[edges[i].toIndex].firstOutgoing; j >= 0; j = edges[j].nextOutgoing) {
+      if (edges[j].toIndex == edges[i].fromIndex) {
+        edges[i].reverseEdge = j;
+        edges[j].reverseEdge = i;
+        break;
+      }
+    }
+  }
+}
+
+void PzDbEvalGraphImpl::resetActivation() {
+  activeList.removeAll();
+  for (PzDbEvalGraphNode& node : nodes)
+    node.activating = false;
+  for (Edge& edge : edges)
+    edge.flags &= ~Edge::kEdgeBlocked;
+}
+
+bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
+  std::vector<char> listed(static_cast<std::size_t>(nodes.length()), 0);
+  for (unsigned id : nodeIds) {
+    int index = nodeIndexOf(id);
+    if (index < 0) {
+      resetActivation();
+      return false;
+    }
+    activeList.append(index);
+    nodes[index].activating = true;
+    listed[static_cast<std::size_t>(index)] = 1;
+  }
+  int passStart = 0;
+  while (passStart < activeList.length()) {
+    int passEnd = activeList.length();
+    for (int entry = passStart; entry < passEnd; ++entry) {
+      for (int e = nodes[activeList[entry]].firstOutgoing; e >= 0; e = edges[e].nextOutgoing) {
+        Edge& edge = edges[e];
+        if (listed[static_cast<std::size_t>(edge.toIndex)] || (edge.flags & Edge::kEdgeBlocked))
+          continue;
+        if ((edge.flags & Edge::kEdgeBidirectional) && edge.reverseEdge >= 0)
+          edges[edge.reverseEdge].flags |= Edge::kEdgeBlocked;
+        activeList.append(edge.toIndex);
+        listed[static_cast<std::size_t>(edge.toIndex)] = 1;
+      }
+    }
+    passStart = passEnd;
+  }
+  return true;
+}
+
+PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphImpl::openNode(int index, PzDb::OpenMode mode) const {
+  if (index < 0 || index >= nodes.length())
+    return nullptr;
+  const PzDbEvalGraphNode& record = nodes[index];
+  if (!databaseResident)
+    return record.object;
+  PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(record.id, mode);
+  return PzSmartPtr<PzDbEvalExpr>(dynamic_cast<PzDbEvalExpr*>(object.get()));
+}
+
+void PzDbEvalGraphImpl::clearTables() {
+  nodes.removeAll();
+  edges.removeAll();
+  activeList.removeAll();
+}
+
+namespace {
+
+bool inRange(std::int32_t index, int length) {
+  return index >= 0 && index < length;
+}
+
+bool hasValidNodeIds(const PzArray<PzDbEvalGraphNode>& nodes, unsigned lastNodeId) {
+  std::unordered_set<unsigned> seen;
+  seen.reserve(static_cast<std::size_t>(nodes.length()));
+  for (const PzDbEvalGraphNode& node : nodes)
+    if (node.nodeId == 0 || node.nodeId > lastNodeId || !seen.insert(node.nodeId).second)
+      return false;
+  return true;
+}
+
+bool hasValidEdgeEnds(const PzArray<Edge>& edges, int nodeCount) {
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& edge = edges[i];
+    if (!inRange(edge.fromIndex, nodeCount) || !inRange(edge.toIndex, nodeCount))
+      return false;
+    if (edge.reverseEdge == -1)
+      continue;
+    if (!inRange(edge.reverseEdge, edges.length()))
+      return false;
+    const Edge& partner = edges[edge.reverseEdge];
+    if (partner.reverseEdge != i || partner.fromIndex != edge.toIndex ||
+        partner.toIndex != edge.fromIndex)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool PzDbEvalGraphImpl::hasConsistentTables() const {
+  if (!hasValidNodeIds(nodes, lastNodeId) || !hasValidEdgeEnds(edges, nodes.length()))
+    return false;
+  // Rebuild the lists from the edge ends alone and compare.
+  PzArray<PzDbEvalGraphNode> expectedNodes;
+  expectedNodes.setLogicalLength(nodes.length());
+  PzArray<Edge> expectedEdges = edges;
+  for (int i = 0; i < expectedEdges.length(); ++i) {
+    linkOutgoing(expectedNodes, expectedEdges, i);
+    linkIncoming(expectedNodes, expectedEdges, i);
+  }
+  for (int i = 0; i < nodes.length(); ++i) {
+    const PzDbEvalGraphNode& a = nodes[i];
+    const PzDbEvalGraphNode& b = expectedNodes[i];
+    if (a.firstIncoming != b.firstIncoming || a.lastIncoming != b.lastIncoming ||
+        a.firstOutgoing != b.firstOutgoing || a.lastOutgoing != b.lastOutgoing)
+      return false;
+  }
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& a = edges[i];
+    const Edge& b = expectedEdges[i];
+    if (a.prevIncoming != b.prevIncoming || a.nextIncoming != b.nextIncoming ||
+        a.prevOutgoing != b.prevOutgoing || a.nextOutgoing != b.nextOutgoing)
+      return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+namespace {
+
+// Opens the node with `nodeId` for read; null when it is not in the graph
+// or does not open.
+PzSmartPtr<PzDbEvalExpr> nodeById(const PzDbEvalGraphImpl& impl, unsigned nodeId,
+                                  PzDb::OpenMode mode = PzDb::kForRead) {
+  return impl.openNode(impl.nodeIndexOf(nodeId), mode);
+}
+
+// The source, then the target of the edge added (from, to) receive
+// adjacentEdgeAdded(edgeFrom, edgeTo, bidirectional).
+void notifyEdgeAdded(const PzDbEvalGraphImpl& impl, unsigned from, unsigned to, unsigned edgeFrom,
+                     unsigned edgeTo, bool bidirectional) {
+  for (unsigned id : {from, to})
+    if (PzSmartPtr<PzDbEvalExpr> node = nodeById(impl, id))
+      node->adjacentEdgeAdded(edgeFrom, edgeTo, bidirectional);
+}
+
+enum class EvalPhase { kStart, kEnd, kAbort };
+
+void notifyEveryNode(const PzDbEvalGraphImpl& impl, EvalPhase phase) {
+  for (int i = 0; i < impl.nodes.length(); ++i) {
+    PzSmartPtr<PzDbEvalExpr> node = impl.openNode(i, PzDb::kForRead);
+    if (!node)
+      continue;
+    bool activating = impl.nodes[i].activating;
+    switch (phase) {
+    case EvalPhase::kStart:
+      node->graphEvalStart(activating);
+      break;
+    case EvalPhase::kEnd:
+      node->graphEvalEnd(activating);
+      break;
+    case EvalPhase::kAbort:
+      node->graphEvalAbort(activating);
+      break;
+    }
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PzDbEvalGraph: construction
+
+PzDbEvalGraph::PzDbEvalGraph() : PzDbObject(new PzDbEvalGraphImpl) {}
+PzDbEvalGraph::PzDbEvalGraph(PzDbSystemInternals* impl) : PzDbObject(impl) {}
+PzDbEvalGraph::~PzDbEvalGraph() = default;
+
+// ---------------------------------------------------------------------------
+// Editing
+
+Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
+  try {
+    assertWriteEnabled();
+    if (!node)
+      return Pzen::eInvalidInput;
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    // A definition graph finds its nodes by object id, a working copy by
+    // pointer; a node without an id could never be found again in the
+    // first, and would match every other node without one.
+    if (impl->databaseResident && node->objectId().isNull())
+      return Pzen::eInvalidInput;
+    for (const PzDbEvalGraphNode& record : impl->nodes) {
+      bool same =
+          impl->databaseResident ? record.id == node->objectId() : record.object.get() == node;
+      if (same) {
+        nodeId = record.nodeId;
+        return Pzen::eOk;
+      }
+    }
+    (void)node->setOwnerId(objectId());
+    PzDbEvalGraphNode record;
+    record.nodeId = ++impl->lastNodeId;
+    if (impl->databaseResident)
+      record.id = node->objectId();
+    else
+      record.object = node;
+    impl->nodes.append(record);
+    PzDbImpEvalExpr* nodeImpl = PzDbImpEvalExpr::getImpl(node);
+    nodeImpl->nodeId = record.nodeId;
+    if (!impl->databaseResident)
+      nodeImpl->ownerGraph = this;
+    node->addedToGraph(this);
+    nodeId = record.nodeId;
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::removeNode(PzDbEvalExpr* node) {
+  try {
+    assertWriteEnabled();
+    if (!node)
+      return Pzen::eInvalidInput;
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    if (node->ownerId() != objectId())
+      return Pzen::eNotInThisGraph;
+    node->assertReadEnabled();
+    unsigned id = PzDbImpEvalExpr::getImpl(node)->nodeId;
+    if (!impl->databaseResident) {
+      // Every node of a working copy has a null owner: the record itself
+      // must hold this node.
+      int index = impl->nodeIndexOf(id);
+      if (index < 0 || impl->nodes[index].object.get() != node)
+        return Pzen::eNotInThisGraph;
+    }
+    return removeNode(id);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
+  try {
+    assertWriteEnabled();
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int index = impl->nodeIndexOf(nodeId);
+    if (index < 0)
+      return Pzen::eKeyNotFound;
+    const unsigned removedId = nodeId;
+    for (int e = impl->edges.length() - 1; e >= 0; --e) {
+      const Edge& edge = impl->edges[e];
+      int neighbour = -1;
+      if (edge.fromIndex == index)
+        neighbour = edge.toIndex;
+      else if (edge.toIndex == index)
+        neighbour = edge.fromIndex;
+      else
+        continue;
+      if (PzSmartPtr<PzDbEvalExpr> other = impl->openNode(neighbour, PzDb::kForRead))
+        other->adjacentNodeRemoved(removedId);
+      impl->edges.removeAt(e);
+    }
+    if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForRead))
+      node->removedFromGraph(this);
+    impl->nodes.removeAt(index);
+    for (Edge& edge : impl->edges) {
+      if (edge.fromIndex > index)
+        --edge.fromIndex;
+      if (edge.toIndex > index)
+        --edge.toIndex;
+    }
+    impl->rebuildEdgeLists();
+    // The active list holds node indexes, which have just moved.
+    impl->activeList.removeAll();
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& to,
+                                         bool bidirectional) {
+  try {
+    assertWriteEnabled();
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int forward = impl->appendEdge(from, to);
+    if (forward < 0)
+      return Pzen::eFailed;
+    notifyEdgeAdded(*impl, from, to, from, to, bidirectional);
+    if (bidirectional) {
+      int backward = impl->appendEdge(to, from);
+      notifyEdgeAdded(*impl, from, to, to, from, true);
+      impl->edges[forward].flags |= Edge::kEdgeBidirectional;
+      impl->edges[backward].flags |= Edge::kEdgeBidirectional;
+      impl->edges[forward].reverseEdge = backward;
+      impl->edges[backward].reverseEdge = forward;
+    }
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& to) {
+  return addEdge(from, to, false);
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned& to) {
+  try {
+    assertWriteEnabled();
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int index = impl->findEdge(from, to);
+    if (index < 0)
+      return Pzen::eFailed;
+    PzArray<Edge>& edges = impl->edges;
+    int partner = -1;
+    if ((edges[index].flags & Edge::kEdgeBidirectional) && edges[index].reverseEdge >= 0)
+      partner = edges[index].reverseEdge;
+    // Each half keeps its own count; a half whose count is used up goes,
+    // and a half left alone is an ordinary edge from then on.
+    if (partner >= 0)
+      --edges[partner].refCount;
+    --edges[index].refCount;
+    bool dropEdge = edges[index].refCount <= 0;
+    bool dropPartner = partner >= 0 && partner != index && edges[partner].refCount <= 0;
+    if (dropEdge || dropPartner) {
+      if (partner >= 0 && partner != index && dropEdge != dropPartner) {
+        Edge& kept = edges[dropEdge ? partner : index];
+        kept.flags &= ~Edge::kEdgeBidirectional;
+        kept.reverseEdge = -1;
+      }
+      int first = dropEdge ? index : partner;
+      int second = dropEdge && dropPartner ? partner : -1;
+      if (second > first)
+        std::swap(first, second);
+      edges.removeAt(first);
+      if (second >= 0)
+        edges.removeAt(second);
+      impl->rebuildEdgeLists();
+    }
+    if (PzSmartPtr<PzDbEvalExpr> source = nodeById(*impl, from))
+      source->adjacentEdgeRemoved(to);
+    if (PzSmartPtr<PzDbEvalExpr> target = nodeById(*impl, to))
+      target->adjacentEdgeRemoved(from);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+Pzen::ErrorStatus PzDbEvalGraph::getAllNodes(PzArray<unsigned>& nodeIds) const {
+  try {
+    assertReadEnabled();
+    for (const PzDbEvalGraphNode& record : PzDbEvalGraphImpl::getImpl(this)->nodes)
+      nodeIds.append(record.nodeId);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getNode(const unsigned& nodeId, PzDb::OpenMode mode,
+                                         PzDbObject*& node) const {
+  node = nullptr;
+  try {
+    assertReadEnabled();
+    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int index = impl->nodeIndexOf(nodeId);
+    if (index < 0)
+      return Pzen::eFailed;
+    const PzDbEvalGraphNode& record = impl->nodes[index];
+    if (impl->databaseResident)
+      (void)pzdbOpenObject(node, record.id, mode);
+    else
+      node = record.object.get();
+    return node ? Pzen::eOk : Pzen::eFailed;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+namespace {
+
+enum class ListKind { kIncoming, kOutgoing };
+
+Pzen::ErrorStatus listEdges(const PzDbEvalGraph* graph, unsigned nodeId, ListKind kind,
+                            PzArray<PzDbEvalEdgeInfo*>& out) {
+  graph->assertReadEnabled();
+  const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(graph);
+  int index = impl->nodeIndexOf(nodeId);
+  if (index < 0)
+    return Pzen::eNodeNotInGraph;
+  const PzDbEvalGraphNode& record = impl->nodes[index];
+  int e = kind == ListKind::kIncoming ? record.firstIncoming : record.firstOutgoing;
+  while (e >= 0) {
+    const Edge& edge = impl->edges[e];
+    auto info = std::make_unique<PzDbEvalEdgeInfo>(impl->nodes[edge.fromIndex].nodeId,
+                                                   impl->nodes[edge.toIndex].nodeId, edge.flags,
+                                                   edge.refCount);
+    out.append(info.get());
+    (void)info.release();
+    e = kind == ListKind::kIncoming ? edge.nextIncoming : edge.nextOutgoing;
+  }
+  return Pzen::eOk;
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbEvalGraph::getIncomingEdges(const unsigned& nodeId,
+                                                  PzArray<PzDbEvalEdgeInfo*>& edges) const {
+  try {
+    return listEdges(this, nodeId, ListKind::kIncoming, edges);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getOutgoingEdges(const unsigned& nodeId,
+                                                  PzArray<PzDbEvalEdgeInfo*>& edges) const {
+  try {
+    return listEdges(this, nodeId, ListKind::kOutgoing, edges);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getEdgeInfo(const unsigned& from, const unsigned& to,
+                                             PzDbEvalEdgeInfo& info) const {
+  try {
+    assertReadEnabled();
+    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int index = impl->findEdge(from, to);
+    if (index < 0)
+      return Pzen::eFailed;
+    const Edge& edge = impl->edges[index];
+    info = PzDbEvalEdgeInfo(from, to, edge.flags, edge.refCount);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getIsActive(const unsigned& nodeId, bool& active) const {
+  try {
+    assertReadEnabled();
+    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    int index = impl->nodeIndexOf(nodeId);
+    if (index < 0)
+      return Pzen::eFailed;
+    active = impl->nodes[index].activating;
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+bool PzDbEvalGraph::equals(const PzDbEvalGraph*) const {
+  return false;
+}
+bool PzDbEvalGraph::isSubgraphOf(const PzDbEvalGraph*) const {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Activation and evaluation
+
+Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
+                                          PzArray<unsigned>* activated,
+                                          PzArray<unsigned>* /*further*/) {
+  try {
+    assertReadEnabled();
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    impl->resetActivation();
+    if (nodeIds.isEmpty())
+      return Pzen::eOk;
+    if (!impl->propagateActivation(nodeIds))
+      return Pzen::eFailed;
+    if (activated)
+      for (int index : std::as_const(impl->activeList))
+        activated->append(impl->nodes[index].nodeId);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
+                                          PzArray<unsigned>* activated) {
+  return activate(nodeIds, activated, nullptr);
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds) {
+  return activate(nodeIds, nullptr, nullptr);
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context) {
+  try {
+    assertReadEnabled();
+    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    notifyEveryNode(*impl, EvalPhase::kStart);
+    bool failed = false;
+    // Lengths are read again on every step: a node may edit the graph.
+    for (int i = 0; i < impl->activeList.length() && !failed; ++i) {
+      int index = impl->activeList[i];
+      if (index < 0 || index >= impl->nodes.length())
+        continue;
+      if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForWrite))
+        failed = node->evaluate(context) != Pzen::eOk;
+    }
+    notifyEveryNode(*impl, failed ? EvalPhase::kAbort : EvalPhase::kEnd);
+    return failed ? Pzen::eFailed : Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::evaluate() {
+  return evaluate(nullptr);
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context,
+                                          const PzArray<unsigned>* nodeIds) {
+  try {
+    assertReadEnabled();
+    PzDbEvalGraphImpl::getImpl(this)->resetActivation();
+    if (!nodeIds)
+      return Pzen::eOk;
+    if (activate(*nodeIds, nullptr, nullptr) != Pzen::eOk)
+      return Pzen::eFailed;
+    return evaluate(context);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Moving every node of one graph into another
+
+namespace {
+
+// The source's nodes, each open for write (definition graph) or held
+// (working copy); empty with false when one is missing.
+bool collectNodes(const PzDbEvalGraphImpl& source, std::vector<PzSmartPtr<PzDbEvalExpr>>& nodes) {
+  nodes.reserve(static_cast<std::size_t>(source.nodes.length()));
+  for (int i = 0; i < source.nodes.length(); ++i) {
+    PzSmartPtr<PzDbEvalExpr> node = source.openNode(i, PzDb::kForWrite);
+    if (!node) {
+      nodes.clear();
+      return false;
+    }
+    nodes.push_back(node);
+  }
+  return true;
+}
+
+std::int32_t shifted(std::int32_t index, int by) {
+  return index < 0 ? index : index + by;
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*& idMap) {
+  try {
+    assertWriteEnabled();
+    if (!source || source == this)
+      return Pzen::eInvalidInput;
+    source->assertWriteEnabled();
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* from = PzDbEvalGraphImpl::getImpl(source);
+    // Records are copied as they are: both graphs must keep nodes alike.
+    if (impl->databaseResident != from->databaseResident)
+      return Pzen::eInvalidInput;
+    std::vector<PzSmartPtr<PzDbEvalExpr>> moved;
+    if (!collectNodes(*from, moved))
+      return Pzen::eInvalidInput;
+
+    const int nodeShift = impl->nodes.length();
+    const int edgeShift = impl->edges.length();
+    auto map = std::make_unique<KuDbEvalIdMapImpl>();
+    for (int i = 0; i < from->nodes.length(); ++i) {
+      PzDbEvalExpr* node = moved[static_cast<std::size_t>(i)].get();
+      node->movedFromGraph(source);
+      PzDbEvalGraphNode record = from->nodes[i];
+      unsigned oldId = record.nodeId;
+      record.nodeId = ++impl->lastNodeId;
+      record.firstIncoming = shifted(record.firstIncoming, edgeShift);
+      record.lastIncoming = shifted(record.lastIncoming, edgeShift);
+      record.firstOutgoing = shifted(record.firstOutgoing, edgeShift);
+      record.lastOutgoing = shifted(record.lastOutgoing, edgeShift);
+      impl->nodes.append(record);
+      PzDbImpEvalExpr::getImpl(node)->nodeId = record.nodeId;
+      (void)node->setOwnerId(objectId());
+      map->insert(oldId, record.nodeId);
+      (void)node->downgradeOpen();
+      node->movedIntoGraph(this);
+    }
+    for (const PzSmartPtr<PzDbEvalExpr>& node : moved)
+      node->remappedNodeIds(*map);
+    for (Edge edge : from->edges) {
+      edge.fromIndex += nodeShift;
+      edge.toIndex += nodeShift;
+      edge.prevIncoming = shifted(edge.prevIncoming, edgeShift);
+      edge.nextIncoming = shifted(edge.nextIncoming, edgeShift);
+      edge.prevOutgoing = shifted(edge.prevOutgoing, edgeShift);
+      edge.nextOutgoing = shifted(edge.nextOutgoing, edgeShift);
+      edge.reverseEdge = shifted(edge.reverseEdge, edgeShift);
+      impl->edges.append(edge);
+    }
+    // The source keeps its lastNodeId so that its ids are never handed out
+    // again.
+    from->clearTables();
+    idMap = map.release();
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Moving an in-memory graph into a drawing
+
+Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
+  try {
+    if (!objectId().isNull())
+      return Pzen::eAlreadyPresent;
+    if (!database)
+      return Pzen::eNoDatabase;
+    Pzen::ErrorStatus status = database->addPzDbObject(this);
+    if (status != Pzen::eOk)
+      return status;
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    if (impl->databaseResident)
+      return Pzen::eOk;
+    for (PzDbEvalGraphNode& record : impl->nodes) {
+      PzSmartPtr<PzDbEvalExpr> node = record.object;
+      record.object = nullptr;
+      if (!node)
+        continue;
+      PzDbObjectId nodeId;
+      status = node->postInDatabase(nodeId, database);
+      if (status != Pzen::eOk && status != Pzen::eAlreadyPresent)
+        return status;
+      record.id = node->objectId();
+      (void)node->setOwnerId(objectId());
+    }
+    impl->databaseResident = true;
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Finding, creating and removing a graph under a dictionary key
+
+namespace {
+
+// The object's extension dictionary opened for read; null when it has none.
+PzSmartPtr<PzDbDictionary> extensionDictionaryOf(const PzDbObject* object) {
+  if (!object || object->extensionDictionary().isNull())
+    return nullptr;
+  return pzdbSafeOpen<PzDbDictionary>(object->extensionDictionary(), PzDb::kForRead);
+}
+
+} // namespace
+
+bool PzDbEvalGraph::hasGraph(const PzDbObject* object, const wchar_t* key) {
+  try {
+    PzSmartPtr<PzDbDictionary> dictionary = extensionDictionaryOf(object);
+    if (!dictionary || !key)
+      return false;
+    PzSmartPtr<PzDbObject> entry =
+        PzDbObjectUtilities::openDictionaryEntry(dictionary.get(), key, PzDb::kForRead);
+    return PzDbEvalGraph::cast(entry.get()) != nullptr;
+  } catch (const PzError&) {
+    return false;
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getGraph(const PzDbObject* object, const wchar_t* key,
+                                          PzDbEvalGraph** graph, PzDb::OpenMode mode) {
+  *graph = nullptr;
+  try {
+    PzSmartPtr<PzDbDictionary> dictionary = extensionDictionaryOf(object);
+    if (!dictionary || !key)
+      return Pzen::eKeyNotFound;
+    PzDbObjectId id;
+    Pzen::ErrorStatus status = dictionary->getAt(key, id);
+    if (status != Pzen::eOk)
+      return status;
+    PzDbObject* entry = nullptr;
+    status = pzdbOpenObject(entry, id, mode);
+    if (status != Pzen::eOk)
+      return status;
+    PzDbEvalGraph* found = PzDbEvalGraph::cast(entry);
+    if (!found) {
+      (void)entry->close();
+      return Pzen::eWrongObjectType;
+    }
+    *graph = found;
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::createGraph(PzDbObject* object, const wchar_t* key) {
+  try {
+    if (!object || !key)
+      return Pzen::eInvalidInput;
+    (void)object->createExtensionDictionary();
+    PzSmartPtr<PzDbDictionary> dictionary =
+        pzdbSafeOpen<PzDbDictionary>(object->extensionDictionary(), PzDb::kForWrite);
+    if (dictionary->has(key))
+      return Pzen::eAlreadyPresent;
+    PzRxClass* cls = desc();
+    PzSmartPtr<PzRxObject> created = cls ? cls->create() : nullptr;
+    PzSmartPtr<PzDbEvalGraph> graph(created);
+    if (!graph)
+      return Pzen::eNotRegistered;
+    return dictionary->setAt(key, graph.get());
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::removeGraph(PzDbObject* object, const wchar_t* key) {
+  try {
+    if (!hasGraph(object, key))
+      return Pzen::eKeyNotFound;
+    PzSmartPtr<PzDbDictionary> dictionary =
+        pzdbSafeOpen<PzDbDictionary>(object->extensionDictionary(), PzDb::kForWrite);
+    return dictionary->remove(key);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+bool PzDbEvalGraph::hasGraph(const PzDbDatabase*, const wchar_t*) {
+  return false;
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::getGraph(const PzDbDatabase*, const wchar_t*,
+                                          PzDbEvalGraph** graph, PzDb::OpenMode) {
+  if (graph)
+    *graph = nullptr;
+  return Pzen::eNotHandled;
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::createGraph(PzDbDatabase*, const wchar_t*) {
+  return Pzen::eNotHandled;
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::removeGraph(PzDbDatabase*, const wchar_t*) {
+  return Pzen::eNotHandled;
+}
+
+Pzen::ErrorStatus PzDbEvalGraph::replaceGraph(PzDbObject*, const wchar_t*, PzDbObjectId) {
+  return Pzen::eNotHandled;
+}
+
+// ---------------------------------------------------------------------------
+// DWG data
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbImpObject::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
+  filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
+  filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
+  filer->wrInt32(nodes.length());
+  for (int i = 0; i < nodes.length(); ++i) {
+    const PzDbEvalGraphNode& node = nodes[i];
+    filer->wrInt32(i);
+    filer->wrInt32(32);
+    filer->wrInt32(static_cast<std::int32_t>(node.nodeId));
+    filer->wrHardOwnershipId(node.id);
+    filer->wrInt32(node.firstIncoming);
+    filer->wrInt32(node.lastIncoming);
+    filer->wrInt32(node.firstOutgoing);
+    filer->wrInt32(node.lastOutgoing);
+    if (!persistent)
+      filer->wrBool(node.activating);
+  }
+  filer->wrInt32(edges.length());
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& edge = edges[i];
+    filer->wrInt32(i);
+    for (std::int32_t value :
+         {edge.flags, edge.refCount, edge.fromIndex, edge.toIndex, edge.prevIncoming,
+          edge.nextIncoming, edge.prevOutgoing, edge.nextOutgoing, edge.reverseEdge})
+      filer->wrInt32(value);
+  }
+  return filer->filerStatus();
+}
+
+namespace {
+
+bool readOk(const PzDbDwgFiler* filer) {
+  return filer->filerStatus() == Pzen::eOk;
+}
+
+// False for a negative count.
+bool readDwgNodes(PzDbDwgFiler* filer, PzArray<PzDbEvalGraphNode>& nodes) {
+  const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
+  std::int32_t count = filer->rdInt32();
+  if (count < 0)
+    return false;
+  for (std::int32_t i = 0; i < count && readOk(filer); ++i) {
+    PzDbEvalGraphNode node;
+    (void)filer->rdInt32(); // index
+    (void)filer->rdInt32(); // 32
+    node.nodeId = static_cast<unsigned>(filer->rdInt32());
+    node.id = filer->rdHardOwnershipId();
+    node.firstIncoming = filer->rdInt32();
+    node.lastIncoming = filer->rdInt32();
+    node.firstOutgoing = filer->rdInt32();
+    node.lastOutgoing = filer->rdInt32();
+    if (!persistent)
+      node.activating = filer->rdBool();
+    if (readOk(filer))
+      nodes.append(node);
+  }
+  return true;
+}
+
+// False for a negative count.
+bool readDwgEdges(PzDbDwgFiler* filer, PzArray<Edge>& edges) {
+  std::int32_t count = filer->rdInt32();
+  if (count < 0)
+    return false;
+  for (std::int32_t i = 0; i < count && readOk(filer); ++i) {
+    Edge edge;
+    (void)filer->rdInt32(); // index
+    for (std::int32_t* field :
+         {&edge.flags, &edge.refCount, &edge.fromIndex, &edge.toIndex, &edge.prevIncoming,
+          &edge.nextIncoming, &edge.prevOutgoing, &edge.nextOutgoing, &edge.reverseEdge})
+      *field = filer->rdInt32();
+    if (readOk(filer))
+      edges.append(edge);
+  }
+  return true;
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbImpObject::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  clearTables();
+  unsigned readLastNodeId = static_cast<unsigned>(filer->rdInt32());
+  (void)filer->rdInt32();
+  bool counted = readDwgNodes(filer, nodes) && readDwgEdges(filer, edges);
+  if (!readOk(filer)) {
+    clearTables();
+    return filer->filerStatus();
+  }
+  unsigned previousLastNodeId = lastNodeId;
+  lastNodeId = readLastNodeId;
+  if (!counted || !hasConsistentTables()) {
+    clearTables();
+    lastNodeId = previousLastNodeId;
+    return Pzen::eFilerError;
+  }
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// DXF data
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbImpObject::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(PzDbEvalGraph::desc()->name());
+  wrap.wrUInt32(96, lastNodeId);
+  wrap.wrUInt32(97, lastNodeId);
+  for (int i = 0; i < nodes.length(); ++i) {
+    const PzDbEvalGraphNode& node = nodes[i];
+    wrap.wrInt32(91, i);
+    wrap.wrInt32(93, 32);
+    wrap.wrUInt32(95, node.nodeId);
+    wrap.wrObjectId(360, node.id);
+    wrap.wrInt32(92, node.firstIncoming);
+    wrap.wrInt32(92, node.lastIncoming);
+    wrap.wrInt32(92, node.firstOutgoing);
+    wrap.wrInt32(92, node.lastOutgoing);
+  }
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& edge = edges[i];
+    wrap.wrInt32(92, i);
+    wrap.wrInt32(93, edge.flags);
+    wrap.wrInt32(94, edge.refCount);
+    wrap.wrInt32(91, edge.fromIndex);
+    wrap.wrInt32(91, edge.toIndex);
+    wrap.wrInt32(92, edge.prevIncoming);
+    wrap.wrInt32(92, edge.nextIncoming);
+    wrap.wrInt32(92, edge.prevOutgoing);
+    wrap.wrInt32(92, edge.nextOutgoing);
+    wrap.wrInt32(92, edge.reverseEdge);
+  }
+  return filer->filerStatus();
+}
+
+namespace {
+
+// Reads the next item as a 32-bit value of group `code`; false when the
+// next item has another group code.
+bool readGroup(PzDbDxfFilerWrap& wrap, int code, std::int32_t& value) {
+  if (wrap.nextItem() != code)
+    return false;
+  value = wrap.rdInt32();
+  return true;
+}
+
+// Nodes: (91 index)(93 32)(95 id)(360 node)(92 ×4) each; an item other
+// than 91 ends them and is given back.
+bool readDxfNodes(PzDbDxfFilerWrap& wrap, PzArray<PzDbEvalGraphNode>& nodes) {
+  while (!wrap.atSubclassEnd()) {
+    if (wrap.nextItem() != 91) {
+      wrap.pushBackItem();
+      return true;
+    }
+    PzDbEvalGraphNode node;
+    std::int32_t dropped = 0;
+    std::int32_t nodeId = 0;
+    if (!readGroup(wrap, 93, dropped) || !readGroup(wrap, 95, nodeId))
+      return false;
+    node.nodeId = static_cast<unsigned>(nodeId);
+    if (wrap.nextItem() != 360)
+      return false;
+    node.id = wrap.rdObjectId();
+    for (std::int32_t* field :
+         {&node.firstIncoming, &node.lastIncoming, &node.firstOutgoing, &node.lastOutgoing})
+      if (!readGroup(wrap, 92, *field))
+        return false;
+    nodes.append(node);
+  }
+  return true;
+}
+
+// Edges: (92 index) then nine groups each; the first item out of that order
+// ends the edges, is given back, and drops the edge it interrupted.
+void readDxfEdges(PzDbDxfFilerWrap& wrap, PzArray<Edge>& edges) {
+  static constexpr int kCodes[] = {93, 94, 91, 91, 92, 92, 92, 92, 92};
+  while (!wrap.atSubclassEnd()) {
+    if (wrap.nextItem() != 92) {
+      wrap.pushBackItem();
+      return;
+    }
+    Edge edge;
+    std::int32_t* fields[] = {&edge.flags,        &edge.refCount,     &edge.fromIndex,
+                              &edge.toIndex,      &edge.prevIncoming, &edge.nextIncoming,
+                              &edge.prevOutgoing, &edge.nextOutgoing, &edge.reverseEdge};
+    for (std::size_t k = 0; k < std::size(kCodes); ++k) {
+      if (wrap.nextItem() != kCodes[k]) {
+        wrap.pushBackItem();
+        return;
+      }
+      *fields[k] = wrap.rdInt32();
+    }
+    edges.append(edge);
+  }
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbImpObject::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap wrap(filer);
+  clearTables();
+  std::int32_t readLastNodeId = 0;
+  std::int32_t dropped = 0;
+  bool ok = wrap.atSubclassData(PzDbEvalGraph::desc()->name()) &&
+            readGroup(wrap, 96, readLastNodeId) && readGroup(wrap, 97, dropped) &&
+            readDxfNodes(wrap, nodes);
+  if (ok)
+    readDxfEdges(wrap, edges);
+  if (filer->filerStatus() != Pzen::eOk) {
+    clearTables();
+    return filer->filerStatus();
+  }
+  unsigned previousLastNodeId = lastNodeId;
+  lastNodeId = static_cast<unsigned>(readLastNodeId);
+  if (!ok || !hasConsistentTables()) {
+    clearTables();
+    lastNodeId = previousLastNodeId;
+    return Pzen::eBadDxfData;
+  }
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Working copies
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
+  try {
+    const PzDbEvalGraph* from = PzDbEvalGraph::cast(source);
+    if (!from)
+      throw PzError_NotThatKindOfClass(source ? source->isA() : nullptr, PzDbEvalGraph::desc());
+    Pzen::ErrorStatus status = PzDbImpObject::copyFrom(source);
+    if (status != Pzen::eOk)
+      return status;
+    const PzDbEvalGraphImpl* fromImpl = getImpl(from);
+    if (fromImpl->databaseResident && !from->objectId().isNull())
+      ownerBlock = owningBlockRecordOf(from->ownerId());
+    else
+      ownerBlock = fromImpl->ownerBlock;
+    databaseResident = false;
+    PzDbEvalGraph* self = graph();
+    // The copy's records mirror the source's, index for index.
+    for (int i = 0; i < nodes.length(); ++i) {
+      PzDbEvalGraphNode& record = nodes[i];
+      record.id = PzDbObjectId();
+      record.object = nullptr;
+      PzSmartPtr<PzDbEvalExpr> original = fromImpl->openNode(i, PzDb::kForRead);
+      if (!original)
+        continue;
+      PzSmartPtr<PzDbEvalExpr> clone(original->clone());
+      if (!clone)
+        continue;
+      clone->copiedIntoGraph(self);
+      record.object = clone;
+    }
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Save and load conversions
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::decomposeForSave(PzDbObject* object, PzDb::SaveType saveType,
+                                                      int dwgVersion) {
+  Pzen::ErrorStatus status = PzDbImpObject::decomposeForSave(object, saveType, dwgVersion);
+  if (status != Pzen::eOk)
+    return status;
+  for (int i = 0; i < nodes.length(); ++i) {
+    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(nodes[i].id, PzDb::kForWrite);
+    if (!node)
+      continue;
+    (void)PzDbSystemInternals::getImpObject(node.get())
+        ->decomposeForSave(node.get(), saveType, dwgVersion);
+    (void)node->downgradeOpen();
+  }
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::composeForLoad(PzDb::SaveType saveType, int dwgVersion,
+                                                    PzDbAuditInfo* auditInfo, PzDbObject* object) {
+  Pzen::ErrorStatus status = PzDbImpObject::composeForLoad(saveType, dwgVersion, auditInfo, object);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database());
+  if (!db || db->composeSuppressed())
+    return Pzen::eOk;
+  for (int i = 0; i < nodes.length(); ++i) {
+    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(nodes[i].id, PzDb::kForWrite);
+    if (!node)
+      continue;
+    (void)PzDbSystemInternals::getImpObject(node.get())
+        ->composeForLoad(saveType, dwgVersion, db->auditInfo(), node.get());
+  }
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Partial undo and hand-over
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::applyPartialUndo(PzDbObject* object, PzDbDwgFiler* filer,
+                                                      PzRxClass* cls) {
+  if (cls != PzDbEvalGraph::desc())
+    return PzDbImpObject::applyPartialUndo(object, filer, cls);
+  try {
+    if (filer->rdInt16() != 1)
+      return Pzen::eOk;
+    if (PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database()))
+      db->setFlagWord(db->flagWord() | 4);
+    PzDbObjectId referenceId = filer->rdSoftPointerId();
+    PzSmartPtr<PzDbObject> reference =
+        PzDbObjectIdImpl::safeOpenObject(referenceId, PzDb::kForRead);
+    PzDbRepresentationLink* link = cachedRepresentationLink(reference.get());
+    if (!link)
+      return Pzen::eOk;
+    PzDbObjectId dynamicBlockId = filer->rdSoftPointerId();
+    PzDbObjectId anonymousBlockId = filer->rdSoftPointerId();
+    PzDbObjectId dataDictionaryId = filer->rdSoftPointerId();
+    if (filer->filerStatus() != Pzen::eOk)
+      return filer->filerStatus();
+    link->addUndoRecord(object);
+    link->releaseWorkingGraph();
+    link->restoreIds(referenceId, dynamicBlockId, anonymousBlockId, dataDictionaryId);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbEvalGraphImpl::subHandOverTo(PzDbObject* object, PzDbObject* newObject) {
+  try {
+    return PzDbImpObject::subHandOverTo(object, newObject);
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The block record up an owner chain
+
+PzDbObjectId owningBlockRecordOf(const PzDbObjectId& objectId) {
+  std::unordered_set<PzDbObjectId> visited;
+  PzDbObjectId id = objectId;
+  while (!id.isNull() && visited.insert(id).second) {
+    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead);
+    if (!object)
+      return PzDbObjectId();
+    if (PzDbBlockTableRecord::cast(object.get()))
+      return id;
+    id = object->ownerId();
+  }
+  return PzDbObjectId();
+}

@@ -1,0 +1,45 @@
+// The registration procedure of the module's runtime classes.
+#include "framework/rx_members.h"
+
+PzRxClass* pzdynDesc(const wchar_t* typeName, PzRxClass*& cache) {
+  if (!cache)
+    cache = pzrxFindPzRxClass(typeName);
+  return cache;
+}
+
+void pzdynRegisterClass(const wchar_t* typeName, PzRxClass*& cache, const PzDynClassRow& row,
+                        AppNameChangeFuncPtr appNameChange) {
+  if (cache) {
+    PzRxClass* found = pzrxFindPzRxClass(typeName);
+    if (found == cache)
+      return;
+    if (found)
+      pzrx_abort(L"Class mismatch");
+  }
+  const wchar_t* parent = row.parentName;
+  PzRxClass* parentRecord = row.parentDesc ? row.parentDesc() : nullptr;
+  if (parentRecord)
+    parent = parentRecord->name().c_str();
+  switch (row.kind) {
+  case PzDynClassKind::kConcrete:
+    cache = newPzRxClass(row.registeredName, parent, row.dwgVersion, row.maintenanceVersion,
+                         kPzDynConcreteProxyFlags, row.factory, row.dxfName, kPzDynAppName,
+                         appNameChange, nullptr, nullptr);
+    break;
+  case PzDynClassKind::kAbstract:
+    cache = newPzRxClass(row.registeredName, parent, row.dwgVersion, row.maintenanceVersion, 0,
+                         nullptr, L"", L"", appNameChange, nullptr, nullptr);
+    break;
+  case PzDynClassKind::kShort:
+    cache = newPzRxClass(row.registeredName, parent, 0, row.factory, nullptr, nullptr);
+    return;
+  }
+  if (PzRxImpClass* impl = PzRxImpClass::getImpl(cache))
+    impl->setCustomFlags(kPzDynImpClassFlags);
+}
+
+void pzdynDeleteClass(const wchar_t* typeName, PzRxClass*& cache) {
+  PzRxClass* record = cache ? cache : pzrxFindPzRxClass(typeName);
+  deletePzRxClass(record);
+  cache = nullptr;
+}

@@ -1,0 +1,90 @@
+// Attribute definitions and attributes. A block record holds attribute
+// definitions among its entities; a block reference owns one attribute per
+// definition it fills in, built from the definition with
+// setAttributeFromBlock. Both are single-line texts (PzDbText: position,
+// alignment point, height, rotation, normal, text, transforms) with a tag,
+// two flags, an optional multiline form whose contents are kept beside the
+// single-line text, and an optional field object named under "TEXT".
+// PzDbAttributeBase holds what the two add to the text; it is not a class
+// of its own in the drawing formats.
+#pragma once
+
+#include "pzdb/text.h"
+
+class PZDB_API PzDbAttributeBase : public PzDbText {
+public:
+  ~PzDbAttributeBase() override;
+
+  PzString tag() const;
+  /// eInvalidInput for an empty tag.
+  [[nodiscard]] Pzen::ErrorStatus setTag(const PzString& tag);
+  bool isConstant() const;
+  [[nodiscard]] Pzen::ErrorStatus setConstant(bool constant);
+  bool lockPositionInBlock() const;
+  [[nodiscard]] Pzen::ErrorStatus setLockPositionInBlock(bool locked);
+
+  /// The multiline form: its contents are a text of their own, kept beside
+  /// the single-line text.
+  bool isMTextAttribute() const;
+  [[nodiscard]] Pzen::ErrorStatus setMTextAttribute(bool multiline);
+  PzString mtextContents() const;
+  /// Sets the multiline contents (the form is not switched by this).
+  [[nodiscard]] Pzen::ErrorStatus setMTextContents(const PzString& contents);
+
+  /// Whether a field object is named under "TEXT".
+  bool hasFields() const;
+  /// The field object named under `key`; only "TEXT" (case-blind) is
+  /// kept. eKeyNotFound when none is named.
+  [[nodiscard]] Pzen::ErrorStatus getField(const PzString& key, PzDbObjectId& fieldId) const;
+  /// Names `fieldId` under `key` (a null id removes it); the object is not
+  /// owned. eInvalidInput for another key than "TEXT".
+  [[nodiscard]] Pzen::ErrorStatus setField(const PzString& key, const PzDbObjectId& fieldId);
+
+protected:
+  explicit PzDbAttributeBase(PzDbSystemInternals* impl);
+  /// The attribute part of the filing, after the text's. DWG: tag, flags
+  /// (int16: 2 constant), locked, multiline, contents, field (hard
+  /// pointer). DXF section `subclass`: 2 tag, 70 flags, 280 locked, 290
+  /// multiline, 301 contents, 340 field.
+  Pzen::ErrorStatus dwgInAttribute(PzDbDwgFiler* filer);
+  Pzen::ErrorStatus dwgOutAttribute(PzDbDwgFiler* filer) const;
+  Pzen::ErrorStatus dxfInAttribute(PzDbDxfFiler* filer, const wchar_t* subclass);
+  Pzen::ErrorStatus dxfOutAttribute(PzDbDxfFiler* filer, const wchar_t* subclass) const;
+  /// Copies `other`'s text and attribute data (tag, text, flags, multiline
+  /// form, geometry, alignment modes); the field stays.
+  void copyAttributeFrom(const PzDbAttributeBase* other);
+};
+
+class PZDB_API PzDbAttributeDefinition : public PzDbAttributeBase {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbAttributeDefinition)
+  PzDbAttributeDefinition();
+  ~PzDbAttributeDefinition() override;
+
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  /// Section "AcDbText", then "AcDbAttributeDefinition".
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+};
+
+class PZDB_API PzDbAttribute : public PzDbAttributeBase {
+public:
+  PZRX_DECLARE_MEMBERS(PzDbAttribute)
+  PzDbAttribute();
+  ~PzDbAttribute() override;
+
+  /// Rebuilds the attribute from `definition`: tag, text, flags, multiline
+  /// form and contents, alignment modes, and the definition's geometry
+  /// transformed by `transform` (a reference's block transform). The field
+  /// is left as it is. eInvalidInput (nothing changed) for a null
+  /// definition or a matrix a text does not take.
+  [[nodiscard]] Pzen::ErrorStatus setAttributeFromBlock(const PzDbAttributeDefinition* definition,
+                                                        const PzGeMatrix3d& transform);
+
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  /// Section "AcDbText", then "AcDbAttribute".
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+};

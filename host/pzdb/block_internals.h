@@ -1,0 +1,21 @@
+// Joins inside this library between block records, block references and
+// deep clone; nothing here is exported.
+#pragma once
+
+#include "pzdb/block_table.h"
+
+/// Whether `entity` may join `database` in a block record: eInvalidInput
+/// for a block reference that shows a record of another drawing.
+Pzen::ErrorStatus pzdbCheckEntityMayJoin(const PzDbEntity* entity, const PzDbDatabase* database);
+/// Runs after `entity` joined a drawing owned by a block record: a block
+/// reference's attributes join too (owned by it), a record of another
+/// drawing is dropped, and the record it shows lists it.
+void pzdbEntityJoinedDrawing(PzDbEntity* entity);
+/// Adds a copy made by deep clone to `table` under its own name even when a
+/// live record holds that name (anonymous names are made unique as usual).
+Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRecord* record,
+                                         PzDbObjectId& id);
+/// Gives `record` (open for write) a unique name when another live record
+/// of its block table has its name: a fresh "*U<n>" for an anonymous name,
+/// else "<name>$<n>" with the least n not taken.
+Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record);

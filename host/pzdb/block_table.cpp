@@ -1,0 +1,738 @@
+// Block records, their entity walk and the block table: entity containers
+// in and outside a drawing, the reference list, anonymous names, draw-order
+// tables reached from a record, clones, filing and block redefinition.
+#include "pzdb/block_table.h"
+
+#include "pzdb/block_internals.h"
+#include "pzdb/block_reference.h"
+#include "pzdb/database.h"
+#include "pzdb/deep_clone.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+
+#include <deque>
+#include <unordered_set>
+
+PZRX_DEFINE_MEMBERS(PzDbBlockBegin)
+PZRX_DEFINE_MEMBERS(PzDbBlockEnd)
+PZRX_DEFINE_MEMBERS(PzDbBlockTableRecord)
+PZRX_DEFINE_MEMBERS(PzDbBlockTable)
+
+namespace {
+
+class PzDbBlockTableImpl : public PzDbSymbolTableImpl {
+public:
+  int nextAnonymous = 1;
+};
+
+PzDbBlockTableImpl* tableImpl(const PzDbBlockTable* table) {
+  return static_cast<PzDbBlockTableImpl*>(PzDbSystemInternals::getImpObject(table));
+}
+
+PzDbSymbolTableRecordImpl* recordNameImpl(const PzDbSymbolTableRecord* record) {
+  return static_cast<PzDbSymbolTableRecordImpl*>(PzDbSystemInternals::getImpObject(record));
+}
+
+PzString freshAnonymousName(PzDbBlockTableImpl* table) {
+  for (;; ++table->nextAnonymous) {
+    PzString name = PzString::format(L"*U%d", table->nextAnonymous);
+    if (table->byName.find(name) == table->byName.end()) {
+      ++table->nextAnonymous;
+      return name;
+    }
+  }
+}
+
+PzString freshNumberedName(const PzDbSymbolTableImpl* table, const PzString& name) {
+  for (int n = 1;; ++n) {
+    PzString candidate = name + PzString::format(L"$%d", n);
+    if (table->byName.find(candidate) == table->byName.end())
+      return candidate;
+  }
+}
+
+// The block table that holds `record` (open for read), or null.
+PzSmartPtr<PzDbBlockTable> owningTable(const PzDbBlockTableRecord* record,
+                                       PzDb::OpenMode mode = PzDb::kForRead) {
+  if (record->ownerId().isNull())
+    return nullptr;
+  PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(record->ownerId(), mode, true);
+  auto* table = dynamic_cast<PzDbBlockTable*>(owner.get());
+  if (!table || !tableImpl(table)->records.contains(record->objectId()))
+    return nullptr;
+  return PzSmartPtr<PzDbBlockTable>(table);
+}
+
+template <class Marker> PzDbObjectId addMarker(PzDbDatabase* database, const PzDbObjectId& owner) {
+  PzSmartPtr<Marker> marker(new Marker, kPzAttach);
+  PzDbObjectId id;
+  if (database->addPzDbObject(id, marker.get()) != Pzen::eOk)
+    return PzDbObjectId();
+  (void)marker->setOwnerId(owner);
+  return id;
+}
+
+// `entity` joins the record's drawing, owned by the record.
+Pzen::ErrorStatus joinEntity(PzDbBlockTableRecord* record, PzDbEntity* entity, PzDbObjectId& id) {
+  Pzen::ErrorStatus status = record->database()->addPzDbObject(id, entity);
+  if (status != Pzen::eOk)
+    return status;
+  (void)entity->setOwnerId(record->objectId());
+  PzDbImpBlockTableRecord::getImpl(record)->entityIds.append(id);
+  pzdbEntityJoinedDrawing(entity);
+  return Pzen::eOk;
+}
+
+// A record that just joined a drawing: the entities it held join it, and it
+// gets its block begin and block end.
+Pzen::ErrorStatus makeRecordResident(PzDbBlockTableRecord* record) {
+  PzDbImpBlockTableRecord* impl = PzDbImpBlockTableRecord::getImpl(record);
+  std::vector<PzSmartPtr<PzDbEntity>> held = std::move(impl->entities);
+  impl->entities.clear();
+  Pzen::ErrorStatus result = Pzen::eOk;
+  for (const PzSmartPtr<PzDbEntity>& entity : held) {
+    PzDbObjectId id;
+    Pzen::ErrorStatus status = joinEntity(record, entity.get(), id);
+    if (status != Pzen::eOk && result == Pzen::eOk)
+      result = status;
+  }
+  if (impl->blockBeginId.isNull())
+    impl->blockBeginId = addMarker<PzDbBlockBegin>(record->database(), record->objectId());
+  if (impl->blockEndId.isNull())
+    impl->blockEndId = addMarker<PzDbBlockEnd>(record->database(), record->objectId());
+  return result;
+}
+
+bool isEntityObject(const PzDbObjectId& id) {
+  return id.isValid() && dynamic_cast<const PzDbEntity*>(id.stub()->object) != nullptr;
+}
+
+// Whether a filed entity id may join the entities of `record`: an entity,
+// which in a drawing no other object owns.
+bool acceptsEntityId(const PzDbBlockTableRecord* record, const PzDbObjectId& id) {
+  if (!isEntityObject(id))
+    return false;
+  if (!record->isDatabaseResident())
+    return true;
+  PzDbObjectId owner = id.stub()->object->ownerId();
+  return owner.isNull() || owner == record->objectId();
+}
+
+bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
+  return id.isValid() && test(id.stub()->object);
+}
+
+bool isBlockBegin(const PzDbObject* object) {
+  return dynamic_cast<const PzDbBlockBegin*>(object) != nullptr;
+}
+bool isBlockEnd(const PzDbObject* object) {
+  return dynamic_cast<const PzDbBlockEnd*>(object) != nullptr;
+}
+bool isReference(const PzDbObject* object) {
+  return dynamic_cast<const PzDbBlockReference*>(object) != nullptr;
+}
+
+bool filesOwnership(const PzDbDwgFiler* filer) {
+  return filer->filerType() == PzDb::kFileFiler || filer->filerType() == PzDb::kUndoFiler;
+}
+
+// What a record files beside its name, read whole before any of it is kept.
+struct FiledRecord {
+  PzGePoint3d origin;
+  PzArray<PzDbObjectId> entityIds;
+  PzDbObjectId blockBeginId;
+  PzDbObjectId blockEndId;
+  PzArray<PzDbObjectId> referenceIds;
+};
+
+} // namespace
+
+bool pzdbIsAnonymousBlockName(const PzString& name) {
+  return name.length() >= 2 && name.left(2).equalsNoCase(L"*U");
+}
+
+// ---------------------------------------------------------------------------
+// Block begin and end
+
+PzDbBlockBegin::PzDbBlockBegin() : PzDbEntity(new PzDbEntityImpl) {}
+PzDbBlockBegin::~PzDbBlockBegin() = default;
+PzDbBlockEnd::PzDbBlockEnd() : PzDbEntity(new PzDbEntityImpl) {}
+PzDbBlockEnd::~PzDbBlockEnd() = default;
+
+// ---------------------------------------------------------------------------
+// Iterator
+
+PzDbBlockTableRecordIterator::PzDbBlockTableRecordIterator(std::vector<Item> items,
+                                                           bool atBeginning, bool skipErased)
+    : m_items(std::move(items)) {
+  start(atBeginning, skipErased);
+}
+
+void PzDbBlockTableRecordIterator::start(bool atBeginning, bool skipErased) {
+  m_at = atBeginning ? 0 : static_cast<int>(m_items.size()) - 1;
+  skip(atBeginning, skipErased);
+}
+
+bool PzDbBlockTableRecordIterator::done() const {
+  return m_at < 0 || m_at >= static_cast<int>(m_items.size());
+}
+
+void PzDbBlockTableRecordIterator::step(bool forward, bool skipErased) {
+  if (done())
+    return;
+  m_at += forward ? 1 : -1;
+  skip(forward, skipErased);
+}
+
+bool PzDbBlockTableRecordIterator::isErasedAt(int index) const {
+  const Item& item = m_items[static_cast<std::size_t>(index)];
+  return item.entity ? item.entity->isErased() : item.id.isErased();
+}
+
+void PzDbBlockTableRecordIterator::skip(bool forward, bool skipErased) {
+  while (skipErased && !done() && isErasedAt(m_at))
+    m_at += forward ? 1 : -1;
+}
+
+PzDbObjectId PzDbBlockTableRecordIterator::objectId() const {
+  return done() ? PzDbObjectId() : m_items[static_cast<std::size_t>(m_at)].id;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecordIterator::getEntityId(PzDbObjectId& id) const {
+  if (done())
+    return Pzen::eIndexOutOfRange;
+  id = m_items[static_cast<std::size_t>(m_at)].id;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecordIterator::getEntity(PzDbEntity*& entity, PzDb::OpenMode mode,
+                                                          bool openErased) const {
+  entity = nullptr;
+  if (done())
+    return Pzen::eIndexOutOfRange;
+  const Item& item = m_items[static_cast<std::size_t>(m_at)];
+  if (item.entity) {
+    if (item.entity->isErased() && !openErased)
+      return Pzen::eWasErased;
+    entity = item.entity.get();
+    return Pzen::eOk;
+  }
+  PzDbObject* object = nullptr;
+  Pzen::ErrorStatus status = pzdbOpenObject(object, item.id, mode, openErased);
+  if (status != Pzen::eOk)
+    return status;
+  entity = dynamic_cast<PzDbEntity*>(object);
+  if (!entity) {
+    (void)object->close();
+    return Pzen::eWrongObjectType;
+  }
+  return Pzen::eOk;
+}
+
+PzSmartPtr<PzDbEntity> PzDbBlockTableRecordIterator::entity(PzDb::OpenMode mode,
+                                                            bool openErased) const {
+  PzDbEntity* entity = nullptr;
+  if (getEntity(entity, mode, openErased) != Pzen::eOk)
+    return nullptr;
+  if (entity->isDatabaseResident())
+    return PzSmartPtr<PzDbEntity>(entity, kPzAttach); // takes over the open
+  return PzSmartPtr<PzDbEntity>(entity);
+}
+
+// ---------------------------------------------------------------------------
+// Record implementation
+
+PzDbImpBlockTableRecord* PzDbImpBlockTableRecord::getImpl(const PzDbBlockTableRecord* record) {
+  return static_cast<PzDbImpBlockTableRecord*>(PzDbSystemInternals::getImpObject(record));
+}
+
+void PzDbImpBlockTableRecord::addReferenceId(const PzDbObjectId& referenceId) {
+  if (referenceId.isNull() || m_referenceIds.contains(referenceId))
+    return;
+  if (PzDbObject* record = publicObject())
+    record->assertWriteEnabled();
+  m_referenceIds.append(referenceId);
+}
+
+void PzDbImpBlockTableRecord::removeReferenceId(const PzDbObjectId& referenceId) {
+  if (!m_referenceIds.contains(referenceId))
+    return;
+  if (PzDbObject* record = publicObject())
+    record->assertWriteEnabled();
+  (void)m_referenceIds.remove(referenceId);
+}
+
+Pzen::ErrorStatus PzDbImpBlockTableRecord::onErase(PzDbObject* object, bool erasing) {
+  Pzen::ErrorStatus status = PzDbSymbolTableRecordImpl::onErase(object, erasing);
+  PzArray<PzDbObjectId> owned = entityIds;
+  owned.append(blockBeginId);
+  owned.append(blockEndId);
+  for (const PzDbObjectId& id : owned) {
+    PzDbObject* entity = nullptr;
+    if (id.isNull() || pzdbOpenObject(entity, id, PzDb::kForWrite, true) != Pzen::eOk)
+      continue;
+    if (entity->ownerId() == object->objectId())
+      (void)entity->erase(erasing);
+    (void)entity->close();
+  }
+  for (const PzSmartPtr<PzDbEntity>& entity : entities)
+    (void)entity->erase(erasing);
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+PzDbBlockTableRecord::PzDbBlockTableRecord() : PzDbSymbolTableRecord(new PzDbImpBlockTableRecord) {}
+PzDbBlockTableRecord::~PzDbBlockTableRecord() = default;
+
+PzDbImpBlockTableRecord* PzDbBlockTableRecord::blockImpl() const {
+  return PzDbImpBlockTableRecord::getImpl(this);
+}
+
+bool PzDbBlockTableRecord::isAnonymous() const {
+  return pzdbIsAnonymousBlockName(getName());
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::setName(const PzString& name) {
+  if (!pzdbIsAnonymousBlockName(name))
+    return PzDbSymbolTableRecord::setName(name);
+  assertWriteEnabled();
+  if (recordNameImpl(this)->name == name)
+    return Pzen::eOk;
+  PzSmartPtr<PzDbBlockTable> table = owningTable(this);
+  if (!table)
+    return PzDbSymbolTableRecord::setName(name); // made unique when added
+  return PzDbSymbolTableRecord::setName(freshAnonymousName(tableImpl(table.get())));
+}
+
+PzGePoint3d PzDbBlockTableRecord::origin() const {
+  assertReadEnabled();
+  return blockImpl()->origin;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::setOrigin(const PzGePoint3d& origin) {
+  assertWriteEnabled();
+  blockImpl()->origin = origin;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::appendPzDbEntity(PzDbObjectId& id, PzDbEntity* entity) {
+  id = PzDbObjectId();
+  if (!entity)
+    return Pzen::eInvalidInput;
+  if (!isWriteEnabled())
+    return Pzen::eNotOpenForWrite;
+  if (entity->isDatabaseResident())
+    return Pzen::eAlreadyPresent;
+  PzDbImpBlockTableRecord* impl = blockImpl();
+  PzDbDatabase* db = database();
+  if (!db) {
+    for (const PzSmartPtr<PzDbEntity>& held : impl->entities)
+      if (held.get() == entity)
+        return Pzen::eAlreadyPresent;
+    assertWriteEnabled();
+    impl->entities.emplace_back(entity);
+    return Pzen::eOk;
+  }
+  Pzen::ErrorStatus status = pzdbCheckEntityMayJoin(entity, db);
+  if (status != Pzen::eOk)
+    return status;
+  assertWriteEnabled();
+  return joinEntity(this, entity, id);
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::appendPzDbEntity(PzDbEntity* entity) {
+  PzDbObjectId id;
+  return appendPzDbEntity(id, entity);
+}
+
+Pzen::ErrorStatus
+PzDbBlockTableRecord::newIterator(std::unique_ptr<PzDbBlockTableRecordIterator>& iterator,
+                                  bool atBeginning, bool skipErased) const {
+  iterator = newIterator(atBeginning, skipErased);
+  return Pzen::eOk;
+}
+
+std::unique_ptr<PzDbBlockTableRecordIterator>
+PzDbBlockTableRecord::newIterator(bool atBeginning, bool skipErased) const {
+  assertReadEnabled();
+  const PzDbImpBlockTableRecord* impl = blockImpl();
+  std::vector<PzDbBlockTableRecordIterator::Item> items;
+  for (const PzDbObjectId& id : impl->entityIds)
+    items.push_back({id, nullptr});
+  for (const PzSmartPtr<PzDbEntity>& entity : impl->entities)
+    items.push_back({PzDbObjectId(), entity});
+  return std::make_unique<PzDbBlockTableRecordIterator>(std::move(items), atBeginning, skipErased);
+}
+
+PzDbObjectId PzDbBlockTableRecord::blockBeginId() const {
+  assertReadEnabled();
+  return blockImpl()->blockBeginId;
+}
+
+PzDbObjectId PzDbBlockTableRecord::blockEndId() const {
+  assertReadEnabled();
+  return blockImpl()->blockEndId;
+}
+
+namespace {
+
+// Appends to `ids` the live references listed by the record `recordId` that
+// still show it; with `owners`, the records holding them are queued.
+void collectReferences(const PzDbObjectId& recordId, const PzDbImpBlockTableRecord* record,
+                       PzArray<PzDbObjectId>& ids, std::deque<PzDbObjectId>* owners,
+                       std::unordered_set<PzDbObjectId>& visited) {
+  for (const PzDbObjectId& referenceId : record->referenceIds()) {
+    if (referenceId.isErased() || ids.contains(referenceId))
+      continue;
+    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(referenceId, PzDb::kForRead);
+    auto* reference = dynamic_cast<PzDbBlockReference*>(object.get());
+    if (!reference || reference->blockTableRecord() != recordId)
+      continue;
+    ids.append(referenceId);
+    if (owners && visited.insert(reference->ownerId()).second)
+      owners->push_back(reference->ownerId());
+  }
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbBlockTableRecord::getBlockReferenceIds(PzArray<PzDbObjectId>& ids,
+                                                             bool directOnly) const {
+  assertReadEnabled();
+  ids.removeAll();
+  if (!database())
+    return Pzen::eOk;
+  std::unordered_set<PzDbObjectId> visited{objectId()};
+  std::deque<PzDbObjectId> pending;
+  collectReferences(objectId(), blockImpl(), ids, directOnly ? nullptr : &pending, visited);
+  while (!pending.empty()) {
+    PzDbObjectId recordId = pending.front();
+    pending.pop_front();
+    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(recordId, PzDb::kForRead, true);
+    if (auto* record = dynamic_cast<PzDbBlockTableRecord*>(object.get()))
+      collectReferences(recordId, record->blockImpl(), ids, &pending, visited);
+  }
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::getSortentsTable(PzSmartPtr<PzDbSortentsTable>& table,
+                                                         PzDb::OpenMode mode,
+                                                         bool createIfMissing) {
+  table = nullptr;
+  if (!database())
+    return Pzen::eNoDatabase;
+  PzSmartPtr<PzDbObject> object;
+  if (!extensionDictionary().isErased())
+    object = PzDbObjectIdImpl::openObject(extensionDictionary(), PzDb::kForRead);
+  PzSmartPtr<PzDbDictionary> dictionary(dynamic_cast<PzDbDictionary*>(object.get()));
+  PzDbObjectId tableId;
+  if (dictionary && dictionary->getAt(L"ACAD_SORTENTS", tableId) == Pzen::eOk) {
+    PzSmartPtr<PzDbObject> entry = PzDbObjectIdImpl::openObject(tableId, mode);
+    auto* found = dynamic_cast<PzDbSortentsTable*>(entry.get());
+    if (!found)
+      return Pzen::eWrongObjectType;
+    table = found;
+    return Pzen::eOk;
+  }
+  if (!createIfMissing)
+    return Pzen::eKeyNotFound;
+  if (!isWriteEnabled())
+    return Pzen::eNotOpenForWrite;
+  assertWriteEnabled();
+  if (!dictionary) {
+    Pzen::ErrorStatus status = createExtensionDictionary();
+    if (status != Pzen::eOk)
+      return status;
+    dictionary = pzdbOpen<PzDbDictionary>(extensionDictionary(), PzDb::kForWrite);
+  } else {
+    (void)dictionary->upgradeOpen();
+  }
+  PzSmartPtr<PzDbSortentsTable> fresh(new PzDbSortentsTable, kPzAttach);
+  Pzen::ErrorStatus status = dictionary->setAt(L"ACAD_SORTENTS", fresh.get());
+  if (status != Pzen::eOk)
+    return status;
+  (void)fresh->setBlockId(objectId());
+  if (mode != PzDb::kForWrite)
+    (void)fresh->downgradeOpen();
+  table = fresh;
+  return Pzen::eOk;
+}
+
+PzSmartPtr<PzRxObject> PzDbBlockTableRecord::clone() const {
+  PzSmartPtr<PzRxObject> copy = PzDbSymbolTableRecord::clone();
+  auto* record = dynamic_cast<PzDbBlockTableRecord*>(copy.get());
+  if (!record)
+    return copy;
+  for (auto it = newIterator(); !it->done(); it->step()) {
+    PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForRead);
+    if (!entity)
+      continue;
+    PzSmartPtr<PzDbEntity> entityCopy(entity->clone());
+    if (entityCopy)
+      (void)record->appendPzDbEntity(entityCopy.get());
+  }
+  return copy;
+}
+
+bool PzDbBlockTableRecord::keepsHistoryValue() const {
+  return blockImpl()->keepsHistoryValue;
+}
+void PzDbBlockTableRecord::setKeepsHistoryValue(bool value) {
+  blockImpl()->keepsHistoryValue = value;
+}
+bool PzDbBlockTableRecord::keepsHistoryComputed() const {
+  return blockImpl()->keepsHistoryComputed;
+}
+void PzDbBlockTableRecord::setKeepsHistoryComputed(bool computed) {
+  blockImpl()->keepsHistoryComputed = computed;
+}
+
+// A name read from a filer bypasses the table's name index; the index is
+// brought in line here. A name another live record of the table holds is
+// refused: the previous name is put back and the answer is eDuplicateKey.
+Pzen::ErrorStatus PzDbBlockTableRecord::keepTableNameCurrent(const PzString& previousName) {
+  PzString& name = recordNameImpl(this)->name;
+  if (name == previousName || !isDatabaseResident())
+    return Pzen::eOk;
+  PzSmartPtr<PzDbBlockTable> table = owningTable(this);
+  if (!table)
+    return Pzen::eOk;
+  PzDbBlockTableImpl* impl = tableImpl(table.get());
+  if (impl->nameForRename(this, name).isEmpty()) {
+    name = previousName;
+    return Pzen::eDuplicateKey;
+  }
+  impl->rename(objectId(), previousName, name);
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Record filing
+
+Pzen::ErrorStatus PzDbBlockTableRecord::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbSymbolTableRecord::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbImpBlockTableRecord* impl = blockImpl();
+  filer->wrPoint3d(impl->origin);
+  if (filer->filerType() != PzDb::kCopyFiler) {
+    filer->wrInt32(impl->entityIds.length());
+    for (const PzDbObjectId& id : impl->entityIds)
+      filer->wrHardOwnershipId(id);
+  }
+  if (filesOwnership(filer)) {
+    filer->wrHardOwnershipId(impl->blockBeginId);
+    filer->wrHardOwnershipId(impl->blockEndId);
+    filer->wrInt32(impl->m_referenceIds.length());
+    for (const PzDbObjectId& id : impl->m_referenceIds)
+      filer->wrSoftPointerId(id);
+  }
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::dwgInFields(PzDbDwgFiler* filer) {
+  PzString previousName = recordNameImpl(this)->name;
+  Pzen::ErrorStatus status = PzDbSymbolTableRecord::dwgInFields(filer);
+  if (status == Pzen::eOk)
+    status = keepTableNameCurrent(previousName);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbImpBlockTableRecord* impl = blockImpl();
+  FiledRecord filed{filer->rdPoint3d(), impl->entityIds, impl->blockBeginId, impl->blockEndId,
+                    impl->m_referenceIds};
+  if (filer->filerType() != PzDb::kCopyFiler) {
+    filed.entityIds.removeAll();
+    std::int32_t count = filer->rdInt32();
+    for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
+      PzDbObjectId id = filer->rdHardOwnershipId();
+      if (acceptsEntityId(this, id) && !filed.entityIds.contains(id))
+        filed.entityIds.append(id);
+    }
+  }
+  if (filesOwnership(filer)) {
+    PzDbObjectId begin = filer->rdHardOwnershipId();
+    PzDbObjectId end = filer->rdHardOwnershipId();
+    filed.blockBeginId = isOfClass(begin, &isBlockBegin) ? begin : PzDbObjectId();
+    filed.blockEndId = isOfClass(end, &isBlockEnd) ? end : PzDbObjectId();
+    filed.referenceIds.removeAll();
+    std::int32_t count = filer->rdInt32();
+    for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
+      PzDbObjectId id = filer->rdSoftPointerId();
+      if (isOfClass(id, &isReference) && !filed.referenceIds.contains(id))
+        filed.referenceIds.append(id);
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  impl->origin = filed.origin;
+  impl->entityIds = filed.entityIds;
+  impl->blockBeginId = filed.blockBeginId;
+  impl->blockEndId = filed.blockEndId;
+  impl->m_referenceIds = filed.referenceIds;
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbImpBlockTableRecord* impl = blockImpl();
+  filer->wrSubclassMarker(L"AcDbSymbolTableRecord");
+  filer->wrSubclassMarker(L"AcDbBlockTableRecord");
+  filer->wrString(2, recordNameImpl(this)->name);
+  filer->wrInt16(70, 0);
+  filer->wrPoint3d(10, impl->origin);
+  for (const PzDbObjectId& id : impl->entityIds)
+    filer->wrObjectId(360, id);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockTableRecord::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbObject::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!filer->atSubclassData(L"AcDbSymbolTableRecord") ||
+      !filer->atSubclassData(L"AcDbBlockTableRecord"))
+    return Pzen::eBadDxfData;
+  PzDbImpBlockTableRecord* impl = blockImpl();
+  PzString name = recordNameImpl(this)->name;
+  PzGePoint3d origin = impl->origin;
+  PzArray<PzDbObjectId> entityIds;
+  while (!filer->atSubclassEnd()) {
+    int code = filer->nextItem();
+    if (code == 2) {
+      name = filer->rdString();
+    } else if (code == 10) {
+      origin = filer->rdPoint3d();
+    } else if (code == 360) {
+      PzDbObjectId id = filer->rdObjectId();
+      if (acceptsEntityId(this, id) && !entityIds.contains(id))
+        entityIds.append(id);
+    }
+  }
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (name.isEmpty())
+    return Pzen::eBadDxfData;
+  PzString previousName = recordNameImpl(this)->name;
+  recordNameImpl(this)->name = name;
+  status = keepTableNameCurrent(previousName);
+  if (status != Pzen::eOk)
+    return status;
+  impl->origin = origin;
+  impl->entityIds = entityIds;
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Table
+
+PzDbBlockTable::PzDbBlockTable() : PzDbSymbolTable(new PzDbBlockTableImpl) {}
+PzDbBlockTable::~PzDbBlockTable() = default;
+
+bool PzDbBlockTable::acceptsRecord(const PzDbSymbolTableRecord* record) const {
+  return dynamic_cast<const PzDbBlockTableRecord*>(record) != nullptr;
+}
+
+PzString PzDbBlockTable::nameOnAdd(const PzDbSymbolTableRecord* record) {
+  PzString name = PzDbSymbolTable::nameOnAdd(record);
+  return pzdbIsAnonymousBlockName(name) ? freshAnonymousName(tableImpl(this)) : name;
+}
+
+Pzen::ErrorStatus PzDbBlockTable::recordAdded(PzDbSymbolTableRecord* record) {
+  return makeRecordResident(static_cast<PzDbBlockTableRecord*>(record));
+}
+
+Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRecord* record,
+                                         PzDbObjectId& id) {
+  PzDbDatabase* db = table->database();
+  if (!db || record->isDatabaseResident())
+    return Pzen::eInvalidInput;
+  PzDbBlockTableImpl* impl = tableImpl(table);
+  PzString name = recordNameImpl(record)->name;
+  if (name.isEmpty() || pzdbIsAnonymousBlockName(name))
+    name = freshAnonymousName(impl);
+  table->assertWriteEnabled();
+  Pzen::ErrorStatus status = db->addPzDbObject(id, record);
+  if (status != Pzen::eOk)
+    return status;
+  recordNameImpl(record)->name = name;
+  (void)record->setOwnerId(table->objectId());
+  impl->records.append(id);
+  impl->byName[name].push_back(id);
+  return makeRecordResident(record);
+}
+
+Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record) {
+  PzSmartPtr<PzDbBlockTable> table = owningTable(record, PzDb::kForWrite);
+  if (!table)
+    return Pzen::eOk;
+  PzDbBlockTableImpl* impl = tableImpl(table.get());
+  const PzString name = recordNameImpl(record)->name;
+  auto it = impl->byName.find(name);
+  bool taken = false;
+  if (it != impl->byName.end())
+    for (const PzDbObjectId& id : it->second)
+      taken = taken || (id != record->objectId() && !id.isErased());
+  if (!taken)
+    return Pzen::eOk;
+  record->assertWriteEnabled();
+  PzString unique =
+      pzdbIsAnonymousBlockName(name) ? freshAnonymousName(impl) : freshNumberedName(impl, name);
+  impl->rename(record->objectId(), name, unique);
+  recordNameImpl(record)->name = unique;
+  return Pzen::eOk;
+}
+
+// ---------------------------------------------------------------------------
+// Redefinition
+
+namespace {
+
+PzDbBlockRedefinitionCallback& redefinitionCallback() {
+  static PzDbBlockRedefinitionCallback callback = nullptr;
+  return callback;
+}
+
+} // namespace
+
+void setBlockRedefinitionCallback(PzDbBlockRedefinitionCallback callback) {
+  redefinitionCallback() = callback;
+}
+
+PzDbBlockRedefinitionCallback blockRedefinitionCallback() {
+  return redefinitionCallback();
+}
+
+Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
+                                    const PzArray<PzSmartPtr<PzDbEntity>>& newEntities) {
+  if (!record)
+    return Pzen::eInvalidInput;
+  for (const PzSmartPtr<PzDbEntity>& entity : newEntities)
+    if (!entity || entity->isDatabaseResident())
+      return Pzen::eInvalidInput;
+  if (!record->isWriteEnabled())
+    return Pzen::eNotOpenForWrite;
+  record->assertWriteEnabled();
+  PzDbImpBlockTableRecord* impl = PzDbImpBlockTableRecord::getImpl(record);
+  for (const PzDbObjectId& id : impl->entityIds) {
+    PzDbObject* entity = nullptr;
+    if (pzdbOpenObject(entity, id, PzDb::kForWrite) != Pzen::eOk)
+      continue;
+    (void)entity->erase(true);
+    (void)entity->close();
+  }
+  impl->entities.clear();
+  Pzen::ErrorStatus result = Pzen::eOk;
+  for (const PzSmartPtr<PzDbEntity>& entity : newEntities) {
+    Pzen::ErrorStatus status = record->appendPzDbEntity(entity.get());
+    if (status != Pzen::eOk && result == Pzen::eOk)
+      result = status;
+  }
+  if (PzDbBlockRedefinitionCallback callback = redefinitionCallback())
+    callback(record);
+  return result;
+}

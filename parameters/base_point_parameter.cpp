@@ -1,0 +1,16 @@
+// The base point parameter: construction and registration.
+#include "parameters/base_point_parameter.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockBasepointParameter, L"AcDbBlockBasepointParameter",
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     L"BLOCKBASEPOINTPARAMETER",
+                     &pzdynPseudoConstructor<PzDbBlockBasepointParameter>)
+
+PzDbBlockBasepointParameter::PzDbBlockBasepointParameter()
+    : PzDbBlock1PtParameter(new PzDbBlockBasepointParameterImpl) {}
+PzDbBlockBasepointParameter::PzDbBlockBasepointParameter(PzDbSystemInternals* impl)
+    : PzDbBlock1PtParameter(impl) {}
+PzDbBlockBasepointParameter::~PzDbBlockBasepointParameter() = default;
+
+PzDbBlockBasepointParameterImpl::PzDbBlockBasepointParameterImpl() = default;
+PzDbBlockBasepointParameterImpl::~PzDbBlockBasepointParameterImpl() = default;

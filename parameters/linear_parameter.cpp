@@ -1,0 +1,15 @@
+// The linear parameter: construction and registration.
+#include "parameters/linear_parameter.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockLinearParameter, L"AcDbBlockLinearParameter",
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     L"BLOCKLINEARPARAMETER", &pzdynPseudoConstructor<PzDbBlockLinearParameter>)
+
+PzDbBlockLinearParameter::PzDbBlockLinearParameter()
+    : PzDbBlock2PtParameter(new PzDbBlockLinearParameterImpl) {}
+PzDbBlockLinearParameter::PzDbBlockLinearParameter(PzDbSystemInternals* impl)
+    : PzDbBlock2PtParameter(impl) {}
+PzDbBlockLinearParameter::~PzDbBlockLinearParameter() = default;
+
+PzDbBlockLinearParameterImpl::PzDbBlockLinearParameterImpl() = default;
+PzDbBlockLinearParameterImpl::~PzDbBlockLinearParameterImpl() = default;

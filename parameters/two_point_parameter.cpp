@@ -1,0 +1,21 @@
+// The two-point parameter base: construction, registration and the grip
+// components.
+#include "parameters/two_point_parameter.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlock2PtParameter, L"AcDbBlock2PtParameter", &PzDbBlockParameter::desc,
+                     nullptr, 25, 55, PzDynClassKind::kAbstract, nullptr, nullptr)
+
+PzDbBlock2PtParameter::PzDbBlock2PtParameter(PzDbSystemInternals* impl)
+    : PzDbBlockParameter(impl) {}
+PzDbBlock2PtParameter::~PzDbBlock2PtParameter() = default;
+
+PzDbBlock2PtParameterImpl::PzDbBlock2PtParameterImpl() = default;
+PzDbBlock2PtParameterImpl::~PzDbBlock2PtParameterImpl() = default;
+
+PzDbBlockParameter::ParameterComponent
+PzDbBlock2PtParameterImpl::getComponentForGrip(unsigned gripNodeId) const {
+  for (int slot = 0; slot < kGripSlots; ++slot)
+    if (gripIds[static_cast<std::size_t>(slot)] == gripNodeId)
+      return static_cast<PzDbBlockParameter::ParameterComponent>(slot);
+  return PzDbBlockParameter::kNoComponent;
+}

@@ -1,0 +1,23 @@
+// The visibility parameter and its grip: construction and registration.
+#include "parameters/visibility_parameter.h"
+
+PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityParameter, L"AcDbBlockVisibilityParameter",
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     L"BLOCKVISIBILITYPARAMETER",
+                     &pzdynPseudoConstructor<PzDbBlockVisibilityParameter>)
+PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityGrip, L"AcDbBlockVisibilityGrip", &PzDbBlockGrip::desc,
+                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKVISIBILITYGRIP",
+                     &pzdynPseudoConstructor<PzDbBlockVisibilityGrip>)
+
+PzDbBlockVisibilityParameter::PzDbBlockVisibilityParameter()
+    : PzDbBlock1PtParameter(new PzDbBlockVisibilityParameterImpl) {}
+PzDbBlockVisibilityParameter::PzDbBlockVisibilityParameter(PzDbSystemInternals* impl)
+    : PzDbBlock1PtParameter(impl) {}
+PzDbBlockVisibilityParameter::~PzDbBlockVisibilityParameter() = default;
+
+PzDbBlockVisibilityParameterImpl::PzDbBlockVisibilityParameterImpl() = default;
+PzDbBlockVisibilityParameterImpl::~PzDbBlockVisibilityParameterImpl() = default;
+
+PzDbBlockVisibilityGrip::PzDbBlockVisibilityGrip() : PzDbBlockGrip(new PzDbBlockGripImpl) {}
+PzDbBlockVisibilityGrip::PzDbBlockVisibilityGrip(PzDbSystemInternals* impl) : PzDbBlockGrip(impl) {}
+PzDbBlockVisibilityGrip::~PzDbBlockVisibilityGrip() = default;

@@ -1,0 +1,36 @@
+// The dynamic-blocks service.
+#include "references/dyn_blocks_service.h"
+
+#include "framework/block_parameter.h"
+#include "framework/property_descriptor.h"
+#include "pzbase/registry.h"
+
+PZDYN_DEFINE_MEMBERS(PzDynBlocksSvrImpl, L"PzDynBlocksSvrImpl", nullptr, L"PzDynBlocksSvr", 0, 0,
+                     PzDynClassKind::kShort, nullptr, nullptr)
+
+PzDynBlocksSvrImpl::PzDynBlocksSvrImpl() = default;
+PzDynBlocksSvrImpl::~PzDynBlocksSvrImpl() = default;
+
+bool PzDynBlocksSvrImpl::getPropertyInfo(const PzDbDynBlockReferenceProperty&, unsigned&,
+                                         PzDbBlkParamPropertyDescriptor&) {
+  return false;
+}
+
+PzSmartPtr<PzDbBlockParameter>
+PzDynBlocksSvrImpl::getPropertyParameter(const PzDbDynBlockReferenceProperty&) {
+  return nullptr;
+}
+
+void PzDynBlocksSvrImpl::setAlternateEvaluationCallback(AlternateEvaluationCallback callback) {
+  m_alternateEvaluationCallback = callback;
+}
+
+bool PzDynBlocksSvrImpl::useAlternateEvaluation() {
+  if (m_alternateEvaluationCallback)
+    return m_alternateEvaluationCallback(this);
+  return m_defaultAlternateEvaluation;
+}
+
+PzDynBlocksSvr* dynBlocksService() {
+  return dynamic_cast<PzDynBlocksSvr*>(pzrxSysRegistry()->getAt(kDynBlocksServiceKey));
+}

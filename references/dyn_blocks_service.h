@@ -1,0 +1,32 @@
+// The module's dynamic-blocks service, published in the system registry
+// under "PzDynBlocksSvr" while the module is started. The module itself
+// asks it one question, useAlternateEvaluation.
+#pragma once
+
+#include "framework/rx_members.h"
+#include "pzdb/dyn_blocks_tools.h"
+
+class PZDYN_API PzDynBlocksSvrImpl : public PzDynBlocksSvr {
+  PZDYN_DECLARE_MEMBERS(PzDynBlocksSvrImpl)
+public:
+  PzDynBlocksSvrImpl();
+  ~PzDynBlocksSvrImpl() override;
+
+  /// The property's node id and descriptor; false while the reference
+  /// property API is not part of the module.
+  bool getPropertyInfo(const PzDbDynBlockReferenceProperty& property, unsigned& nodeId,
+                       PzDbBlkParamPropertyDescriptor& descriptor) override;
+  PzSmartPtr<PzDbBlockParameter> getPropertyParameter(
+      const PzDbDynBlockReferenceProperty& property) override;
+  /// Stores the callback; null removes it.
+  void setAlternateEvaluationCallback(AlternateEvaluationCallback callback) override;
+  /// The callback's answer when one is installed, else false.
+  bool useAlternateEvaluation() override;
+
+private:
+  bool m_defaultAlternateEvaluation = false;
+  AlternateEvaluationCallback m_alternateEvaluationCallback = nullptr;
+};
+
+/// The service the system registry holds under "PzDynBlocksSvr", or null.
+PZDYN_API PzDynBlocksSvr* dynBlocksService();

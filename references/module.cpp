@@ -1,0 +1,83 @@
+// The module object, its start-up and shut-down, and the library's entry
+// points.
+#include "references/module.h"
+
+#include "framework/eval_context.h"
+#include "pzbase/registry.h"
+#include "pzdb/block_reference.h"
+#include "pzdb/block_table.h"
+#include "references/class_registration.h"
+#include "references/dyn_blocks_service.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+PzDynBlocksModuleObject* g_module = nullptr;
+} // namespace
+
+PzDynBlocksModuleObject* pzdynModule() { return g_module; }
+
+QV_DynBlocksModule::QV_DynBlocksModule() = default;
+QV_DynBlocksModule::~QV_DynBlocksModule() = default;
+
+void QV_DynBlocksModule::blockRedefinitionCallback(PzDbBlockTableRecord* /*record*/) {}
+
+PzRxObject* QV_DynBlocksModule::startModule() {
+  setBlockRedefinitionCallback(&QV_DynBlocksModule::blockRedefinitionCallback);
+  registerModuleClasses();
+  DynBlocksToolsImpl::rxInit();
+  PzRxClass* references = PzDbBlockReference::desc();
+  PzRxImpClass::getImpl(references)->extensionHookBegin();
+  (void)references->addX(DynBlocksTools::desc(), &staticTools);
+  PzDynBlocksSvrImpl::rxInit();
+  auto* service = new PzDynBlocksSvrImpl;
+  PzRxObject* replaced = pzrxSysRegistry()->putAt(kDynBlocksServiceKey, service);
+  service->release(); // the registry holds the service from here on
+  return replaced;
+}
+
+void QV_DynBlocksModule::stopModule() {
+  setBlockRedefinitionCallback(nullptr);
+  if (PzRxObject* service = pzrxSysRegistry()->remove(kDynBlocksServiceKey))
+    delete service;
+  PzDynBlocksSvrImpl::rxUninit();
+  PzRxClass* references = PzDbBlockReference::desc();
+  (void)references->delX(DynBlocksTools::desc());
+  PzRxImpClass::getImpl(references)->extensionHookEnd();
+  DynBlocksToolsImpl::rxUninit();
+  deleteModuleClasses();
+}
+
+template <class Module, class Base> void KuRxWin32Module<Module, Base>::destroyModule() {
+  g_module = nullptr;
+  delete this;
+}
+
+template <class Module, class Base> PzString KuRxWin32Module<Module, Base>::moduleFileName() {
+  link_map* map = nullptr;
+  if (!m_moduleHandle || dlinfo(m_moduleHandle, RTLD_DI_LINKMAP, &map) != 0 || !map ||
+      !map->l_name)
+    return PzString();
+  return PzString::fromUtf8(map->l_name);
+}
+
+template class KuRxWin32Module<QV_DynBlocksModule, QV_DynBlocksModule>;
+
+extern "C" int pzrxGetApiVersion(int* major, int* minor, int* build, int* revision) {
+  *major = 26;
+  *minor = 0;
+  *build = 0;
+  *revision = 0;
+  return 0;
+}
+
+extern "C" PzRxModule* pzrxCreateModuleObject(void** moduleHandleSlot) {
+  if (!g_module) {
+    g_module = new PzDynBlocksModuleObject(moduleHandleSlot ? *moduleHandleSlot : nullptr);
+    if (moduleHandleSlot)
+      *moduleHandleSlot = nullptr;
+  }
+  return g_module;
+}
