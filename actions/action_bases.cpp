@@ -23,8 +23,5 @@ PzDbBlockActionWithBasePtImpl::~PzDbBlockActionWithBasePtImpl() = default;
 
 void PzDbBlockActionWithBasePtImpl::nameConnections(std::span<PzDbConnectionPoint> records,
                                                     std::span<const ConnectionPointInfo> table) {
-  for (std::size_t i = 0; i < records.size() && i < table.size(); ++i) {
-    records[i].name = table[i].name;
-    records[i].dataType = static_cast<PzDb::DwgDataType>(table[i].dataType);
-  }
+  nameConnectionPoints(records, table);
 }

@@ -3,6 +3,7 @@
 // instance-data header and the class-name hash behind it.
 #include "framework/block_element.h"
 
+#include "framework/dxf_section.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
@@ -47,14 +48,25 @@ VersionPair filedVersionFor(int dwgVersion) {
   return {27, 1};
 }
 
-PzSmartPtr<PzResBuf> instanceDataHeader(const PzDbBlockElement* element) {
+struct ClassHashes {
   std::int32_t forward = 0;
   std::int32_t backward = 0;
+};
+
+/// Both hashes of the registered name of `element`'s class; those of the
+/// empty name when there is no element or class.
+ClassHashes classHashesOf(const PzDbBlockElement* element) {
+  ClassHashes hashes;
   const PzRxClass* cls = element ? element->isA() : nullptr;
-  classNameHash(cls ? cls->name().c_str() : L"", forward, backward);
-  return pzdbBuildChain({PzResBuf::newRb(1071, forward), PzResBuf::newRb(1071, backward),
-                         PzResBuf::newRb(70, std::int16_t{33}),
-                         PzResBuf::newRb(70, std::int16_t{1})});
+  classNameHash(cls ? cls->name().c_str() : L"", hashes.forward, hashes.backward);
+  return hashes;
+}
+
+PzSmartPtr<PzResBuf> instanceDataHeader(const PzDbBlockElement* element) {
+  const ClassHashes hashes = classHashesOf(element);
+  return pzdbBuildChain(
+      {PzResBuf::newRb(1071, hashes.forward), PzResBuf::newRb(1071, hashes.backward),
+       PzResBuf::newRb(70, std::int16_t{33}), PzResBuf::newRb(70, std::int16_t{1})});
 }
 
 bool isHashItem(const PzResBuf* item, std::int32_t hash) {
@@ -291,12 +303,9 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbDxfFilerWrap wrap(filer);
-  if (!wrap.atSubclassData(kSubclassMarker))
-    return Pzen::eBadDxfData;
   PzDbBlockElementImpl* impl = elementImpl();
-  while (!wrap.atSubclassEnd()) {
-    switch (wrap.nextItem()) {
+  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
     case 98:
       impl->savedVersion = wrap.rdInt32();
       break;
@@ -312,8 +321,8 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
     default:
       break;
     }
-  }
-  return filer->filerStatus();
+    return Pzen::eOk;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -366,14 +375,11 @@ bool PzDbBlockElementImpl::hasInstanceData() const {
 
 bool PzDbBlockElementImpl::loadInstanceData(PzDbBlockElement* element, const PzResBuf*& cursor,
                                             bool /*keepDefinitionValues*/) {
-  std::int32_t forward = 0;
-  std::int32_t backward = 0;
-  const PzRxClass* cls = element ? element->isA() : nullptr;
-  classNameHash(cls ? cls->name().c_str() : L"", forward, backward);
-  if (!isHashItem(cursor, forward))
+  const ClassHashes hashes = classHashesOf(element);
+  if (!isHashItem(cursor, hashes.forward))
     return false;
   cursor = cursor->nextRb();
-  if (!isHashItem(cursor, backward))
+  if (!isHashItem(cursor, hashes.backward))
     return false;
   // The two version items are present but not checked.
   for (int i = 0; i < 2; ++i) {

@@ -2,6 +2,7 @@
 // the parameter it drives, its outputs and its DWG and DXF data.
 #include "framework/block_grip.h"
 
+#include "framework/dxf_section.h"
 #include "framework/eval_context.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
@@ -255,12 +256,9 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbDxfFilerWrap wrap(filer);
-  if (!wrap.atSubclassData(kSubclassMarker))
-    return Pzen::eBadDxfData;
   PzDbBlockGripImpl* impl = gripImpl();
-  while (!wrap.atSubclassEnd()) {
-    switch (wrap.nextItem()) {
+  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
     case 91:
       impl->nodeId1 = static_cast<unsigned>(wrap.rdInt32());
       break;
@@ -283,8 +281,8 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
     default:
       break;
     }
-  }
-  return filer->filerStatus();
+    return Pzen::eOk;
+  });
 }
 
 // ---------------------------------------------------------------------------

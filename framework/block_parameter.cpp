@@ -4,6 +4,7 @@
 #include "framework/block_parameter.h"
 
 #include "framework/block_action.h"
+#include "framework/dxf_section.h"
 #include "framework/eval_context.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
@@ -235,12 +236,9 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbDxfFilerWrap wrap(filer);
-  if (!wrap.atSubclassData(kSubclassMarker))
-    return Pzen::eBadDxfData;
   PzDbBlockParameterImpl* impl = parameterImpl();
-  while (!wrap.atSubclassEnd()) {
-    switch (wrap.nextItem()) {
+  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
     case 280:
       impl->showProperties = wrap.rdInt8() != 0;
       break;
@@ -250,8 +248,8 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
     default:
       break;
     }
-  }
-  return filer->filerStatus();
+    return Pzen::eOk;
+  });
 }
 
 // ---------------------------------------------------------------------------

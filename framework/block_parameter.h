@@ -102,7 +102,7 @@ public:
   virtual void setShowProperties(bool showProperties);
   /// Read access; appends the node ids of the parameter's grips, one per
   /// grip slot in component order (0 for an empty slot). The base has no
-  /// slots; the two-point parameters override it.
+  /// slots; parameters that keep grip slots override it.
   virtual void getGripNodes(PzArray<unsigned>& nodeIds) const;
 
   /// Write access; builds the grip of `component` and its expressions in the

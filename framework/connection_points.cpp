@@ -1,11 +1,19 @@
-// Connection points: filing of record arrays in DWG and DXF data, and the
-// type check behind connectionAllowed.
+// Connection points: naming records from a class table, filing of record
+// arrays in DWG and DXF data, and the type check behind connectionAllowed.
 #include "framework/connection_points.h"
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
 #include <vector>
+
+void nameConnectionPoints(std::span<PzDbConnectionPoint> records,
+                          std::span<const ConnectionPointInfo> table) {
+  for (std::size_t i = 0; i < records.size() && i < table.size(); ++i) {
+    records[i].name = table[i].name;
+    records[i].dataType = static_cast<PzDb::DwgDataType>(table[i].dataType);
+  }
+}
 
 void dwgOutConnectionPoints(PzDbDwgFiler* filer, std::span<const PzDbConnectionPoint> records) {
   for (const PzDbConnectionPoint& record : records) {

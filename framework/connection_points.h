@@ -41,6 +41,11 @@ struct ConnectionPointInfo {
   std::int32_t dataType;
 };
 
+/// Gives record i the name and data type of `table[i]`, for as many records
+/// as both hold; node ids and source names stay as they are.
+PZDYN_API void nameConnectionPoints(std::span<PzDbConnectionPoint> records,
+                                    std::span<const ConnectionPointInfo> table);
+
 // Filing of record arrays. Only nodeId and sourceName are filed.
 /// Per record: int32 node id, string source name.
 PZDYN_API void dwgOutConnectionPoints(PzDbDwgFiler* filer,
@@ -77,10 +82,7 @@ public:
   template <class... Args>
   explicit KuDbConnectionPointsImpl(const ConnectionPointInfo (&table)[N], Args&&... baseArgs)
       : Base(std::forward<Args>(baseArgs)...) {
-    for (int i = 0; i < N; ++i) {
-      m_points[i].name = table[i].name;
-      m_points[i].dataType = static_cast<PzDb::DwgDataType>(table[i].dataType);
-    }
+    nameConnectionPoints(m_points, table);
   }
 
   static constexpr int connectionPointCount() { return N; }

@@ -189,20 +189,25 @@ PzSmartPtr<PzDbEvalGraph> PzDbEvalGraphShadow::getGraph(PzDbDatabase*, const PzS
 // ---------------------------------------------------------------------------
 // The context keys in use
 
-PzDbBlockRepresentationContext* representationContextOf(const PzDbEvalContext* context) {
+namespace {
+
+/// The value stored under `key`, or null when the context holds none.
+void* contextValueAt(const PzDbEvalContext* context, const wchar_t* key) {
   if (!context)
     return nullptr;
-  PzDbEvalContextPair pair(kEvaluateContextKey, nullptr);
+  PzDbEvalContextPair pair(key, nullptr);
   if (context->getAt(pair) != Pzen::eOk)
     return nullptr;
-  return static_cast<PzDbBlockRepresentationContext*>(pair.value());
+  return pair.value();
+}
+
+} // namespace
+
+PzDbBlockRepresentationContext* representationContextOf(const PzDbEvalContext* context) {
+  return static_cast<PzDbBlockRepresentationContext*>(contextValueAt(context, kEvaluateContextKey));
 }
 
 unsigned startNodeOf(const PzDbEvalContext* context) {
-  if (!context)
-    return 0;
-  PzDbEvalContextPair pair(kEvaluateStartKey, nullptr);
-  if (context->getAt(pair) != Pzen::eOk)
-    return 0;
-  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pair.value()));
+  return static_cast<unsigned>(
+      reinterpret_cast<std::uintptr_t>(contextValueAt(context, kEvaluateStartKey)));
 }

@@ -117,8 +117,9 @@ private:
   PzDbEvalGraph* m_graph;
 };
 
-/// The value stored under "JX_ENHANCEDBLOCK_EVALUATE", or null.
 class PzDbBlockRepresentationContext;
+
+/// The value stored under "JX_ENHANCEDBLOCK_EVALUATE", or null.
 PZDYN_API PzDbBlockRepresentationContext* representationContextOf(const PzDbEvalContext* context);
 /// The node id stored under "JX_ENHANCEDBLOCK_EVALUATE_START", or 0.
 PZDYN_API unsigned startNodeOf(const PzDbEvalContext* context);

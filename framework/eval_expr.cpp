@@ -3,6 +3,7 @@
 // for older DWG versions.
 #include "framework/eval_expr.h"
 
+#include "framework/dxf_section.h"
 #include "framework/eval_graph.h"
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
@@ -13,8 +14,8 @@
 
 PZDYN_DEFINE_MEMBERS(PzDbEvalExpr, L"AcDbEvalExpr", &PzDbObject::desc, nullptr, 25, 55,
                      PzDynClassKind::kAbstract, nullptr, nullptr)
-PZDYN_DEFINE_MEMBERS(PzDbEvalConnectable, L"AcDbEvalConnectable", &PzDbEvalExpr::desc, nullptr,
-                     0, 0, PzDynClassKind::kShort, nullptr, nullptr)
+PZDYN_DEFINE_MEMBERS(PzDbEvalConnectable, L"AcDbEvalConnectable", &PzDbEvalExpr::desc, nullptr, 0,
+                     0, PzDynClassKind::kShort, nullptr, nullptr)
 
 // ---------------------------------------------------------------------------
 // PzDbEvalExpr
@@ -38,12 +39,16 @@ void PzDbEvalExpr::remappedNodeIds(PzDbEvalIdMap&) {}
 void PzDbEvalExpr::copiedIntoGraph(PzDbEvalGraph* graph) {
   PzDbImpEvalExpr::getImpl(this)->ownerGraph = graph;
 }
-bool PzDbEvalExpr::isActivatable() { return true; }
+bool PzDbEvalExpr::isActivatable() {
+  return true;
+}
 void PzDbEvalExpr::activated(PzArray<unsigned>&) {}
 void PzDbEvalExpr::graphEvalStart(bool) {}
 void PzDbEvalExpr::graphEvalEnd(bool) {}
 void PzDbEvalExpr::graphEvalAbort(bool) {}
-Pzen::ErrorStatus PzDbEvalExpr::evaluate(const PzDbEvalContext*) { return Pzen::eOk; }
+Pzen::ErrorStatus PzDbEvalExpr::evaluate(const PzDbEvalContext*) {
+  return Pzen::eOk;
+}
 
 bool PzDbEvalExpr::equals(const PzDbEvalExpr* other) const {
   return other && other->isA() == isA();
@@ -70,7 +75,9 @@ unsigned PzDbEvalExpr::nodeId() const {
   return PzDbImpEvalExpr::getImpl(this)->nodeId;
 }
 
-PzDbEvalVariant PzDbEvalExpr::value() const { return m_value; }
+PzDbEvalVariant PzDbEvalExpr::value() const {
+  return m_value;
+}
 
 Pzen::ErrorStatus PzDbEvalExpr::getGraph(PzDbEvalGraph*& graph, PzDb::OpenMode mode) const {
   graph = nullptr;
@@ -94,24 +101,23 @@ PzDbEvalConnectable::~PzDbEvalConnectable() = default;
 Pzen::ErrorStatus PzDbEvalConnectable::getConnectionNames(PzArray<PzString>&) const {
   return Pzen::eOk;
 }
-bool PzDbEvalConnectable::hasConnectionNamed(const PzString&) const { return false; }
+bool PzDbEvalConnectable::hasConnectionNamed(const PzString&) const {
+  return false;
+}
 Pzen::ErrorStatus PzDbEvalConnectable::getConnectionType(const PzString&,
                                                          PzDb::DwgDataType&) const {
   return Pzen::eNotHandled;
 }
-Pzen::ErrorStatus PzDbEvalConnectable::getConnectionValue(const PzString&,
-                                                          PzDbEvalVariant&) const {
+Pzen::ErrorStatus PzDbEvalConnectable::getConnectionValue(const PzString&, PzDbEvalVariant&) const {
   return Pzen::eFailed;
 }
-Pzen::ErrorStatus PzDbEvalConnectable::setConnectionValue(const PzString&,
-                                                          const PzDbEvalVariant&) {
+Pzen::ErrorStatus PzDbEvalConnectable::setConnectionValue(const PzString&, const PzDbEvalVariant&) {
   return Pzen::eFailed;
 }
 Pzen::ErrorStatus PzDbEvalConnectable::connectTo(const PzString&, unsigned, const PzString&) {
   return Pzen::eFailed;
 }
-Pzen::ErrorStatus PzDbEvalConnectable::disconnectFrom(const PzString&, unsigned,
-                                                      const PzString&) {
+Pzen::ErrorStatus PzDbEvalConnectable::disconnectFrom(const PzString&, unsigned, const PzString&) {
   return Pzen::eFailed;
 }
 bool PzDbEvalConnectable::connectionAllowed(const PzString&, unsigned, const PzString&) const {
@@ -333,12 +339,9 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbImpObject::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbDxfFilerWrap wrap(filer);
-  if (!wrap.atSubclassData(PzDbEvalExpr::desc()->name()))
-    return Pzen::eBadDxfData;
   PzDbEvalVariant& value = expression()->m_value;
-  while (!wrap.atSubclassEnd()) {
-    switch (wrap.nextItem()) {
+  return readDxfSection(filer, PzDbEvalExpr::desc()->name(), [&](PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
     case 90:
       nodeId = wrap.rdUInt32();
       break;
@@ -361,8 +364,8 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfInFields(PzDbDxfFiler* filer) {
     default:
       break;
     }
-  }
-  return filer->filerStatus();
+    return Pzen::eOk;
+  });
 }
 
 // Saving to an older DWG version: keep, erase, or turn into a proxy.

@@ -45,8 +45,8 @@ public:
   /// True when both expressions are of the same runtime class.
   virtual bool equals(const PzDbEvalExpr* other) const;
   /// Adds an in-memory expression to `database`. eAlreadyPresent when it has
-  /// an object id already; the add's status when it fails. `id` is not
-  /// written: read objectId() afterwards.
+  /// an object id already, eNoDatabase for a null database, the add's
+  /// status when it fails. `id` is not written: read objectId() afterwards.
   [[nodiscard]] virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
 
   /// The node id in the owning graph (0 until added). Read access.

@@ -44,7 +44,8 @@ PZDYN_API void pzdynDeleteClass(const wchar_t* typeName, PzRxClass*& cache);
 /// while it is empty (a null answer is looked up again next time).
 PZDYN_API PzRxClass* pzdynDesc(const wchar_t* typeName, PzRxClass*& cache);
 
-/// A factory that allocates the public object with its own implementation.
+/// A factory: a new default T, whose count of 1 the caller owns. For a
+/// database class, T's default constructor creates its own implementation.
 template <class T> PzRxObject* pzdynPseudoConstructor() {
   return new T;
 }
@@ -64,6 +65,8 @@ public:                                                                         
   PzRxClass* isA() const override;
 
 /// Defines the members; the arguments after the class name are its row.
+/// rxInit(appNameChange) hands the function to the long-form registration;
+/// a short-form row has no place for it and registers without it.
 #define PZDYN_DEFINE_MEMBERS(ClassName, ...)                                                       \
   PzRxClass*& ClassName::descCache() {                                                             \
     static PzRxClass* cache = nullptr;                                                             \

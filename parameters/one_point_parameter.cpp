@@ -1,5 +1,5 @@
-// The one-point parameter base: construction, registration and the grip
-// component.
+// The one-point parameter base: construction, registration, the grip
+// component and the point a grip stands for.
 #include "parameters/one_point_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlock1PtParameter, L"AcDbBlock1PtParameter", &PzDbBlockParameter::desc,
@@ -16,4 +16,9 @@ PzDbBlockParameter::ParameterComponent
 PzDbBlock1PtParameterImpl::getComponentForGrip(unsigned gripNodeId) const {
   return gripNodeId == gripId ? PzDbBlockParameter::kBaseComponent
                               : PzDbBlockParameter::kNoComponent;
+}
+
+PzGePoint3d
+PzDbBlock1PtParameterImpl::definitionPointForGrip(PzDbBlockParameter::ParameterComponent) const {
+  return definitionPoint;
 }

@@ -26,6 +26,10 @@ public:
 
   /// kBaseComponent for the grip id (0 included), else kNoComponent.
   PzDbBlockParameter::ParameterComponent getComponentForGrip(unsigned gripNodeId) const override;
+  /// The definition point, whatever the component: the one point every grip
+  /// of the parameter stands for.
+  PzGePoint3d
+  definitionPointForGrip(PzDbBlockParameter::ParameterComponent component) const override;
 
   PzGePoint3d definitionPoint;
   unsigned gripId = 0; // 0: no grip

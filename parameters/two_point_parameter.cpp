@@ -1,5 +1,5 @@
-// The two-point parameter base: construction, registration and the grip
-// components.
+// The two-point parameter base: construction, registration, the grip
+// components and the points their grips stand for.
 #include "parameters/two_point_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlock2PtParameter, L"AcDbBlock2PtParameter", &PzDbBlockParameter::desc,
@@ -18,4 +18,22 @@ PzDbBlock2PtParameterImpl::getComponentForGrip(unsigned gripNodeId) const {
     if (gripIds[static_cast<std::size_t>(slot)] == gripNodeId)
       return static_cast<PzDbBlockParameter::ParameterComponent>(slot);
   return PzDbBlockParameter::kNoComponent;
+}
+
+PzGePoint3d PzDbBlock2PtParameterImpl::definitionPointForGrip(
+    PzDbBlockParameter::ParameterComponent component) const {
+  const PzGePoint3d& b = definitionBasePoint;
+  const PzGePoint3d& e = definitionEndPoint;
+  switch (component) {
+  case PzDbBlockParameter::kBaseComponent:
+    return b;
+  case PzDbBlockParameter::kEndComponent:
+    return e;
+  case PzDbBlockParameter::kBaseXEndYComponent:
+    return PzGePoint3d(b.x, e.y, b.z);
+  case PzDbBlockParameter::kEndXBaseYComponent:
+    return PzGePoint3d(e.x, b.y, b.z);
+  default:
+    return PzGePoint3d::kOrigin;
+  }
 }

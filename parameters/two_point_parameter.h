@@ -38,6 +38,11 @@ public:
   /// The first component whose grip slot holds `gripNodeId` (an empty slot
   /// holds 0), else kNoComponent.
   PzDbBlockParameter::ParameterComponent getComponentForGrip(unsigned gripNodeId) const override;
+  /// The definition base point b or end point e, or a mix of them:
+  /// kBaseComponent b, kEndComponent e, kBaseXEndYComponent (b.x, e.y, b.z),
+  /// kEndXBaseYComponent (e.x, b.y, b.z); the origin for any other component.
+  PzGePoint3d
+  definitionPointForGrip(PzDbBlockParameter::ParameterComponent component) const override;
 
   PzGePoint3d definitionBasePoint;
   PzGePoint3d definitionEndPoint;

@@ -1,4 +1,5 @@
-// The visibility parameter and its grip: construction and registration.
+// The visibility parameter and its grip: construction, registration and the
+// grip's membership of every visibility state.
 #include "parameters/visibility_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityParameter, L"AcDbBlockVisibilityParameter",
@@ -21,3 +22,5 @@ PzDbBlockVisibilityParameterImpl::~PzDbBlockVisibilityParameterImpl() = default;
 PzDbBlockVisibilityGrip::PzDbBlockVisibilityGrip() : PzDbBlockGrip(new PzDbBlockGripImpl) {}
 PzDbBlockVisibilityGrip::PzDbBlockVisibilityGrip(PzDbSystemInternals* impl) : PzDbBlockGrip(impl) {}
 PzDbBlockVisibilityGrip::~PzDbBlockVisibilityGrip() = default;
+
+void PzDbBlockVisibilityGrip::setMemberOfCurrentVisibilitySet(bool) {}

@@ -4,7 +4,7 @@
 // This unit holds the parameter's public class with its state record, its
 // implementation (the controlled entities, the states and the current
 // state) and the grip's public class, which uses the grip base's
-// implementation.
+// implementation and always stays a member of the current visibility state.
 #pragma once
 
 #include "framework/block_grip.h"
@@ -53,6 +53,10 @@ public:
   /// A new grip on a grip base implementation with its defaults.
   PzDbBlockVisibilityGrip();
   ~PzDbBlockVisibilityGrip() override;
+
+  /// Does nothing: the grip that switches the visibility states belongs to
+  /// every state.
+  void setMemberOfCurrentVisibilitySet(bool member) override;
 
 protected:
   explicit PzDbBlockVisibilityGrip(PzDbSystemInternals* impl);

@@ -5,14 +5,20 @@
 
 PZDYN_DEFINE_MEMBERS(DynBlocksToolsImpl, L"DynBlocksToolsImpl", &DynBlocksTools::desc, nullptr, 0,
                      0, PzDynClassKind::kShort, nullptr,
-                     []() -> PzRxObject* { return new PzRxObjectImpl<DynBlocksToolsImpl>(); })
+                     &pzdynPseudoConstructor<PzRxObjectImpl<DynBlocksToolsImpl>>)
 
 DynBlocksToolsImpl::DynBlocksToolsImpl() = default;
 DynBlocksToolsImpl::~DynBlocksToolsImpl() = default;
 
-bool DynBlocksToolsImpl::isDynamicBlock(PzDbObjectId) { return false; }
-bool DynBlocksToolsImpl::isDynamicBlock(PzDbBlockReference*) { return false; }
-bool DynBlocksToolsImpl::isDynamicBlockDefinition(PzDbObjectId) { return false; }
+bool DynBlocksToolsImpl::isDynamicBlock(PzDbObjectId) {
+  return false;
+}
+bool DynBlocksToolsImpl::isDynamicBlock(PzDbBlockReference*) {
+  return false;
+}
+bool DynBlocksToolsImpl::isDynamicBlockDefinition(PzDbObjectId) {
+  return false;
+}
 bool DynBlocksToolsImpl::getDynamicBlockTableRecord(PzDbObjectId, PzDbObjectId&, PzDbObjectId&) {
   return false;
 }
@@ -32,7 +38,9 @@ Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbBlockReference*) 
 Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbObjectId) {
   return Pzen::eNotHandled;
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::resetBlock(PzDbObjectId) { return Pzen::eNotHandled; }
+Pzen::ErrorStatus DynBlocksToolsImpl::resetBlock(PzDbObjectId) {
+  return Pzen::eNotHandled;
+}
 bool DynBlocksToolsImpl::isRepresentationDataValid(PzDbBlockReference*,
                                                    PzSmartPtr<PzDbDictionary>) {
   return false;
@@ -51,8 +59,7 @@ bool DynBlocksToolsImpl::getBlockProperties(PzDbObjectId, PzArray<PzDbDynBlockPr
   return false;
 }
 
-bool DynBlocksToolsImpl::getPropertyNodeId(const PzDbDynBlockPropertyData& data,
-                                           unsigned& nodeId) {
+bool DynBlocksToolsImpl::getPropertyNodeId(const PzDbDynBlockPropertyData& data, unsigned& nodeId) {
   nodeId = static_cast<unsigned>(data.nodeId);
   return true;
 }

@@ -2,14 +2,12 @@
 // points.
 #include "references/module.h"
 
-#include "framework/eval_context.h"
 #include "pzbase/registry.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "references/class_registration.h"
 #include "references/dyn_blocks_service.h"
 
-#include <climits>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -17,7 +15,9 @@ namespace {
 PzDynBlocksModuleObject* g_module = nullptr;
 } // namespace
 
-PzDynBlocksModuleObject* pzdynModule() { return g_module; }
+PzDynBlocksModuleObject* pzdynModule() {
+  return g_module;
+}
 
 QV_DynBlocksModule::QV_DynBlocksModule() = default;
 QV_DynBlocksModule::~QV_DynBlocksModule() = default;
@@ -32,16 +32,15 @@ PzRxObject* QV_DynBlocksModule::startModule() {
   PzRxImpClass::getImpl(references)->extensionHookBegin();
   (void)references->addX(DynBlocksTools::desc(), &staticTools);
   PzDynBlocksSvrImpl::rxInit();
-  auto* service = new PzDynBlocksSvrImpl;
-  PzRxObject* replaced = pzrxSysRegistry()->putAt(kDynBlocksServiceKey, service);
-  service->release(); // the registry holds the service from here on
-  return replaced;
+  // Once `service` goes, the registry holds the service's only reference.
+  PzSmartPtr<PzDynBlocksSvrImpl> service = PzRxObjectImpl<PzDynBlocksSvrImpl>::createObject();
+  return pzrxSysRegistry()->putAt(kDynBlocksServiceKey, service.get());
 }
 
 void QV_DynBlocksModule::stopModule() {
   setBlockRedefinitionCallback(nullptr);
-  if (PzRxObject* service = pzrxSysRegistry()->remove(kDynBlocksServiceKey))
-    delete service;
+  // The registry hands over its reference; releasing it deletes the service.
+  pzrxRelease(pzrxSysRegistry()->remove(kDynBlocksServiceKey));
   PzDynBlocksSvrImpl::rxUninit();
   PzRxClass* references = PzDbBlockReference::desc();
   (void)references->delX(DynBlocksTools::desc());
@@ -57,8 +56,7 @@ template <class Module, class Base> void KuRxWin32Module<Module, Base>::destroyM
 
 template <class Module, class Base> PzString KuRxWin32Module<Module, Base>::moduleFileName() {
   link_map* map = nullptr;
-  if (!m_moduleHandle || dlinfo(m_moduleHandle, RTLD_DI_LINKMAP, &map) != 0 || !map ||
-      !map->l_name)
+  if (!m_moduleHandle || dlinfo(m_moduleHandle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
     return PzString();
   return PzString::fromUtf8(map->l_name);
 }

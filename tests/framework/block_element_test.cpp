@@ -7,6 +7,8 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/dxf_text.h"
+#include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +54,10 @@ PZDYN_DEFINE_MEMBERS(PzDbElemValueElement, L"AcDbElemValueElement", &PzDbBlockEl
 
 class BlockElementTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    PzDbEvalExpr::rxInit();
-    PzDbEvalConnectable::rxInit();
-    PzDbBlockElement::rxInit();
-    PzDbElemTestElement::rxInit();
-    PzDbElemValueElement::rxInit();
-  }
-  static void TearDownTestSuite() {
-    PzDbElemValueElement::rxUninit();
-    PzDbElemTestElement::rxUninit();
-    PzDbBlockElement::rxUninit();
-    PzDbEvalConnectable::rxUninit();
-    PzDbEvalExpr::rxUninit();
-  }
+  using Classes = ClassRegistrations<PzDbEvalExpr, PzDbEvalConnectable, PzDbBlockElement,
+                                     PzDbElemTestElement, PzDbElemValueElement>;
+  static void SetUpTestSuite() { Classes::registerAll(); }
+  static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbElemTestElement> makeElement() {
     return PzSmartPtr<PzDbElemTestElement>(new PzDbElemTestElement, kPzAttach);
@@ -366,17 +358,23 @@ TEST_F(BlockElementTest, DwgDataCarriesTheVersionPairOfTheTargetVersion) {
   }
 }
 
-// The host and expression parts of a detached element, then the element's
-// four fields.
-PzDbMemoryDwgFiler elementData(const PzString& name, std::int32_t version, std::int32_t maintenance,
-                               std::int32_t unk5) {
-  PzDbMemoryDwgFiler filer;
+// What the host object and the expression write for a detached expression
+// without a value to a copy filer.
+void writeExpressionPart(PzDbMemoryDwgFiler& filer) {
   filer.wrInt32(0);
   filer.wrInt32(-1);
   filer.wrInt32(33);
   filer.wrInt32(1);
   filer.wrInt16(-9999);
   filer.wrInt32(0);
+}
+
+// The host and expression parts of a detached element, then the element's
+// four fields.
+PzDbMemoryDwgFiler elementData(const PzString& name, std::int32_t version, std::int32_t maintenance,
+                               std::int32_t unk5) {
+  PzDbMemoryDwgFiler filer;
+  writeExpressionPart(filer);
   filer.wrString(name);
   filer.wrInt32(version);
   filer.wrInt32(maintenance);
@@ -403,12 +401,7 @@ TEST_F(BlockElementTest, DwgReadOfTruncatedDataAnswersTheFilerErrorAndKeepsTheFi
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   element->setName(L"Kept");
   PzDbMemoryDwgFiler filer;
-  filer.wrInt32(0);
-  filer.wrInt32(-1);
-  filer.wrInt32(33);
-  filer.wrInt32(1);
-  filer.wrInt16(-9999);
-  filer.wrInt32(0);
+  writeExpressionPart(filer);
   filer.wrString(L"Lost");
   filer.rewind();
   EXPECT_EQ(element->dwgInFields(&filer), Pzen::eFilerError);
@@ -416,25 +409,17 @@ TEST_F(BlockElementTest, DwgReadOfTruncatedDataAnswersTheFilerErrorAndKeepsTheFi
   EXPECT_EQ(PzDbBlockElementImpl::getImpl(element.get())->savedVersion, 33);
 }
 
-std::string dxfOf(const PzDbObject* object) {
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(object->dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
-}
-
 // What the host object and the expression write for a detached expression.
 std::string expressionSection() {
   PzSmartPtr<PzDbElemTestElement> element(new PzDbElemTestElement, kPzAttach);
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(element->PzDbEvalConnectable::dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
+  return dxfTextAs<PzDbEvalConnectable>(element.get());
 }
 
 TEST_F(BlockElementTest, DxfSectionFollowsTheExpressionSection) {
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   element->setName(L"Move1");
   element->setUnk5(5);
-  EXPECT_EQ(dxfOf(element.get()),
+  EXPECT_EQ(dxfTextOf(element.get()),
             expressionSection() + "100\nAcDbBlockElement\n300\nMove1\n98\n27\n99\n1\n1071\n5\n");
 }
 
@@ -442,7 +427,7 @@ TEST_F(BlockElementTest, DxfRoundTripReadsEveryField) {
   PzSmartPtr<PzDbElemTestElement> written = makeElement();
   written->setName(L"Move1");
   written->setUnk5(5);
-  PzDbAsciiDxfFiler reader(dxfOf(written.get()), nullptr);
+  PzDbAsciiDxfFiler reader(dxfTextOf(written.get()), nullptr);
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   ASSERT_EQ(element->dxfInFields(&reader), Pzen::eOk);
   const PzDbBlockElementImpl* impl = PzDbBlockElementImpl::getImpl(element.get());

@@ -8,6 +8,10 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/dxf_text.h"
+#include "support/module/element_filing.h"
+#include "support/module/graph_fixture.h"
+#include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +21,8 @@
 
 namespace {
 
-// A two-point-like parameter with base (1, 2, 3) and end (4, 5, 6) that
-// gives each grip the component the test assigns.
+// A parameter that gives each grip the component the test assigns and each
+// component a point of its own.
 class GripParamImpl : public PzDbBlockParameterImpl {
 public:
   PzDbBlockParameter::ParameterComponent getComponentForGrip(unsigned gripNodeId) const override {
@@ -27,23 +31,17 @@ public:
   }
   PzGePoint3d
   definitionPointForGrip(PzDbBlockParameter::ParameterComponent component) const override {
-    const PzGePoint3d b(1.0, 2.0, 3.0);
-    const PzGePoint3d e(4.0, 5.0, 6.0);
-    switch (component) {
-    case PzDbBlockParameter::kBaseComponent:
-      return b;
-    case PzDbBlockParameter::kEndComponent:
-      return e;
-    case PzDbBlockParameter::kBaseXEndYComponent:
-      return PzGePoint3d(b.x, e.y, b.z);
-    case PzDbBlockParameter::kEndXBaseYComponent:
-      return PzGePoint3d(e.x, b.y, b.z);
-    default:
-      return PzGePoint3d::kOrigin;
-    }
+    auto found = points.find(component);
+    return found == points.end() ? PzGePoint3d::kOrigin : found->second;
   }
 
   std::map<unsigned, PzDbBlockParameter::ParameterComponent> components;
+  const std::map<PzDbBlockParameter::ParameterComponent, PzGePoint3d> points = {
+      {PzDbBlockParameter::kBaseComponent, {1.0, 2.0, 3.0}},
+      {PzDbBlockParameter::kEndComponent, {4.0, 5.0, 6.0}},
+      {PzDbBlockParameter::kBaseXEndYComponent, {1.0, 5.0, 3.0}},
+      {PzDbBlockParameter::kEndXBaseYComponent, {4.0, 2.0, 3.0}},
+  };
 };
 
 class PzDbGripTestParameter : public PzDbBlockParameter {
@@ -70,26 +68,11 @@ PZDYN_DEFINE_MEMBERS(PzDbGripTestElement, L"AcDbGripTestElement", &PzDbBlockElem
 
 class BlockGripTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    PzDbEvalGraph::rxInit();
-    PzDbEvalExpr::rxInit();
-    PzDbEvalConnectable::rxInit();
-    PzDbBlockElement::rxInit();
-    PzDbBlockParameter::rxInit();
-    PzDbBlockGrip::rxInit();
-    PzDbGripTestParameter::rxInit();
-    PzDbGripTestElement::rxInit();
-  }
-  static void TearDownTestSuite() {
-    PzDbGripTestElement::rxUninit();
-    PzDbGripTestParameter::rxUninit();
-    PzDbBlockGrip::rxUninit();
-    PzDbBlockParameter::rxUninit();
-    PzDbBlockElement::rxUninit();
-    PzDbEvalConnectable::rxUninit();
-    PzDbEvalExpr::rxUninit();
-    PzDbEvalGraph::rxUninit();
-  }
+  using Classes = ClassRegistrations<PzDbEvalGraph, PzDbEvalExpr, PzDbEvalConnectable,
+                                     PzDbBlockElement, PzDbBlockParameter, PzDbBlockGrip,
+                                     PzDbGripTestParameter, PzDbGripTestElement>;
+  static void SetUpTestSuite() { Classes::registerAll(); }
+  static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbBlockGrip> makeGrip() {
     return PzSmartPtr<PzDbBlockGrip>(new PzDbBlockGrip, kPzAttach);
@@ -238,29 +221,19 @@ TEST_F(BlockGripTest, GripOffsetNeedsWriteAccess) {
 class GripGraphTest : public BlockGripTest {
 protected:
   void SetUp() override {
-    database = PzSmartPtr<PzDbDatabase>(new PzDbDatabase, kPzAttach);
-    graph = PzSmartPtr<PzDbEvalGraph>(new PzDbEvalGraph, kPzAttach);
-    ASSERT_EQ(database->addPzDbObject(graph.get()), Pzen::eOk);
     grip = makeGrip();
     grip->setDefinitionPoint(PzGePoint3d(2.0, 7.0, 3.0));
     parameter = PzSmartPtr<PzDbGripTestParameter>(new PzDbGripTestParameter, kPzAttach);
     element = PzSmartPtr<PzDbGripTestElement>(new PzDbGripTestElement, kPzAttach);
-    PzDbEvalGraphShadow shadow(graph.get());
+    PzDbEvalGraphShadow shadow(graph);
     gripId = shadow.addNode(grip.get());
     parameterId = shadow.addNode(parameter.get());
     elementId = shadow.addNode(element.get());
     ASSERT_NE(elementId, 0xFFFFFFFFu);
   }
-  void TearDown() override {
-    element = nullptr;
-    parameter = nullptr;
-    grip = nullptr;
-    graph = nullptr;
-    database = nullptr;
-  }
 
-  PzSmartPtr<PzDbDatabase> database;
-  PzSmartPtr<PzDbEvalGraph> graph;
+  TestDefinitionGraph drawing;
+  PzDbEvalGraph* const graph = drawing.graph();
   PzSmartPtr<PzDbBlockGrip> grip;
   PzSmartPtr<PzDbGripTestParameter> parameter;
   PzSmartPtr<PzDbGripTestElement> element;
@@ -333,17 +306,6 @@ PzSmartPtr<PzDbBlockGrip> draggedGrip() {
   return grip;
 }
 
-// Skips the host, expression and element parts of a detached grip.
-void skipElementPart(PzDbMemoryDwgFiler& filer) {
-  for (int i = 0; i < 4; ++i)
-    (void)filer.rdInt32();
-  (void)filer.rdInt16();
-  (void)filer.rdInt32();
-  (void)filer.rdString();
-  for (int i = 0; i < 3; ++i)
-    (void)filer.rdInt32();
-}
-
 TEST_F(BlockGripTest, DwgItems) {
   struct Case {
     const char* name;
@@ -401,26 +363,19 @@ TEST_F(BlockGripTest, DwgReadOfTruncatedDataKeepsTheLocations) {
   EXPECT_EQ(read->getNodeId1(), 0u);
 }
 
-std::string dxfOf(const PzDbObject* object) {
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(object->dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
-}
-
+// What a grip writes before its own section.
 std::string elementSections() {
   PzSmartPtr<PzDbBlockGrip> grip(new PzDbBlockGrip, kPzAttach);
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(grip->PzDbBlockElement::dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
+  return dxfTextAs<PzDbBlockElement>(grip.get());
 }
 
 TEST_F(BlockGripTest, DxfSection) {
   PzSmartPtr<PzDbBlockGrip> grip = draggedGrip();
-  EXPECT_EQ(dxfOf(grip.get()), elementSections() +
-                                   "100\nAcDbBlockGrip\n91\n3\n92\n4\n1010\n1\n1020\n2\n1030\n3\n"
-                                   "280\n1\n93\n7\n");
+  EXPECT_EQ(dxfTextOf(grip.get()),
+            elementSections() + "100\nAcDbBlockGrip\n91\n3\n92\n4\n1010\n1\n1020\n2\n1030\n3\n"
+                                "280\n1\n93\n7\n");
 
-  PzDbAsciiDxfFiler reader(dxfOf(grip.get()), nullptr);
+  PzDbAsciiDxfFiler reader(dxfTextOf(grip.get()), nullptr);
   PzSmartPtr<PzDbBlockGrip> read = makeGrip();
   ASSERT_EQ(read->dxfInFields(&reader), Pzen::eOk);
   EXPECT_EQ(read->getNodeId1(), 3u);

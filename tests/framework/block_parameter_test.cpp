@@ -9,9 +9,14 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/dxf_text.h"
+#include "support/module/element_filing.h"
+#include "support/module/graph_fixture.h"
+#include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,28 +118,11 @@ PZDYN_DEFINE_MEMBERS(PzDbParamAction, L"AcDbParamAction", &PzDbBlockAction::desc
 
 class BlockParameterTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    PzDbEvalGraph::rxInit();
-    PzDbEvalExpr::rxInit();
-    PzDbEvalConnectable::rxInit();
-    PzDbBlockElement::rxInit();
-    PzDbBlockParameter::rxInit();
-    PzDbBlockAction::rxInit();
-    PzDbParamDistance::rxInit();
-    PzDbParamBare::rxInit();
-    PzDbParamAction::rxInit();
-  }
-  static void TearDownTestSuite() {
-    PzDbParamAction::rxUninit();
-    PzDbParamBare::rxUninit();
-    PzDbParamDistance::rxUninit();
-    PzDbBlockAction::rxUninit();
-    PzDbBlockParameter::rxUninit();
-    PzDbBlockElement::rxUninit();
-    PzDbEvalConnectable::rxUninit();
-    PzDbEvalExpr::rxUninit();
-    PzDbEvalGraph::rxUninit();
-  }
+  using Classes = ClassRegistrations<PzDbEvalGraph, PzDbEvalExpr, PzDbEvalConnectable,
+                                     PzDbBlockElement, PzDbBlockParameter, PzDbBlockAction,
+                                     PzDbParamDistance, PzDbParamBare, PzDbParamAction>;
+  static void SetUpTestSuite() { Classes::registerAll(); }
+  static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbParamDistance> makeDistance() {
     return PzSmartPtr<PzDbParamDistance>(new PzDbParamDistance, kPzAttach);
@@ -231,15 +219,7 @@ TEST_F(BlockParameterTest, DwgDataEndsWithTheTwoFlags) {
   PzDbMemoryDwgFiler filer;
   ASSERT_EQ(parameter->dwgOutFields(&filer), Pzen::eOk);
   filer.rewind();
-  // Host and expression parts, then the element part ending with the spare
-  // integer; the flags follow it.
-  for (int i = 0; i < 4; ++i)
-    (void)filer.rdInt32();
-  (void)filer.rdInt16();
-  (void)filer.rdInt32();
-  (void)filer.rdString();
-  for (int i = 0; i < 3; ++i)
-    (void)filer.rdInt32();
+  skipElementPart(filer);
   EXPECT_TRUE(filer.rdBool());
   EXPECT_FALSE(filer.rdBool());
   EXPECT_TRUE(filer.atEnd());
@@ -256,24 +236,16 @@ TEST_F(BlockParameterTest, DwgDataEndsWithTheTwoFlags) {
   EXPECT_TRUE(read->chainActions());
 }
 
-std::string dxfOf(const PzDbObject* object) {
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(object->dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
-}
-
 // What a parameter writes before its own section.
 std::string elementSections() {
   PzSmartPtr<PzDbParamDistance> parameter(new PzDbParamDistance, kPzAttach);
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(parameter->PzDbBlockElement::dxfOutFields(&filer), Pzen::eOk);
-  return filer.text();
+  return dxfTextAs<PzDbBlockElement>(parameter.get());
 }
 
 TEST_F(BlockParameterTest, DxfSection) {
   PzSmartPtr<PzDbParamDistance> parameter = makeDistance();
   parameter->setChainActions(true);
-  EXPECT_EQ(dxfOf(parameter.get()),
+  EXPECT_EQ(dxfTextOf(parameter.get()),
             elementSections() + "100\nAcDbBlockParameter\n280\n1\n281\n1\n");
 
   struct Case {
@@ -465,18 +437,15 @@ protected:
   void TearDown() override { clearGraph(); }
 
   void buildGraph() {
-    database = PzSmartPtr<PzDbDatabase>(new PzDbDatabase, kPzAttach);
-    graph = PzSmartPtr<PzDbEvalGraph>(new PzDbEvalGraph, kPzAttach);
-    ASSERT_EQ(database->addPzDbObject(graph.get()), Pzen::eOk);
+    drawing.emplace();
     parameter = makeDistance();
-    parameterId = PzDbEvalGraphShadow(graph.get()).addNode(parameter.get());
+    parameterId = PzDbEvalGraphShadow(drawing->graph()).addNode(parameter.get());
     ASSERT_NE(parameterId, 0xFFFFFFFFu);
   }
   void clearGraph() {
     actions.clear();
     parameter = nullptr;
-    graph = nullptr;
-    database = nullptr;
+    drawing.reset();
   }
 
   /// Adds an action whose records `driving` count for the rule and whose
@@ -487,7 +456,7 @@ protected:
     if (connected >= 0)
       action->impl()->connectionPoint(connected) =
           PzDbConnectionPoint(parameterId, L"UpdatedDistance", L"Delta", PzDb::kDwgReal);
-    ASSERT_NE(PzDbEvalGraphShadow(graph.get()).addNode(action.get()), 0xFFFFFFFFu);
+    ASSERT_NE(PzDbEvalGraphShadow(drawing->graph()).addNode(action.get()), 0xFFFFFFFFu);
     actions.push_back(action);
   }
 
@@ -495,8 +464,7 @@ protected:
     return PzDbBlockParameterImpl::getImpl(parameter.get())->propertiesReadOnly(parameter.get());
   }
 
-  PzSmartPtr<PzDbDatabase> database;
-  PzSmartPtr<PzDbEvalGraph> graph;
+  std::optional<TestDefinitionGraph> drawing;
   PzSmartPtr<PzDbParamDistance> parameter;
   unsigned parameterId = 0;
   std::vector<PzSmartPtr<PzDbParamAction>> actions;

@@ -8,6 +8,8 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/module/graph_fixture.h"
+#include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -70,22 +72,10 @@ PZDYN_DEFINE_MEMBERS(PzDbCpExpr, L"AcDbCpExpr", &PzDbEvalExpr::desc, nullptr, 25
 
 class ConnectionPointsTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    PzDbEvalGraph::rxInit();
-    PzDbEvalExpr::rxInit();
-    PzDbEvalConnectable::rxInit();
-    PzDbBlockElement::rxInit();
-    PzDbCpPairElement::rxInit();
-    PzDbCpExpr::rxInit();
-  }
-  static void TearDownTestSuite() {
-    PzDbCpExpr::rxUninit();
-    PzDbCpPairElement::rxUninit();
-    PzDbBlockElement::rxUninit();
-    PzDbEvalConnectable::rxUninit();
-    PzDbEvalExpr::rxUninit();
-    PzDbEvalGraph::rxUninit();
-  }
+  using Classes = ClassRegistrations<PzDbEvalGraph, PzDbEvalExpr, PzDbEvalConnectable,
+                                     PzDbBlockElement, PzDbCpPairElement, PzDbCpExpr>;
+  static void SetUpTestSuite() { Classes::registerAll(); }
+  static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbCpPairElement> makePair() {
     return PzSmartPtr<PzDbCpPairElement>(new PzDbCpPairElement, kPzAttach);
@@ -267,28 +257,17 @@ TEST_F(ConnectionPointsTest, DxfReaderTakesItsCodesInAnyOrder) {
 class ConnectionAllowedTest : public ConnectionPointsTest {
 protected:
   void SetUp() override {
-    database = PzSmartPtr<PzDbDatabase>(new PzDbDatabase, kPzAttach);
-    graph = PzSmartPtr<PzDbEvalGraph>(new PzDbEvalGraph, kPzAttach);
-    ASSERT_EQ(database->addPzDbObject(graph.get()), Pzen::eOk);
     element = makePair();
     other = makePair();
     plain = PzSmartPtr<PzDbEvalExpr>(new PzDbEvalExpr, kPzAttach);
-    PzDbEvalGraphShadow shadow(graph.get());
+    PzDbEvalGraphShadow shadow(drawing.graph());
     elementId = shadow.addNode(element.get());
     otherId = shadow.addNode(other.get());
     plainId = shadow.addNode(plain.get());
     ASSERT_NE(plainId, 0xFFFFFFFFu);
   }
-  void TearDown() override {
-    plain = nullptr;
-    other = nullptr;
-    element = nullptr;
-    graph = nullptr;
-    database = nullptr;
-  }
 
-  PzSmartPtr<PzDbDatabase> database;
-  PzSmartPtr<PzDbEvalGraph> graph;
+  TestDefinitionGraph drawing;
   PzSmartPtr<PzDbCpPairElement> element;
   PzSmartPtr<PzDbCpPairElement> other;
   PzSmartPtr<PzDbEvalExpr> plain;
@@ -321,7 +300,7 @@ TEST_F(ConnectionAllowedTest, ComparesTheOtherNodesType) {
 }
 
 TEST_F(ConnectionAllowedTest, AnOwnerThatIsNotAGraphAnswersFalse) {
-  ASSERT_EQ(element->setOwnerId(database->namedObjectsDictionaryId()), Pzen::eOk);
+  ASSERT_EQ(element->setOwnerId(drawing.database().namedObjectsDictionaryId()), Pzen::eOk);
   EXPECT_FALSE(element->connectionAllowed(L"DeltaX", otherId, L"DeltaX"));
 }
 

@@ -7,9 +7,12 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/proxy.h"
+#include "support/dxf_text.h"
+#include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,14 +21,9 @@ namespace {
 
 class EvalExprTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    PzDbEvalExpr::rxInit();
-    PzDbEvalConnectable::rxInit();
-  }
-  static void TearDownTestSuite() {
-    PzDbEvalConnectable::rxUninit();
-    PzDbEvalExpr::rxUninit();
-  }
+  using Classes = ClassRegistrations<PzDbEvalExpr, PzDbEvalConnectable>;
+  static void SetUpTestSuite() { Classes::registerAll(); }
+  static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbEvalExpr> makeExpr() {
     return PzSmartPtr<PzDbEvalExpr>(new PzDbEvalExpr, kPzAttach);
@@ -167,11 +165,11 @@ TEST_F(EvalExprTest, OlderDwgLayoutLoadsWithoutValueAndNodeIdZero) {
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
   PzSmartPtr<PzDbObject> hostPart(new PzDbObject, kPzAttach);
   ASSERT_EQ(hostPart->dwgOutFields(&filer), Pzen::eOk);
-  filer.wrInt32(5);     // not the marker
-  filer.wrInt32(40);    // dropped
-  filer.wrInt32(7);     // dropped
-  filer.wrInt16(70);    // a type code, but no value follows in this layout
-  filer.wrInt32(1234);  // read and dropped
+  filer.wrInt32(5);    // not the marker
+  filer.wrInt32(40);   // dropped
+  filer.wrInt32(7);    // dropped
+  filer.wrInt16(70);   // a type code, but no value follows in this layout
+  filer.wrInt32(1234); // read and dropped
   filer.rewind();
   PzSmartPtr<ValuedExpr> read = valued(PzResBuf::newRb(40, 1.0), 55);
   EXPECT_EQ(read->dwgInFields(&filer), Pzen::eOk);
@@ -191,47 +189,29 @@ TEST_F(EvalExprTest, TruncatedDwgDataAnswersTheFilerError) {
   ASSERT_EQ(expr->dwgOutFields(&filer), Pzen::eOk);
   std::vector<std::uint8_t> bytes = filer.bytes();
   bytes.resize(bytes.size() - 3);
-  PzDbMemoryDwgFiler truncated =
-      PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
+  PzDbMemoryDwgFiler truncated = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
   PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
   EXPECT_EQ(read->dwgInFields(&truncated), Pzen::eFilerError);
 }
 
-// The items of a DXF text, as (code, value line) pairs.
-std::vector<std::pair<int, std::string>> dxfItems(const std::string& text) {
-  std::vector<std::pair<int, std::string>> items;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t codeEnd = text.find('\n', at);
-    std::size_t valueEnd = text.find('\n', codeEnd + 1);
-    if (codeEnd == std::string::npos || valueEnd == std::string::npos)
-      break;
-    items.emplace_back(std::stoi(text.substr(at, codeEnd - at)),
-                       text.substr(codeEnd + 1, valueEnd - codeEnd - 1));
-    at = valueEnd + 1;
-  }
-  return items;
-}
-
-std::vector<std::pair<int, std::string>> sectionItems(const PzDbEvalExpr* expr) {
-  PzDbAsciiDxfFiler filer;
-  EXPECT_EQ(expr->dxfOutFields(&filer), Pzen::eOk);
-  auto items = dxfItems(filer.text());
-  auto marker = std::find(items.begin(), items.end(), std::make_pair(100, std::string("AcDbEvalExpr")));
+// The items from the expression's subclass marker on.
+DxfItems sectionItems(const PzDbEvalExpr* expr) {
+  DxfItems items = dxfItemsOf(dxfTextOf(expr));
+  auto marker =
+      std::find(items.begin(), items.end(), std::make_pair(100, std::string("AcDbEvalExpr")));
   EXPECT_NE(marker, items.end());
   return {marker, items.end()};
 }
 
 TEST_F(EvalExprTest, DxfWithoutValueHasNodeIdAndVersionPairOnly) {
   PzSmartPtr<ValuedExpr> expr = valued(nullptr, 12);
-  std::vector<std::pair<int, std::string>> expected = {
-      {100, "AcDbEvalExpr"}, {90, "12"}, {98, "33"}, {99, "1"}};
+  const DxfItems expected = {{100, "AcDbEvalExpr"}, {90, "12"}, {98, "33"}, {99, "1"}};
   EXPECT_EQ(sectionItems(expr.get()), expected);
 }
 
 TEST_F(EvalExprTest, DxfWithValueAddsMarkerCodeAndValueItem) {
   PzSmartPtr<ValuedExpr> expr = valued(PzResBuf::newRb(40, 2.5), 3);
-  std::vector<std::pair<int, std::string>> expected = {
+  const DxfItems expected = {
       {100, "AcDbEvalExpr"}, {90, "3"}, {98, "33"}, {99, "1"}, {1, ""}, {70, "40"}, {40, "2.5"}};
   EXPECT_EQ(sectionItems(expr.get()), expected);
 }
@@ -265,13 +245,11 @@ TEST_F(EvalExprTest, DxfReaderStatuses) {
   };
   const Case cases[] = {
       {"missing marker", "330\n0\n90\n4\n", Pzen::eBadDxfData, false},
-      {"1 not followed by 70", "330\n0\n100\nAcDbEvalExpr\n1\n\n90\n4\n", Pzen::eBadDxfData,
-       false},
+      {"1 not followed by 70", "330\n0\n100\nAcDbEvalExpr\n1\n\n90\n4\n", Pzen::eBadDxfData, false},
       {"marker only", "330\n0\n100\nAcDbEvalExpr\n", Pzen::eOk, false},
-      {"no value code clears the value",
-       "330\n0\n100\nAcDbEvalExpr\n90\n4\n1\n\n70\n-9999\n", Pzen::eOk, true},
-      {"unknown groups are skipped", "330\n0\n100\nAcDbEvalExpr\n7\nx\n90\n4\n", Pzen::eOk,
-       false},
+      {"no value code clears the value", "330\n0\n100\nAcDbEvalExpr\n90\n4\n1\n\n70\n-9999\n",
+       Pzen::eOk, true},
+      {"unknown groups are skipped", "330\n0\n100\nAcDbEvalExpr\n7\nx\n90\n4\n", Pzen::eOk, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +282,7 @@ TEST_F(EvalExprTest, PostInDatabaseAddsOnceAndForgetsTheGraph) {
 TEST_F(EvalExprTest, PostInDatabaseWithoutDrawingFails) {
   PzSmartPtr<PzDbEvalExpr> expr = makeExpr();
   PzDbObjectId unused;
-  EXPECT_NE(expr->postInDatabase(unused, nullptr), Pzen::eOk);
+  EXPECT_EQ(expr->postInDatabase(unused, nullptr), Pzen::eNoDatabase);
   EXPECT_TRUE(expr->objectId().isNull());
 }
 

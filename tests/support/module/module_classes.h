@@ -1,12 +1,12 @@
-// Registration of the module's evaluation classes for tests, and a logging
-// expression node: PzDbTestEvalExpr writes every graph notification and
-// evaluation it receives to evalLog() as "<node id> <event>", answers the
-// evaluate status it was given and files that status after the expression
-// part.
+// Registration of the module's classes for tests, and a logging expression
+// node: PzDbTestEvalExpr writes every graph notification and evaluation it
+// receives to evalLog() as "<node id> <event>", answers the evaluate status
+// it was given and files that status after the expression part.
 #pragma once
 
 #include "framework/eval_expr.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,18 @@ class PzDbEvalIdMap;
 /// Registers the expression, connectable, graph, context and iterator
 /// classes and the test node class.
 void registerModuleTestClasses();
+
+/// The registrations a test suite makes for the classes it uses, parents
+/// first: registerAll runs each class's rxInit in that order, deleteAll
+/// each class's rxUninit in the reverse order.
+template <class... Classes> struct ClassRegistrations {
+  static void registerAll() { (Classes::rxInit(), ...); }
+  static void deleteAll() {
+    void (*const deletions[])() = {&Classes::rxUninit...};
+    for (auto deletion = std::rbegin(deletions); deletion != std::rend(deletions); ++deletion)
+      (*deletion)();
+  }
+};
 
 /// The events the test nodes logged, in order. Each entry starts with the
 /// node's own node id at that moment: "2 added", "2 removed",

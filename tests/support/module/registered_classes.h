@@ -1,7 +1,7 @@
 // Test fixture for suites that need the module's database and evaluation
 // classes registered without starting the module: RegisteredModuleClasses
-// registers the classes of rows 1 to 53 of the registration order, parents
-// before children, once per suite and deletes them again in reverse order.
+// registers them once per suite as start-up does, parents before children,
+// and deletes them again as shut-down does.
 // Beside it, the small helpers such suites share: making an object of a
 // class, reaching its implementation object and reading its connection
 // records.
@@ -32,92 +32,19 @@
 #include "parameters/user_parameter.h"
 #include "parameters/visibility_parameter.h"
 #include "parameters/xy_parameter.h"
+#include "references/class_registration.h"
 #include "references/representation_data.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
-struct ModuleClassEntry {
-  void (*rxInit)();
-  void (*rxUninit)();
-};
-
-template <class T> ModuleClassEntry moduleClassEntry() {
-  return {&T::rxInit, &T::rxUninit};
-}
-
-/// Rows 1 to 53 of the registration order.
-inline const ModuleClassEntry kModuleClassEntries[] = {
-    moduleClassEntry<PzDbEvalGraph>(),                          // 1
-    moduleClassEntry<PzDbEvalExpr>(),                           // 2
-    moduleClassEntry<PzDbEvalConnectable>(),                    // 3
-    moduleClassEntry<PzDbEvalContext>(),                        // 4
-    moduleClassEntry<PzDbEvalContextIterator>(),                // 5
-    moduleClassEntry<PzDbBlockElement>(),                       // 6
-    moduleClassEntry<PzDbBlockParameter>(),                     // 7
-    moduleClassEntry<PzDbBlock1PtParameter>(),                  // 8
-    moduleClassEntry<PzDbBlockPointParameter>(),                // 9
-    moduleClassEntry<PzDbBlockGrip>(),                          // 10
-    moduleClassEntry<PzDbBlockXYGrip>(),                        // 11
-    moduleClassEntry<PzDbBlockGripExpr>(),                      // 12
-    moduleClassEntry<PzDbBlockAction>(),                        // 13
-    moduleClassEntry<PzDbBlockMoveAction>(),                    // 14
-    moduleClassEntry<PzDbBlockLinearGrip>(),                    // 15
-    moduleClassEntry<PzDbBlockStretchAction>(),                 // 16
-    moduleClassEntry<PzDbBlock2PtParameter>(),                  // 17
-    moduleClassEntry<PzDbBlockLinearParameter>(),               // 18
-    moduleClassEntry<PzDbBlockPolarParameter>(),                // 19
-    moduleClassEntry<PzDbBlockPolarGrip>(),                     // 20
-    moduleClassEntry<PzDbBlockActionWithBasePt>(),              // 21
-    moduleClassEntry<PzDbBlockScaleAction>(),                   // 22
-    moduleClassEntry<PzDbBlockRotationParameter>(),             // 23
-    moduleClassEntry<PzDbBlockRotationGrip>(),                  // 24
-    moduleClassEntry<PzDbBlockRotateAction>(),                  // 25
-    moduleClassEntry<PzDbBlockFlipParameter>(),                 // 26
-    moduleClassEntry<PzDbBlockFlipGrip>(),                      // 27
-    moduleClassEntry<PzDbBlockFlipAction>(),                    // 28
-    moduleClassEntry<PzDbBlockXYParameter>(),                   // 29
-    moduleClassEntry<PzDbBlockArrayAction>(),                   // 30
-    moduleClassEntry<PzDbBlockLookUpParameter>(),               // 31
-    moduleClassEntry<PzDbBlockLookupGrip>(),                    // 32
-    moduleClassEntry<PzDbBlockLookupAction>(),                  // 33
-    moduleClassEntry<PzDbBlockAlignmentParameter>(),            // 34
-    moduleClassEntry<PzDbBlockAlignmentGrip>(),                 // 35
-    moduleClassEntry<PzDbBlockBasepointParameter>(),            // 36
-    moduleClassEntry<PzDbBlockVisibilityParameter>(),           // 37
-    moduleClassEntry<PzDbBlockVisibilityGrip>(),                // 38
-    moduleClassEntry<PzDbBlockPolarStretchAction>(),            // 39
-    moduleClassEntry<PzDbBlockRepresentationData>(),            // 40
-    moduleClassEntry<PzDbDynamicBlockPurgePreventer>(),         // 41
-    moduleClassEntry<PzDbBlockConstraintParameter>(),           // 42
-    moduleClassEntry<PzDbBlockLinearConstraintParameter>(),     // 43
-    moduleClassEntry<PzDbBlockHorizontalConstraintParameter>(), // 44
-    moduleClassEntry<PzDbBlockVerticalConstraintParameter>(),   // 45
-    moduleClassEntry<PzDbBlockAlignedConstraintParameter>(),    // 46
-    moduleClassEntry<PzDbBlockAngularConstraintParameter>(),    // 47
-    moduleClassEntry<PzDbBlockDiametricConstraintParameter>(),  // 48
-    moduleClassEntry<PzDbBlockRadialConstraintParameter>(),     // 49
-    moduleClassEntry<PzDbDynamicBlockProxyNode>(),              // 50
-    moduleClassEntry<PzDbBlockUserParameter>(),                 // 51
-    moduleClassEntry<PzDbBlockPropertiesTable>(),               // 52
-    moduleClassEntry<PzDbBlockPropertiesTableGrip>(),           // 53
-};
-
 class RegisteredModuleClasses : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    for (const ModuleClassEntry& entry : kModuleClassEntries)
-      entry.rxInit();
-  }
-  static void TearDownTestSuite() {
-    for (auto entry = std::rbegin(kModuleClassEntries); entry != std::rend(kModuleClassEntries);
-         ++entry)
-      entry->rxUninit();
-  }
+  static void SetUpTestSuite() { registerModuleClasses(); }
+  static void TearDownTestSuite() { deleteModuleClasses(); }
 };
 
 /// A new object of T, counted by the pointer: made by T's public default
