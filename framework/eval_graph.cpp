@@ -48,8 +48,8 @@ unsigned KuDbEvalIdMapImpl::find(const unsigned& oldId) const {
 // Tables
 
 PzDbEvalGraphImpl::PzDbEvalGraphImpl() {
-  nodes.setGrowLength(8);
-  edges.setGrowLength(8);
+  m_nodes.setGrowLength(8);
+  m_edges.setGrowLength(8);
   activeList.setGrowLength(8);
 }
 
@@ -59,20 +59,130 @@ PzDbEvalGraphImpl* PzDbEvalGraphImpl::getImpl(const PzDbEvalGraph* graph) {
   return static_cast<PzDbEvalGraphImpl*>(PzDbSystemInternals::getImpObject(graph));
 }
 
-int PzDbEvalGraphImpl::nodeIndexOf(unsigned nodeId) const {
+// ---------------------------------------------------------------------------
+// Lookups
+
+namespace {
+
+std::uint64_t endsKey(unsigned fromId, unsigned toId) {
+  return (static_cast<std::uint64_t>(fromId) << 32) | toId;
+}
+
+// The index `map` holds for `key`, -1 when none.
+template <class Map, class Key> int indexIn(const Map& map, const Key& key) {
+  auto it = map.find(key);
+  return it == map.end() ? -1 : it->second;
+}
+
+bool inRange(std::int32_t index, int length) {
+  return index >= 0 && index < length;
+}
+
+} // namespace
+
+// Only flags the lookups: clearing maps on every edit would cost their
+// bucket count each time.
+void PzDbEvalGraphImpl::Lookups::invalidate() {
+  m_valid = false;
+}
+
+void PzDbEvalGraphImpl::Lookups::rebuild(const PzArray<PzDbEvalGraphNode>& nodes,
+                                         const PzArray<Edge>& edges) {
+  m_byNodeId.clear();
+  m_byEnds.clear();
+  m_byObjectId.clear();
+  m_byPointer.clear();
+  const auto nodeCount = static_cast<std::size_t>(nodes.length());
+  m_byNodeId.reserve(nodeCount);
+  m_byObjectId.reserve(nodeCount);
+  m_byPointer.reserve(nodeCount);
+  m_byEnds.reserve(static_cast<std::size_t>(edges.length()));
   for (int i = 0; i < nodes.length(); ++i)
-    if (nodes[i].nodeId == nodeId)
-      return i;
-  return -1;
+    addNode(nodes[i], i);
+  // An edge whose ends lie outside the node table joins no node ids.
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& edge = edges[i];
+    if (inRange(edge.fromIndex, nodes.length()) && inRange(edge.toIndex, nodes.length()))
+      addEdge(nodes[edge.fromIndex].nodeId, nodes[edge.toIndex].nodeId, i);
+  }
+  m_valid = true;
+}
+
+void PzDbEvalGraphImpl::Lookups::addNode(const PzDbEvalGraphNode& record, int index) {
+  m_byNodeId.emplace(record.nodeId, index);
+  if (!record.id.isNull())
+    m_byObjectId.emplace(record.id, index);
+  if (record.object)
+    m_byPointer.emplace(record.object.get(), index);
+}
+
+void PzDbEvalGraphImpl::Lookups::addEdge(unsigned fromId, unsigned toId, int index) {
+  m_byEnds.emplace(endsKey(fromId, toId), index);
+}
+
+int PzDbEvalGraphImpl::Lookups::nodeIndexOf(unsigned nodeId) const {
+  return indexIn(m_byNodeId, nodeId);
+}
+
+int PzDbEvalGraphImpl::Lookups::edgeIndexOf(unsigned fromId, unsigned toId) const {
+  return indexIn(m_byEnds, endsKey(fromId, toId));
+}
+
+int PzDbEvalGraphImpl::Lookups::indexOfObjectId(const PzDbObjectId& id) const {
+  return id.isNull() ? -1 : indexIn(m_byObjectId, id);
+}
+
+int PzDbEvalGraphImpl::Lookups::indexOfPointer(const PzDbEvalExpr* node) const {
+  return node ? indexIn(m_byPointer, node) : -1;
+}
+
+const PzDbEvalGraphImpl::Lookups& PzDbEvalGraphImpl::lookups() const {
+  if (!m_lookups.isValid())
+    m_lookups.rebuild(m_nodes, m_edges);
+  return m_lookups;
+}
+
+PzArray<PzDbEvalGraphNode>& PzDbEvalGraphImpl::editNodes() {
+  invalidateLookups();
+  return m_nodes;
+}
+
+PzArray<Edge>& PzDbEvalGraphImpl::editEdges() {
+  invalidateLookups();
+  return m_edges;
+}
+
+int PzDbEvalGraphImpl::nodeIndexOf(unsigned nodeId) const {
+  return lookups().nodeIndexOf(nodeId);
 }
 
 int PzDbEvalGraphImpl::findEdge(unsigned fromId, unsigned toId) const {
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& edge = edges[i];
-    if (nodes[edge.fromIndex].nodeId == fromId && nodes[edge.toIndex].nodeId == toId)
-      return i;
-  }
-  return -1;
+  return lookups().edgeIndexOf(fromId, toId);
+}
+
+int PzDbEvalGraphImpl::recordIndexOf(const PzDbEvalExpr* node) const {
+  if (!node)
+    return -1;
+  return databaseResident ? lookups().indexOfObjectId(node->objectId())
+                          : lookups().indexOfPointer(node);
+}
+
+// ---------------------------------------------------------------------------
+// Table edits: each keeps the lookups in step
+
+int PzDbEvalGraphImpl::appendNode(const PzDbEvalGraphNode& record) {
+  int index = m_nodes.append(record);
+  if (m_lookups.isValid())
+    m_lookups.addNode(record, index);
+  return index;
+}
+
+int PzDbEvalGraphImpl::appendEdgeRecord(const Edge& edge) {
+  int index = m_edges.append(edge);
+  const int nodeCount = m_nodes.length();
+  if (m_lookups.isValid() && inRange(edge.fromIndex, nodeCount) && inRange(edge.toIndex, nodeCount))
+    m_lookups.addEdge(nodes()[edge.fromIndex].nodeId, nodes()[edge.toIndex].nodeId, index);
+  return index;
 }
 
 namespace {
@@ -106,7 +216,7 @@ void linkIncoming(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges, int i
 int PzDbEvalGraphImpl::appendEdge(unsigned fromId, unsigned toId) {
   int found = findEdge(fromId, toId);
   if (found >= 0) {
-    ++edges[found].refCount;
+    ++m_edges[found].refCount;
     return found;
   }
   int from = nodeIndexOf(fromId);
@@ -116,27 +226,89 @@ int PzDbEvalGraphImpl::appendEdge(unsigned fromId, unsigned toId) {
   Edge edge;
   edge.fromIndex = from;
   edge.toIndex = to;
-  int index = edges.append(edge);
-  linkOutgoing(nodes, edges, index);
-  linkIncoming(nodes, edges, index);
+  int index = appendEdgeRecord(edge);
+  linkOutgoing(m_nodes, m_edges, index);
+  linkIncoming(m_nodes, m_edges, index);
   return index;
 }
 
-void PzDbEvalGraphImpl::rebuildEdgeLists() {
-  for (PzDbEvalGraphNode& node : nodes)
-    node.firstIncoming = node.lastIncoming = node.firstOutgoing = node.lastOutgoing = -1;
-  for (int i = 0; i < edges.length(); ++i) {
-    edges[i].reverseEdge = -1;
-    linkOutgoing(nodes, edges, i);
-    linkIncoming(nodes, edges, i);
+void PzDbEvalGraphImpl::pairEdges(int forward, int backward) {
+  m_edges[forward].flags |= Edge::kEdgeBidirectional;
+  m_edges[backward].flags |= Edge::kEdgeBidirectional;
+  m_edges[forward].reverseEdge = backward;
+  m_edges[backward].reverseEdge = forward;
+}
+
+void PzDbEvalGraphImpl::releaseEdge(int index) {
+  int partner = -1;
+  if ((m_edges[index].flags & Edge::kEdgeBidirectional) && m_edges[index].reverseEdge >= 0)
+    partner = m_edges[index].reverseEdge;
+  // Each half keeps its own count; a half whose count is used up goes,
+  // and a half left alone is an ordinary edge from then on.
+  if (partner >= 0)
+    --m_edges[partner].refCount;
+  --m_edges[index].refCount;
+  bool dropEdge = m_edges[index].refCount <= 0;
+  bool dropPartner = partner >= 0 && partner != index && m_edges[partner].refCount <= 0;
+  if (!dropEdge && !dropPartner)
+    return;
+  if (partner >= 0 && partner != index && dropEdge != dropPartner) {
+    Edge& kept = m_edges[dropEdge ? partner : index];
+    kept.flags &= ~Edge::kEdgeBidirectional;
+    kept.reverseEdge = -1;
   }
-  for (int i = 0; i < edges.length(); ++i) {
-    if (!(edges[i].flags & Edge::kEdgeBidirectional))
+  int first = dropEdge ? index : partner;
+  int second = dropEdge && dropPartner ? partner : -1;
+  if (second > first)
+    std::swap(first, second);
+  removeEdgeAt(first);
+  if (second >= 0)
+    removeEdgeAt(second);
+  rebuildEdgeLists();
+}
+
+void PzDbEvalGraphImpl::removeEdgeAt(int index) {
+  m_edges.removeAt(index);
+  invalidateLookups();
+}
+
+void PzDbEvalGraphImpl::removeNodeAt(int index) {
+  m_nodes.removeAt(index);
+  invalidateLookups();
+  for (Edge& edge : m_edges) {
+    if (edge.fromIndex > index)
+      --edge.fromIndex;
+    if (edge.toIndex > index)
+      --edge.toIndex;
+  }
+  rebuildEdgeLists();
+  // The active list holds node indexes, which have just moved.
+  activeList.removeAll();
+}
+
+void PzDbEvalGraphImpl::setRecordNode(int index, const PzDbObjectId& id,
+                                      const PzSmartPtr<PzDbEvalExpr>& object) {
+  PzDbEvalGraphNode& record = m_nodes[index];
+  record.id = id;
+  record.object = object;
+  invalidateLookups();
+}
+
+void PzDbEvalGraphImpl::rebuildEdgeLists() {
+  for (PzDbEvalGraphNode& node : m_nodes)
+    node.firstIncoming = node.lastIncoming = node.firstOutgoing = node.lastOutgoing = -1;
+  for (int i = 0; i < m_edges.length(); ++i) {
+    m_edges[i].reverseEdge = -1;
+    linkOutgoing(m_nodes, m_edges, i);
+    linkIncoming(m_nodes, m_edges, i);
+  }
+  for (int i = 0; i < m_edges.length(); ++i) {
+    if (!(m_edges[i].flags & Edge::kEdgeBidirectional))
       continue;
-    for (int j = nodes[edges[i].toIndex].firstOutgoing; j >= 0; j = edges[j].nextOutgoing) {
-      if (edges[j].toIndex == edges[i].fromIndex) {
-        edges[i].reverseEdge = j;
-        edges[j].reverseEdge = i;
+    for (int j = m_nodes[m_edges[i].toIndex].firstOutgoing; j >= 0; j = m_edges[j].nextOutgoing) {
+      if (m_edges[j].toIndex == m_edges[i].fromIndex) {
+        m_edges[i].reverseEdge = j;
+        m_edges[j].reverseEdge = i;
         break;
       }
     }
@@ -145,14 +317,14 @@ void PzDbEvalGraphImpl::rebuildEdgeLists() {
 
 void PzDbEvalGraphImpl::resetActivation() {
   activeList.removeAll();
-  for (PzDbEvalGraphNode& node : nodes)
+  for (PzDbEvalGraphNode& node : m_nodes)
     node.activating = false;
-  for (Edge& edge : edges)
+  for (Edge& edge : m_edges)
     edge.flags &= ~Edge::kEdgeBlocked;
 }
 
 bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
-  std::vector<char> listed(static_cast<std::size_t>(nodes.length()), 0);
+  std::vector<char> listed(static_cast<std::size_t>(m_nodes.length()), 0);
   for (unsigned id : nodeIds) {
     int index = nodeIndexOf(id);
     if (index < 0) {
@@ -160,19 +332,19 @@ bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
       return false;
     }
     activeList.append(index);
-    nodes[index].activating = true;
+    m_nodes[index].activating = true;
     listed[static_cast<std::size_t>(index)] = 1;
   }
   int passStart = 0;
   while (passStart < activeList.length()) {
     int passEnd = activeList.length();
     for (int entry = passStart; entry < passEnd; ++entry) {
-      for (int e = nodes[activeList[entry]].firstOutgoing; e >= 0; e = edges[e].nextOutgoing) {
-        Edge& edge = edges[e];
+      for (int e = m_nodes[activeList[entry]].firstOutgoing; e >= 0; e = m_edges[e].nextOutgoing) {
+        Edge& edge = m_edges[e];
         if (listed[static_cast<std::size_t>(edge.toIndex)] || (edge.flags & Edge::kEdgeBlocked))
           continue;
         if ((edge.flags & Edge::kEdgeBidirectional) && edge.reverseEdge >= 0)
-          edges[edge.reverseEdge].flags |= Edge::kEdgeBlocked;
+          m_edges[edge.reverseEdge].flags |= Edge::kEdgeBlocked;
         activeList.append(edge.toIndex);
         listed[static_cast<std::size_t>(edge.toIndex)] = 1;
       }
@@ -183,9 +355,9 @@ bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
 }
 
 PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphImpl::openNode(int index, PzDb::OpenMode mode) const {
-  if (index < 0 || index >= nodes.length())
+  if (index < 0 || index >= m_nodes.length())
     return nullptr;
-  const PzDbEvalGraphNode& record = nodes[index];
+  const PzDbEvalGraphNode& record = m_nodes[index];
   if (!databaseResident)
     return record.object;
   PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(record.id, mode);
@@ -193,16 +365,13 @@ PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphImpl::openNode(int index, PzDb::OpenMode m
 }
 
 void PzDbEvalGraphImpl::clearTables() {
-  nodes.removeAll();
-  edges.removeAll();
+  m_nodes.removeAll();
+  m_edges.removeAll();
   activeList.removeAll();
+  invalidateLookups();
 }
 
 namespace {
-
-bool inRange(std::int32_t index, int length) {
-  return index >= 0 && index < length;
-}
 
 bool hasValidNodeIds(const PzArray<PzDbEvalGraphNode>& nodes, unsigned lastNodeId) {
   std::unordered_set<unsigned> seen;
@@ -233,25 +402,25 @@ bool hasValidEdgeEnds(const PzArray<Edge>& edges, int nodeCount) {
 } // namespace
 
 bool PzDbEvalGraphImpl::hasConsistentTables() const {
-  if (!hasValidNodeIds(nodes, lastNodeId) || !hasValidEdgeEnds(edges, nodes.length()))
+  if (!hasValidNodeIds(m_nodes, lastNodeId) || !hasValidEdgeEnds(m_edges, m_nodes.length()))
     return false;
   // Rebuild the lists from the edge ends alone and compare.
   PzArray<PzDbEvalGraphNode> expectedNodes;
-  expectedNodes.setLogicalLength(nodes.length());
-  PzArray<Edge> expectedEdges = edges;
+  expectedNodes.setLogicalLength(m_nodes.length());
+  PzArray<Edge> expectedEdges = m_edges;
   for (int i = 0; i < expectedEdges.length(); ++i) {
     linkOutgoing(expectedNodes, expectedEdges, i);
     linkIncoming(expectedNodes, expectedEdges, i);
   }
-  for (int i = 0; i < nodes.length(); ++i) {
-    const PzDbEvalGraphNode& a = nodes[i];
+  for (int i = 0; i < m_nodes.length(); ++i) {
+    const PzDbEvalGraphNode& a = m_nodes[i];
     const PzDbEvalGraphNode& b = expectedNodes[i];
     if (a.firstIncoming != b.firstIncoming || a.lastIncoming != b.lastIncoming ||
         a.firstOutgoing != b.firstOutgoing || a.lastOutgoing != b.lastOutgoing)
       return false;
   }
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& a = edges[i];
+  for (int i = 0; i < m_edges.length(); ++i) {
+    const Edge& a = m_edges[i];
     const Edge& b = expectedEdges[i];
     if (a.prevIncoming != b.prevIncoming || a.nextIncoming != b.nextIncoming ||
         a.prevOutgoing != b.prevOutgoing || a.nextOutgoing != b.nextOutgoing)
@@ -284,11 +453,11 @@ void notifyEdgeAdded(const PzDbEvalGraphImpl& impl, unsigned from, unsigned to, 
 enum class EvalPhase { kStart, kEnd, kAbort };
 
 void notifyEveryNode(const PzDbEvalGraphImpl& impl, EvalPhase phase) {
-  for (int i = 0; i < impl.nodes.length(); ++i) {
+  for (int i = 0; i < impl.nodes().length(); ++i) {
     PzSmartPtr<PzDbEvalExpr> node = impl.openNode(i, PzDb::kForRead);
     if (!node)
       continue;
-    bool activating = impl.nodes[i].activating;
+    bool activating = impl.nodes()[i].activating;
     switch (phase) {
     case EvalPhase::kStart:
       node->graphEvalStart(activating);
@@ -326,13 +495,10 @@ Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
     // first, and would match every other node without one.
     if (impl->databaseResident && node->objectId().isNull())
       return Pzen::eInvalidInput;
-    for (const PzDbEvalGraphNode& record : impl->nodes) {
-      bool same =
-          impl->databaseResident ? record.id == node->objectId() : record.object.get() == node;
-      if (same) {
-        nodeId = record.nodeId;
-        return Pzen::eOk;
-      }
+    int held = impl->recordIndexOf(node);
+    if (held >= 0) {
+      nodeId = impl->nodes()[held].nodeId;
+      return Pzen::eOk;
     }
     (void)node->setOwnerId(objectId());
     PzDbEvalGraphNode record;
@@ -341,7 +507,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
       record.id = node->objectId();
     else
       record.object = node;
-    impl->nodes.append(record);
+    (void)impl->appendNode(record);
     PzDbImpEvalExpr* nodeImpl = PzDbImpEvalExpr::getImpl(node);
     nodeImpl->nodeId = record.nodeId;
     if (!impl->databaseResident)
@@ -368,7 +534,7 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(PzDbEvalExpr* node) {
       // Every node of a working copy has a null owner: the record itself
       // must hold this node.
       int index = impl->nodeIndexOf(id);
-      if (index < 0 || impl->nodes[index].object.get() != node)
+      if (index < 0 || impl->nodes()[index].object.get() != node)
         return Pzen::eNotInThisGraph;
     }
     return removeNode(id);
@@ -385,8 +551,8 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
     if (index < 0)
       return Pzen::eKeyNotFound;
     const unsigned removedId = nodeId;
-    for (int e = impl->edges.length() - 1; e >= 0; --e) {
-      const Edge& edge = impl->edges[e];
+    for (int e = impl->edges().length() - 1; e >= 0; --e) {
+      const Edge& edge = impl->edges()[e];
       int neighbour = -1;
       if (edge.fromIndex == index)
         neighbour = edge.toIndex;
@@ -396,20 +562,11 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
         continue;
       if (PzSmartPtr<PzDbEvalExpr> other = impl->openNode(neighbour, PzDb::kForRead))
         other->adjacentNodeRemoved(removedId);
-      impl->edges.removeAt(e);
+      impl->removeEdgeAt(e);
     }
     if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForRead))
       node->removedFromGraph(this);
-    impl->nodes.removeAt(index);
-    for (Edge& edge : impl->edges) {
-      if (edge.fromIndex > index)
-        --edge.fromIndex;
-      if (edge.toIndex > index)
-        --edge.toIndex;
-    }
-    impl->rebuildEdgeLists();
-    // The active list holds node indexes, which have just moved.
-    impl->activeList.removeAll();
+    impl->removeNodeAt(index);
     return Pzen::eOk;
   } catch (const PzError& error) {
     return error.code();
@@ -428,10 +585,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& t
     if (bidirectional) {
       int backward = impl->appendEdge(to, from);
       notifyEdgeAdded(*impl, from, to, to, from, true);
-      impl->edges[forward].flags |= Edge::kEdgeBidirectional;
-      impl->edges[backward].flags |= Edge::kEdgeBidirectional;
-      impl->edges[forward].reverseEdge = backward;
-      impl->edges[backward].reverseEdge = forward;
+      impl->pairEdges(forward, backward);
     }
     return Pzen::eOk;
   } catch (const PzError& error) {
@@ -450,32 +604,7 @@ Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned
     int index = impl->findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
-    PzArray<Edge>& edges = impl->edges;
-    int partner = -1;
-    if ((edges[index].flags & Edge::kEdgeBidirectional) && edges[index].reverseEdge >= 0)
-      partner = edges[index].reverseEdge;
-    // Each half keeps its own count; a half whose count is used up goes,
-    // and a half left alone is an ordinary edge from then on.
-    if (partner >= 0)
-      --edges[partner].refCount;
-    --edges[index].refCount;
-    bool dropEdge = edges[index].refCount <= 0;
-    bool dropPartner = partner >= 0 && partner != index && edges[partner].refCount <= 0;
-    if (dropEdge || dropPartner) {
-      if (partner >= 0 && partner != index && dropEdge != dropPartner) {
-        Edge& kept = edges[dropEdge ? partner : index];
-        kept.flags &= ~Edge::kEdgeBidirectional;
-        kept.reverseEdge = -1;
-      }
-      int first = dropEdge ? index : partner;
-      int second = dropEdge && dropPartner ? partner : -1;
-      if (second > first)
-        std::swap(first, second);
-      edges.removeAt(first);
-      if (second >= 0)
-        edges.removeAt(second);
-      impl->rebuildEdgeLists();
-    }
+    impl->releaseEdge(index);
     if (PzSmartPtr<PzDbEvalExpr> source = nodeById(*impl, from))
       source->adjacentEdgeRemoved(to);
     if (PzSmartPtr<PzDbEvalExpr> target = nodeById(*impl, to))
@@ -492,7 +621,7 @@ Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned
 Pzen::ErrorStatus PzDbEvalGraph::getAllNodes(PzArray<unsigned>& nodeIds) const {
   try {
     assertReadEnabled();
-    for (const PzDbEvalGraphNode& record : PzDbEvalGraphImpl::getImpl(this)->nodes)
+    for (const PzDbEvalGraphNode& record : PzDbEvalGraphImpl::getImpl(this)->nodes())
       nodeIds.append(record.nodeId);
     return Pzen::eOk;
   } catch (const PzError& error) {
@@ -509,7 +638,7 @@ Pzen::ErrorStatus PzDbEvalGraph::getNode(const unsigned& nodeId, PzDb::OpenMode 
     int index = impl->nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
-    const PzDbEvalGraphNode& record = impl->nodes[index];
+    const PzDbEvalGraphNode& record = impl->nodes()[index];
     if (impl->databaseResident)
       (void)pzdbOpenObject(node, record.id, mode);
     else
@@ -531,12 +660,12 @@ Pzen::ErrorStatus listEdges(const PzDbEvalGraph* graph, unsigned nodeId, ListKin
   int index = impl->nodeIndexOf(nodeId);
   if (index < 0)
     return Pzen::eNodeNotInGraph;
-  const PzDbEvalGraphNode& record = impl->nodes[index];
+  const PzDbEvalGraphNode& record = impl->nodes()[index];
   int e = kind == ListKind::kIncoming ? record.firstIncoming : record.firstOutgoing;
   while (e >= 0) {
-    const Edge& edge = impl->edges[e];
-    auto info = std::make_unique<PzDbEvalEdgeInfo>(impl->nodes[edge.fromIndex].nodeId,
-                                                   impl->nodes[edge.toIndex].nodeId, edge.flags,
+    const Edge& edge = impl->edges()[e];
+    auto info = std::make_unique<PzDbEvalEdgeInfo>(impl->nodes()[edge.fromIndex].nodeId,
+                                                   impl->nodes()[edge.toIndex].nodeId, edge.flags,
                                                    edge.refCount);
     out.append(info.get());
     (void)info.release();
@@ -573,7 +702,7 @@ Pzen::ErrorStatus PzDbEvalGraph::getEdgeInfo(const unsigned& from, const unsigne
     int index = impl->findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
-    const Edge& edge = impl->edges[index];
+    const Edge& edge = impl->edges()[index];
     info = PzDbEvalEdgeInfo(from, to, edge.flags, edge.refCount);
     return Pzen::eOk;
   } catch (const PzError& error) {
@@ -588,7 +717,7 @@ Pzen::ErrorStatus PzDbEvalGraph::getIsActive(const unsigned& nodeId, bool& activ
     int index = impl->nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
-    active = impl->nodes[index].activating;
+    active = impl->nodes()[index].activating;
     return Pzen::eOk;
   } catch (const PzError& error) {
     return error.code();
@@ -618,7 +747,7 @@ Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
       return Pzen::eFailed;
     if (activated)
       for (int index : std::as_const(impl->activeList))
-        activated->append(impl->nodes[index].nodeId);
+        activated->append(impl->nodes()[index].nodeId);
     return Pzen::eOk;
   } catch (const PzError& error) {
     return error.code();
@@ -643,7 +772,7 @@ Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context) {
     // Lengths are read again on every step: a node may edit the graph.
     for (int i = 0; i < impl->activeList.length() && !failed; ++i) {
       int index = impl->activeList[i];
-      if (index < 0 || index >= impl->nodes.length())
+      if (index < 0 || index >= impl->nodes().length())
         continue;
       if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForWrite))
         failed = node->evaluate(context) != Pzen::eOk;
@@ -682,8 +811,8 @@ namespace {
 // The source's nodes, each open for write (definition graph) or held
 // (working copy); empty with false when one is missing.
 bool collectNodes(const PzDbEvalGraphImpl& source, std::vector<PzSmartPtr<PzDbEvalExpr>>& nodes) {
-  nodes.reserve(static_cast<std::size_t>(source.nodes.length()));
-  for (int i = 0; i < source.nodes.length(); ++i) {
+  nodes.reserve(static_cast<std::size_t>(source.nodes().length()));
+  for (int i = 0; i < source.nodes().length(); ++i) {
     PzSmartPtr<PzDbEvalExpr> node = source.openNode(i, PzDb::kForWrite);
     if (!node) {
       nodes.clear();
@@ -715,20 +844,20 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
     if (!collectNodes(*from, moved))
       return Pzen::eInvalidInput;
 
-    const int nodeShift = impl->nodes.length();
-    const int edgeShift = impl->edges.length();
+    const int nodeShift = impl->nodes().length();
+    const int edgeShift = impl->edges().length();
     auto map = std::make_unique<KuDbEvalIdMapImpl>();
-    for (int i = 0; i < from->nodes.length(); ++i) {
+    for (int i = 0; i < from->nodes().length(); ++i) {
       PzDbEvalExpr* node = moved[static_cast<std::size_t>(i)].get();
       node->movedFromGraph(source);
-      PzDbEvalGraphNode record = from->nodes[i];
+      PzDbEvalGraphNode record = from->nodes()[i];
       unsigned oldId = record.nodeId;
       record.nodeId = ++impl->lastNodeId;
       record.firstIncoming = shifted(record.firstIncoming, edgeShift);
       record.lastIncoming = shifted(record.lastIncoming, edgeShift);
       record.firstOutgoing = shifted(record.firstOutgoing, edgeShift);
       record.lastOutgoing = shifted(record.lastOutgoing, edgeShift);
-      impl->nodes.append(record);
+      (void)impl->appendNode(record);
       PzDbImpEvalExpr::getImpl(node)->nodeId = record.nodeId;
       (void)node->setOwnerId(objectId());
       map->insert(oldId, record.nodeId);
@@ -737,7 +866,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
     }
     for (const PzSmartPtr<PzDbEvalExpr>& node : moved)
       node->remappedNodeIds(*map);
-    for (Edge edge : from->edges) {
+    for (Edge edge : from->edges()) {
       edge.fromIndex += nodeShift;
       edge.toIndex += nodeShift;
       edge.prevIncoming = shifted(edge.prevIncoming, edgeShift);
@@ -745,7 +874,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
       edge.prevOutgoing = shifted(edge.prevOutgoing, edgeShift);
       edge.nextOutgoing = shifted(edge.nextOutgoing, edgeShift);
       edge.reverseEdge = shifted(edge.reverseEdge, edgeShift);
-      impl->edges.append(edge);
+      (void)impl->appendEdgeRecord(edge);
     }
     // The source keeps its lastNodeId so that its ids are never handed out
     // again.
@@ -772,16 +901,17 @@ Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDataba
     PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
     if (impl->databaseResident)
       return Pzen::eOk;
-    for (PzDbEvalGraphNode& record : impl->nodes) {
-      PzSmartPtr<PzDbEvalExpr> node = record.object;
-      record.object = nullptr;
+    for (int i = 0; i < impl->nodes().length(); ++i) {
+      PzSmartPtr<PzDbEvalExpr> node = impl->nodes()[i].object;
+      const PzDbObjectId heldId = impl->nodes()[i].id;
+      impl->setRecordNode(i, heldId, nullptr);
       if (!node)
         continue;
       PzDbObjectId nodeId;
       status = node->postInDatabase(nodeId, database);
       if (status != Pzen::eOk && status != Pzen::eAlreadyPresent)
         return status;
-      record.id = node->objectId();
+      impl->setRecordNode(i, node->objectId(), nullptr);
       (void)node->setOwnerId(objectId());
     }
     impl->databaseResident = true;
@@ -910,9 +1040,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
   const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
   filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
   filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
-  filer->wrInt32(nodes.length());
-  for (int i = 0; i < nodes.length(); ++i) {
-    const PzDbEvalGraphNode& node = nodes[i];
+  filer->wrInt32(m_nodes.length());
+  for (int i = 0; i < m_nodes.length(); ++i) {
+    const PzDbEvalGraphNode& node = m_nodes[i];
     filer->wrInt32(i);
     filer->wrInt32(32);
     filer->wrInt32(static_cast<std::int32_t>(node.nodeId));
@@ -924,9 +1054,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
     if (!persistent)
       filer->wrBool(node.activating);
   }
-  filer->wrInt32(edges.length());
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& edge = edges[i];
+  filer->wrInt32(m_edges.length());
+  for (int i = 0; i < m_edges.length(); ++i) {
+    const Edge& edge = m_edges[i];
     filer->wrInt32(i);
     for (std::int32_t value :
          {edge.flags, edge.refCount, edge.fromIndex, edge.toIndex, edge.prevIncoming,
@@ -993,7 +1123,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgInFields(PzDbDwgFiler* filer) {
   clearTables();
   unsigned readLastNodeId = static_cast<unsigned>(filer->rdInt32());
   (void)filer->rdInt32();
-  bool counted = readDwgNodes(filer, nodes) && readDwgEdges(filer, edges);
+  bool counted = readDwgNodes(filer, m_nodes) && readDwgEdges(filer, m_edges);
   if (!readOk(filer)) {
     clearTables();
     return filer->filerStatus();
@@ -1019,8 +1149,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
   wrap.wrSubclassMarker(PzDbEvalGraph::desc()->name());
   wrap.wrUInt32(96, lastNodeId);
   wrap.wrUInt32(97, lastNodeId);
-  for (int i = 0; i < nodes.length(); ++i) {
-    const PzDbEvalGraphNode& node = nodes[i];
+  for (int i = 0; i < m_nodes.length(); ++i) {
+    const PzDbEvalGraphNode& node = m_nodes[i];
     wrap.wrInt32(91, i);
     wrap.wrInt32(93, 32);
     wrap.wrUInt32(95, node.nodeId);
@@ -1030,8 +1160,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
     wrap.wrInt32(92, node.firstOutgoing);
     wrap.wrInt32(92, node.lastOutgoing);
   }
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& edge = edges[i];
+  for (int i = 0; i < m_edges.length(); ++i) {
+    const Edge& edge = m_edges[i];
     wrap.wrInt32(92, i);
     wrap.wrInt32(93, edge.flags);
     wrap.wrInt32(94, edge.refCount);
@@ -1119,9 +1249,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfInFields(PzDbDxfFiler* filer) {
   std::int32_t dropped = 0;
   bool ok = wrap.atSubclassData(PzDbEvalGraph::desc()->name()) &&
             readGroup(wrap, 96, readLastNodeId) && readGroup(wrap, 97, dropped) &&
-            readDxfNodes(wrap, nodes);
+            readDxfNodes(wrap, m_nodes);
   if (ok)
-    readDxfEdges(wrap, edges);
+    readDxfEdges(wrap, m_edges);
   if (filer->filerStatus() != Pzen::eOk) {
     clearTables();
     return filer->filerStatus();
@@ -1155,10 +1285,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
     databaseResident = false;
     PzDbEvalGraph* self = graph();
     // The copy's records mirror the source's, index for index.
-    for (int i = 0; i < nodes.length(); ++i) {
-      PzDbEvalGraphNode& record = nodes[i];
-      record.id = PzDbObjectId();
-      record.object = nullptr;
+    for (int i = 0; i < m_nodes.length(); ++i) {
+      setRecordNode(i, PzDbObjectId(), nullptr);
       PzSmartPtr<PzDbEvalExpr> original = fromImpl->openNode(i, PzDb::kForRead);
       if (!original)
         continue;
@@ -1166,7 +1294,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
       if (!clone)
         continue;
       clone->copiedIntoGraph(self);
-      record.object = clone;
+      setRecordNode(i, PzDbObjectId(), clone);
     }
     return Pzen::eOk;
   } catch (const PzError& error) {
@@ -1182,8 +1310,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::decomposeForSave(PzDbObject* object, PzDb::
   Pzen::ErrorStatus status = PzDbImpObject::decomposeForSave(object, saveType, dwgVersion);
   if (status != Pzen::eOk)
     return status;
-  for (int i = 0; i < nodes.length(); ++i) {
-    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(nodes[i].id, PzDb::kForWrite);
+  for (int i = 0; i < m_nodes.length(); ++i) {
+    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
     if (!node)
       continue;
     (void)PzDbSystemInternals::getImpObject(node.get())
@@ -1201,8 +1329,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::composeForLoad(PzDb::SaveType saveType, int
   PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database());
   if (!db || db->composeSuppressed())
     return Pzen::eOk;
-  for (int i = 0; i < nodes.length(); ++i) {
-    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(nodes[i].id, PzDb::kForWrite);
+  for (int i = 0; i < m_nodes.length(); ++i) {
+    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
     if (!node)
       continue;
     (void)PzDbSystemInternals::getImpObject(node.get())

@@ -7,7 +7,9 @@
 
 #include "framework/eval_expr.h"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 class PzDbEvalContext;
 
@@ -201,23 +203,53 @@ public:
 
   static PzDbEvalGraphImpl* getImpl(const PzDbEvalGraph* graph);
 
-  PzArray<PzDbEvalGraphNode> nodes;
   unsigned lastNodeId = 0;
-  PzArray<PzDbEvalGraphEdge> edges;
   PzArray<int> activeList;
   bool databaseResident = true;
   PzDbObjectId ownerBlock;
 
   PzDbEvalGraph* graph() const { return static_cast<PzDbEvalGraph*>(publicObject()); }
 
+  /// The node and edge tables, in table order.
+  const PzArray<PzDbEvalGraphNode>& nodes() const { return m_nodes; }
+  const PzArray<PzDbEvalGraphEdge>& edges() const { return m_edges; }
+  /// Write access to a table, for writes the operations below do not make.
+  /// The lookups are dropped and rebuilt from the tables at the next
+  /// lookup: write through the answer before then, and keep no reference.
+  PzArray<PzDbEvalGraphNode>& editNodes();
+  PzArray<PzDbEvalGraphEdge>& editEdges();
+
   /// First table index with that node id, -1 when none.
   int nodeIndexOf(unsigned nodeId) const;
   /// First edge (in table order) between those two node ids, -1 when none.
   int findEdge(unsigned fromId, unsigned toId) const;
+  /// First table index whose record holds `node`: by object id in a
+  /// definition graph, by pointer in a working copy; -1 when none, and for
+  /// a null node or a null object id.
+  int recordIndexOf(const PzDbEvalExpr* node) const;
+  /// Appends a record as it is (lists included); its index.
+  int appendNode(const PzDbEvalGraphNode& record);
+  /// Appends an edge record as it is, linking nothing; its index.
+  int appendEdgeRecord(const PzDbEvalGraphEdge& edge);
   /// Raises the count of the edge between the two ids, or appends a new
   /// edge at the end of both lists; the edge's index, -1 when either id is
   /// not in the graph.
   int appendEdge(unsigned fromId, unsigned toId);
+  /// Flags both edges bidirectional and makes each the other's reverseEdge.
+  void pairEdges(int forward, int backward);
+  /// Lowers the count of edge `index`, and its partner's when it is half of
+  /// a pair; drops each edge whose count is used up (a half left alone
+  /// becomes an ordinary edge) and relinks the lists.
+  void releaseEdge(int index);
+  /// Drops edge `index`; later edges move down. The lists are left for
+  /// rebuildEdgeLists.
+  void removeEdgeAt(int index);
+  /// Drops record `index`, whose edges must be gone already; later records
+  /// move down, edge ends follow, the lists are relinked and the active
+  /// list emptied.
+  void removeNodeAt(int index);
+  /// Makes record `index` hold that object id and pointer.
+  void setRecordNode(int index, const PzDbObjectId& id, const PzSmartPtr<PzDbEvalExpr>& object);
   /// Relinks every node's incoming and outgoing lists in edge-table order
   /// and pairs the halves of bidirectional edges again.
   void rebuildEdgeLists();
@@ -260,6 +292,49 @@ public:
   Pzen::ErrorStatus applyPartialUndo(PzDbObject* object, PzDbDwgFiler* filer,
                                      PzRxClass* cls) override;
   Pzen::ErrorStatus subHandOverTo(PzDbObject* object, PzDbObject* newObject) override;
+
+private:
+  // Node id, node object and edge ends (as node ids) to the first table
+  // index holding them. Rebuilt from the tables at the first lookup after
+  // anything moved or rewrote them; appends extend them in place. Neither
+  // filed nor copied: a copy builds its own.
+  class Lookups {
+  public:
+    Lookups() = default;
+    Lookups(const Lookups&) {}
+    Lookups& operator=(const Lookups&) {
+      invalidate();
+      return *this;
+    }
+
+    bool isValid() const { return m_valid; }
+    void invalidate();
+    void rebuild(const PzArray<PzDbEvalGraphNode>& nodes, const PzArray<PzDbEvalGraphEdge>& edges);
+    /// Takes in record `index`, kept when an earlier record holds its keys.
+    void addNode(const PzDbEvalGraphNode& record, int index);
+    /// Takes in edge `index` between those node ids, kept likewise.
+    void addEdge(unsigned fromId, unsigned toId, int index);
+
+    int nodeIndexOf(unsigned nodeId) const;
+    int edgeIndexOf(unsigned fromId, unsigned toId) const;
+    int indexOfObjectId(const PzDbObjectId& id) const;
+    int indexOfPointer(const PzDbEvalExpr* node) const;
+
+  private:
+    bool m_valid = false;
+    std::unordered_map<unsigned, int> m_byNodeId;
+    std::unordered_map<std::uint64_t, int> m_byEnds;
+    std::unordered_map<PzDbObjectId, int> m_byObjectId;
+    std::unordered_map<const PzDbEvalExpr*, int> m_byPointer;
+  };
+
+  // The lookups, rebuilt first when they were dropped.
+  const Lookups& lookups() const;
+  void invalidateLookups() { m_lookups.invalidate(); }
+
+  PzArray<PzDbEvalGraphNode> m_nodes;
+  PzArray<PzDbEvalGraphEdge> m_edges;
+  mutable Lookups m_lookups;
 };
 
 /// The first block table record up `objectId`'s owner chain, or null.

@@ -493,22 +493,6 @@ void PzDbBlockTableRecord::setKeepsHistoryComputed(bool computed) {
 // A name read from a filer bypasses the table's name index; the index is
 // brought in line here. A name another live record of the table holds is
 // refused: the previous name is put back and the answer is eDuplicateKey.
-Pzen::ErrorStatus PzDbBlockTableRecord::keepTableNameCurrent(const PzString& previousName) {
-  PzString& name = recordNameImpl(this)->name;
-  if (name == previousName || !isDatabaseResident())
-    return Pzen::eOk;
-  PzSmartPtr<PzDbBlockTable> table = owningTable(this);
-  if (!table)
-    return Pzen::eOk;
-  PzDbBlockTableImpl* impl = tableImpl(table.get());
-  if (impl->nameForRename(this, name).isEmpty()) {
-    name = previousName;
-    return Pzen::eDuplicateKey;
-  }
-  impl->rename(objectId(), previousName, name);
-  return Pzen::eOk;
-}
-
 // ---------------------------------------------------------------------------
 // Record filing
 
@@ -534,10 +518,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgOutFields(PzDbDwgFiler* filer) const 
 }
 
 Pzen::ErrorStatus PzDbBlockTableRecord::dwgInFields(PzDbDwgFiler* filer) {
-  PzString previousName = recordNameImpl(this)->name;
   Pzen::ErrorStatus status = PzDbSymbolTableRecord::dwgInFields(filer);
-  if (status == Pzen::eOk)
-    status = keepTableNameCurrent(previousName);
   if (status != Pzen::eOk)
     return status;
   PzDbImpBlockTableRecord* impl = blockImpl();

@@ -190,7 +190,6 @@ public:
 
 private:
   PzDbImpBlockTableRecord* blockImpl() const;
-  Pzen::ErrorStatus keepTableNameCurrent(const PzString& previousName);
 };
 
 class PZDB_API PzDbBlockTable : public PzDbSymbolTable {

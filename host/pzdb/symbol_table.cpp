@@ -76,14 +76,33 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dwgOutFields(PzDbDwgFiler* filer) const
   return filer->filerStatus();
 }
 
+Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& previousName) {
+  PzString& name = recordImpl(this)->name;
+  if (name == previousName || !isDatabaseResident() || ownerId().isNull())
+    return Pzen::eOk;
+  PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(ownerId(), PzDb::kForRead, true);
+  auto* table = dynamic_cast<PzDbSymbolTable*>(owner.get());
+  if (!table)
+    return Pzen::eOk;
+  PzDbSymbolTableImpl* impl = tableImpl(table);
+  if (impl->nameForRename(this, name).isEmpty()) {
+    name = previousName;
+    return Pzen::eDuplicateKey;
+  }
+  impl->rename(objectId(), previousName, name);
+  return Pzen::eOk;
+}
+
 Pzen::ErrorStatus PzDbSymbolTableRecord::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
   PzString name = filer->rdString();
-  if (filer->filerStatus() == Pzen::eOk)
-    recordImpl(this)->name = name;
-  return filer->filerStatus();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  PzString previousName = recordImpl(this)->name;
+  recordImpl(this)->name = name;
+  return keepTableNameCurrent(previousName);
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -103,11 +122,14 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(L"AcDbSymbolTableRecord") || !filer->atSubclassData(isA()->name()))
     return Pzen::eBadDxfData;
+  PzString previousName = recordImpl(this)->name;
   while (!filer->atSubclassEnd()) {
     if (filer->nextItem() == 2)
       recordImpl(this)->name = filer->rdString();
   }
-  return filer->filerStatus();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  return keepTableNameCurrent(previousName);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,10 @@ public:
 protected:
   PzDbSymbolTableRecord();
   explicit PzDbSymbolTableRecord(PzDbSystemInternals* impl);
+  /// After a reader changed the name: the owning table's name index follows,
+  /// or, when another live record of the table has the name, the previous
+  /// name comes back and the answer is eDuplicateKey.
+  Pzen::ErrorStatus keepTableNameCurrent(const PzString& previousName);
 };
 
 class PZDB_API PzDbSymbolTableIterator {

@@ -34,7 +34,7 @@ std::array<std::int32_t, 9> fieldsOf(const Edge& e) {
 
 std::vector<std::array<std::int32_t, 9>> edgesOf(const PzDbEvalGraphImpl& impl) {
   std::vector<std::array<std::int32_t, 9>> edges;
-  for (const Edge& e : impl.edges)
+  for (const Edge& e : impl.edges())
     edges.push_back(fieldsOf(e));
   return edges;
 }
@@ -49,7 +49,7 @@ struct NodeFields {
 
 std::vector<NodeFields> nodesOf(const PzDbEvalGraphImpl& impl) {
   std::vector<NodeFields> nodes;
-  for (const PzDbEvalGraphNode& n : impl.nodes)
+  for (const PzDbEvalGraphNode& n : impl.nodes())
     nodes.push_back({n.nodeId,
                      n.id,
                      n.activating,
@@ -150,8 +150,8 @@ TEST_F(EvalGraphFiling, EveryTruncatedDwgStreamIsRefused) {
         PzDb::kCopyFiler, &fixture.database());
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     EXPECT_EQ(copy->dwgInFields(&reader), Pzen::eFilerError);
-    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->nodes.length(), 0);
-    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->edges.length(), 0);
+    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->nodes().length(), 0);
+    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->edges().length(), 0);
   }
 }
 
@@ -179,29 +179,29 @@ struct TableFault {
 };
 
 const TableFault kTableFaults[] = {
-    {"edge source out of range", [](PzDbEvalGraphImpl& g) { g.edges[0].fromIndex = 3; }},
-    {"edge target negative", [](PzDbEvalGraphImpl& g) { g.edges[1].toIndex = -2; }},
-    {"reverse edge out of range", [](PzDbEvalGraphImpl& g) { g.edges[1].reverseEdge = 9; }},
-    {"reverse edge not mutual", [](PzDbEvalGraphImpl& g) { g.edges[2].reverseEdge = 0; }},
+    {"edge source out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[0].fromIndex = 3; }},
+    {"edge target negative", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].toIndex = -2; }},
+    {"reverse edge out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].reverseEdge = 9; }},
+    {"reverse edge not mutual", [](PzDbEvalGraphImpl& g) { g.editEdges()[2].reverseEdge = 0; }},
     {"reverse edge of a plain edge",
      [](PzDbEvalGraphImpl& g) {
-       g.edges[0].reverseEdge = 3;
-       g.edges[3].reverseEdge = 0;
+       g.editEdges()[0].reverseEdge = 3;
+       g.editEdges()[3].reverseEdge = 0;
      }},
-    {"list end out of range", [](PzDbEvalGraphImpl& g) { g.nodes[0].firstOutgoing = 7; }},
+    {"list end out of range", [](PzDbEvalGraphImpl& g) { g.editNodes()[0].firstOutgoing = 7; }},
     {"list end names another node's edge",
-     [](PzDbEvalGraphImpl& g) { g.nodes[0].lastOutgoing = 1; }},
-    {"list that loops", [](PzDbEvalGraphImpl& g) { g.edges[3].nextIncoming = 3; }},
-    {"list link out of range", [](PzDbEvalGraphImpl& g) { g.edges[1].nextOutgoing = 12; }},
-    {"wrong back link", [](PzDbEvalGraphImpl& g) { g.edges[3].prevIncoming = 0; }},
+     [](PzDbEvalGraphImpl& g) { g.editNodes()[0].lastOutgoing = 1; }},
+    {"list that loops", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].nextIncoming = 3; }},
+    {"list link out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].nextOutgoing = 12; }},
+    {"wrong back link", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].prevIncoming = 0; }},
     {"edge left out of its lists",
      [](PzDbEvalGraphImpl& g) {
-       g.nodes[2].firstOutgoing = 3;
-       g.edges[3].prevOutgoing = -1;
+       g.editNodes()[2].firstOutgoing = 3;
+       g.editEdges()[3].prevOutgoing = -1;
      }},
     {"node id above lastNodeId", [](PzDbEvalGraphImpl& g) { g.lastNodeId = 2; }},
-    {"node id twice", [](PzDbEvalGraphImpl& g) { g.nodes[2].nodeId = 1; }},
-    {"node id zero", [](PzDbEvalGraphImpl& g) { g.nodes[1].nodeId = 0; }},
+    {"node id twice", [](PzDbEvalGraphImpl& g) { g.editNodes()[2].nodeId = 1; }},
+    {"node id zero", [](PzDbEvalGraphImpl& g) { g.editNodes()[1].nodeId = 0; }},
 };
 
 TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
@@ -221,8 +221,8 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     PzDbEvalGraphImpl::getImpl(fromDwg.get())->lastNodeId = 40;
     EXPECT_EQ(fromDwg->dwgInFields(&dwg), Pzen::eFilerError);
     const PzDbEvalGraphImpl& dwgRead = *PzDbEvalGraphImpl::getImpl(fromDwg.get());
-    EXPECT_EQ(dwgRead.nodes.length(), 0);
-    EXPECT_EQ(dwgRead.edges.length(), 0);
+    EXPECT_EQ(dwgRead.nodes().length(), 0);
+    EXPECT_EQ(dwgRead.edges().length(), 0);
     EXPECT_EQ(dwgRead.lastNodeId, 40u);
 
     PzDbAsciiDxfFiler dxfOut(&fixture.database());
@@ -231,8 +231,8 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     PzSmartPtr<PzDbEvalGraph> fromDxf = newEvalGraph();
     EXPECT_EQ(fromDxf->dxfInFields(&dxfIn), Pzen::eBadDxfData);
     const PzDbEvalGraphImpl& dxfRead = *PzDbEvalGraphImpl::getImpl(fromDxf.get());
-    EXPECT_EQ(dxfRead.nodes.length(), 0);
-    EXPECT_EQ(dxfRead.edges.length(), 0);
+    EXPECT_EQ(dxfRead.nodes().length(), 0);
+    EXPECT_EQ(dxfRead.edges().length(), 0);
   }
 }
 
@@ -399,8 +399,8 @@ TEST(EvalGraphDxf, ReaderStatuses) {
     PzSmartPtr<PzDbEvalGraph> graph = newEvalGraph();
     EXPECT_EQ(graph->dxfInFields(&filer), c.status);
     const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(graph.get());
-    EXPECT_EQ(read.nodes.length(), c.nodes);
-    EXPECT_EQ(read.edges.length(), 0);
+    EXPECT_EQ(read.nodes().length(), c.nodes);
+    EXPECT_EQ(read.edges().length(), 0);
     EXPECT_EQ(read.lastNodeId, c.status == Pzen::eOk ? 2u : 0u);
     if (c.status == Pzen::eOk) {
       EXPECT_EQ(filer.nextItem(), c.nextCode);
@@ -426,7 +426,7 @@ TEST_F(EvalGraphFiling, UndoOfAnEditRestoresTheTables) {
   ASSERT_EQ(fixture.database().undo(), Pzen::eOk);
   EXPECT_EQ(edgeSummary(impl()), before);
   EXPECT_EQ(edgeTableFault(impl()), "");
-  EXPECT_EQ(impl().nodes.length(), 3);
+  EXPECT_EQ(impl().nodes().length(), 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "framework/eval_graph.h"
 #include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/module_classes.h"
 #include "support/test_object.h"
@@ -72,7 +74,7 @@ TEST_F(EvalGraphNodes, AddingANodeTwiceAnswersItsId) {
   unsigned again = 0;
   EXPECT_EQ(graph()->addNode(fixture.node(2), again), Pzen::eOk);
   EXPECT_EQ(again, 2u);
-  EXPECT_EQ(impl().nodes.length(), 2);
+  EXPECT_EQ(impl().nodes().length(), 2);
   EXPECT_EQ(impl().lastNodeId, 2u);
   EXPECT_TRUE(takeLog().empty());
 }
@@ -86,7 +88,7 @@ TEST_F(EvalGraphNodes, NodesWithoutObjectIdAreRefused) {
   EXPECT_EQ(graph()->addNode(first.get(), id), Pzen::eInvalidInput);
   EXPECT_EQ(graph()->addNode(second.get(), id), Pzen::eInvalidInput);
   EXPECT_EQ(id, 77u);
-  EXPECT_EQ(impl().nodes.length(), 0);
+  EXPECT_EQ(impl().nodes().length(), 0);
   EXPECT_EQ(first->nodeId(), 0u);
 }
 
@@ -111,7 +113,7 @@ TEST_F(EvalGraphNodes, EditingNeedsWriteAccess) {
   EXPECT_EQ(graph()->addNode(fixture.node(1), id), Pzen::eNotOpenForWrite);
   EXPECT_EQ(graph()->addEdge(1u, 2u), Pzen::eNotOpenForWrite);
   EXPECT_EQ(graph()->removeNode(1u), Pzen::eNotOpenForWrite);
-  EXPECT_EQ(impl().edges.length(), 0);
+  EXPECT_EQ(impl().edges().length(), 0);
   EXPECT_EQ(allNodes(), (std::vector<unsigned>{1, 2}));
 }
 
@@ -219,6 +221,378 @@ TEST_F(EvalGraphTest, EditSequencesKeepTheEdgeTableConsistent) {
       EXPECT_EQ(step.edit(*g.graph()), step.status);
       EXPECT_EQ(edgeTableFault(g.impl()), "");
       EXPECT_EQ(edgeSummary(g.impl()), step.edges);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Lookups: after every step of an edit sequence, every query by node id,
+// edge ends or node object answers what a scan of the tables in table
+// order finds.
+
+// The first record with `nodeId`, -1 when none.
+int scanNode(const PzDbEvalGraphImpl& impl, unsigned nodeId) {
+  for (int i = 0; i < impl.nodes().length(); ++i)
+    if (impl.nodes()[i].nodeId == nodeId)
+      return i;
+  return -1;
+}
+
+// The first edge between those node ids, -1 when none.
+int scanEdge(const PzDbEvalGraphImpl& impl, unsigned fromId, unsigned toId) {
+  for (int i = 0; i < impl.edges().length(); ++i) {
+    const PzDbEvalGraphEdge& edge = impl.edges()[i];
+    if (impl.nodes()[edge.fromIndex].nodeId == fromId && impl.nodes()[edge.toIndex].nodeId == toId)
+      return i;
+  }
+  return -1;
+}
+
+// The first record holding `node` as the graph keeps it, -1 when none.
+int scanRecord(const PzDbEvalGraphImpl& impl, const PzDbEvalExpr* node) {
+  for (int i = 0; i < impl.nodes().length(); ++i) {
+    const PzDbEvalGraphNode& record = impl.nodes()[i];
+    bool same = impl.databaseResident ? !record.id.isNull() && record.id == node->objectId()
+                                      : record.object.get() == node;
+    if (same)
+      return i;
+  }
+  return -1;
+}
+
+// The edges of the record at `index` as the lists must give them: in table
+// order, ends as node ids.
+std::vector<std::string> scanEdgesOf(const PzDbEvalGraphImpl& impl, int index, bool incoming) {
+  std::vector<std::string> texts;
+  for (const PzDbEvalGraphEdge& edge : impl.edges())
+    if ((incoming ? edge.toIndex : edge.fromIndex) == index)
+      texts.push_back(std::to_string(impl.nodes()[edge.fromIndex].nodeId) + ">" +
+                      std::to_string(impl.nodes()[edge.toIndex].nodeId));
+  return texts;
+}
+
+std::vector<std::string> listedEdges(const PzDbEvalGraph& graph, unsigned nodeId, bool incoming,
+                                     Pzen::ErrorStatus& status) {
+  PzArray<PzDbEvalEdgeInfo*> infos;
+  status = incoming ? graph.getIncomingEdges(nodeId, infos) : graph.getOutgoingEdges(nodeId, infos);
+  std::vector<std::string> texts;
+  for (PzDbEvalEdgeInfo* info : std::as_const(infos)) {
+    texts.push_back(std::to_string(info->from()) + ">" + std::to_string(info->to()));
+    delete info;
+  }
+  return texts;
+}
+
+void expectNodeQueriesFollowTables(PzDbEvalGraph& graph) {
+  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  for (unsigned id = 0; id <= impl.lastNodeId + 1; ++id) {
+    SCOPED_TRACE("node id " + std::to_string(id));
+    const int index = scanNode(impl, id);
+    EXPECT_EQ(impl.nodeIndexOf(id), index);
+    bool active = false;
+    EXPECT_EQ(graph.getIsActive(id, active), index >= 0 ? Pzen::eOk : Pzen::eFailed);
+    if (index >= 0) {
+      EXPECT_EQ(active, impl.nodes()[index].activating);
+    }
+    const PzSmartPtr<PzDbEvalExpr> expected = impl.openNode(index, PzDb::kForRead);
+    EXPECT_EQ(PzDbEvalGraphShadow(&graph).getNode(id, PzDb::kForRead).get(), expected.get());
+    PzDbObject* node = nullptr;
+    EXPECT_EQ(graph.getNode(id, PzDb::kForRead, node), expected ? Pzen::eOk : Pzen::eFailed);
+    EXPECT_EQ(node, expected.get());
+    if (node && impl.databaseResident)
+      (void)node->close();
+    for (bool incoming : {true, false}) {
+      Pzen::ErrorStatus status = Pzen::eOk;
+      std::vector<std::string> listed = listedEdges(graph, id, incoming, status);
+      EXPECT_EQ(status, index >= 0 ? Pzen::eOk : Pzen::eNodeNotInGraph);
+      EXPECT_EQ(listed,
+                index >= 0 ? scanEdgesOf(impl, index, incoming) : std::vector<std::string>{});
+    }
+  }
+}
+
+void expectEdgeQueriesFollowTables(PzDbEvalGraph& graph) {
+  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  for (unsigned from = 0; from <= impl.lastNodeId + 1; ++from) {
+    for (unsigned to = 0; to <= impl.lastNodeId + 1; ++to) {
+      SCOPED_TRACE("edge " + std::to_string(from) + ">" + std::to_string(to));
+      const int index = scanEdge(impl, from, to);
+      EXPECT_EQ(impl.findEdge(from, to), index);
+      PzDbEvalEdgeInfo info;
+      ASSERT_EQ(graph.getEdgeInfo(from, to, info), index >= 0 ? Pzen::eOk : Pzen::eFailed);
+      if (index >= 0) {
+        EXPECT_EQ(info.flags(), impl.edges()[index].flags);
+        EXPECT_EQ(info.refCount(), impl.edges()[index].refCount);
+      }
+    }
+  }
+}
+
+// A definition graph, a source graph of three nodes (1>2, 2<>3) to move
+// into it, and every node either was given; steps edit graph(), which
+// becomes a working copy once one is made.
+class LookupScene {
+public:
+  LookupScene() {
+    source.addNodes(3);
+    (void)source.graph()->addEdge(1u, 2u);
+    (void)source.graph()->addEdge(2u, 3u, true);
+  }
+
+  PzDbEvalGraph& graph() const { return copy ? *copy : *definition.graph(); }
+  PzDbEvalGraphImpl& impl() const { return *PzDbEvalGraphImpl::getImpl(&graph()); }
+
+  /// A new node: in the drawing for a definition graph, in memory for a
+  /// working copy.
+  Pzen::ErrorStatus addNode() {
+    PzSmartPtr<PzDbTestEvalExpr> node = PzDbTestEvalExpr::create();
+    if (impl().databaseResident)
+      (void)definition.database().addPzDbObject(node.get());
+    m_nodes.push_back(node);
+    unsigned id = 0;
+    return graph().addNode(node.get(), id);
+  }
+  /// Offers the node of the record at `index` again: its id comes back
+  /// and no record is added.
+  Pzen::ErrorStatus addRecordAgain(int index) {
+    const int count = impl().nodes().length();
+    const unsigned held = impl().nodes()[index].nodeId;
+    PzSmartPtr<PzDbEvalExpr> node = impl().openNode(index, PzDb::kForRead);
+    if (!node)
+      return Pzen::eNullObjectId;
+    unsigned id = 0;
+    Pzen::ErrorStatus status = graph().addNode(node.get(), id);
+    if (impl().databaseResident)
+      (void)node->close();
+    EXPECT_EQ(id, held);
+    EXPECT_EQ(impl().nodes().length(), count);
+    return status;
+  }
+  Pzen::ErrorStatus addSource() {
+    PzDbEvalIdMap* map = nullptr;
+    Pzen::ErrorStatus status = graph().addGraph(source.graph(), map);
+    delete map;
+    return status;
+  }
+  Pzen::ErrorStatus makeWorkingCopy() {
+    copy = PzSmartPtr<PzDbEvalGraph>(graph().clone());
+    return copy ? Pzen::eOk : Pzen::eFailed;
+  }
+  Pzen::ErrorStatus postCopy() {
+    PzDbObjectId unused;
+    return copy->postInDatabase(unused, &definition.database());
+  }
+  /// Reads `from`'s DWG data into graph(), cut to `length` bytes (all of
+  /// it for -1).
+  Pzen::ErrorStatus readDwgOf(PzDbEvalGraph& from, int length = -1) {
+    PzDbMemoryDwgFiler writer(PzDb::kCopyFiler, &definition.database());
+    if (from.dwgOutFields(&writer) != Pzen::eOk)
+      return Pzen::eFailed;
+    std::vector<std::uint8_t> bytes = writer.bytes();
+    if (length >= 0)
+      bytes.resize(static_cast<std::size_t>(length));
+    PzDbMemoryDwgFiler reader =
+        PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, &definition.database());
+    return graph().dwgInFields(&reader);
+  }
+  Pzen::ErrorStatus readOwnDxf() {
+    PzDbAsciiDxfFiler out(&definition.database());
+    if (graph().dxfOutFields(&out) != Pzen::eOk)
+      return Pzen::eFailed;
+    PzDbAsciiDxfFiler in(out.text(), &definition.database());
+    return graph().dxfInFields(&in);
+  }
+  /// Every node ever given: each must be found at the first record
+  /// holding it, or not at all.
+  void expectRecordLookupsFollowTables(PzDbEvalGraph& graph) const {
+    const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+    std::vector<PzDbEvalExpr*> known;
+    for (const PzSmartPtr<PzDbTestEvalExpr>& node : m_nodes)
+      known.push_back(node.get());
+    for (unsigned id = 1; id <= 3; ++id)
+      known.push_back(source.node(id));
+    for (const PzDbEvalGraphNode& record : impl.nodes())
+      if (record.object)
+        known.push_back(record.object.get());
+    for (std::size_t k = 0; k < known.size(); ++k) {
+      SCOPED_TRACE("known node " + std::to_string(k));
+      EXPECT_EQ(impl.recordIndexOf(known[k]), scanRecord(impl, known[k]));
+    }
+  }
+  void expectLookupsFollowTables() const {
+    for (PzDbEvalGraph* checked : {&graph(), source.graph()}) {
+      SCOPED_TRACE(checked == source.graph() ? "source graph" : "edited graph");
+      expectNodeQueriesFollowTables(*checked);
+      expectEdgeQueriesFollowTables(*checked);
+      expectRecordLookupsFollowTables(*checked);
+    }
+  }
+
+  TestDefinitionGraph definition;
+  TestDefinitionGraph source;
+  PzSmartPtr<PzDbEvalGraph> copy;
+
+private:
+  std::vector<PzSmartPtr<PzDbTestEvalExpr>> m_nodes;
+};
+
+struct LookupStep {
+  std::string what;
+  std::function<Pzen::ErrorStatus(LookupScene&)> edit;
+  Pzen::ErrorStatus status = Pzen::eOk;
+};
+
+LookupStep nodes(int count) {
+  return {"add " + std::to_string(count) + " nodes", [=](LookupScene& s) {
+            Pzen::ErrorStatus status = Pzen::eOk;
+            for (int i = 0; i < count && status == Pzen::eOk; ++i)
+              status = s.addNode();
+            return status;
+          }};
+}
+LookupStep edge(unsigned from, unsigned to, Pzen::ErrorStatus status = Pzen::eOk) {
+  return {"add " + std::to_string(from) + ">" + std::to_string(to),
+          [=](LookupScene& s) { return s.graph().addEdge(from, to); }, status};
+}
+LookupStep pair(unsigned from, unsigned to) {
+  return {"add " + std::to_string(from) + "<>" + std::to_string(to),
+          [=](LookupScene& s) { return s.graph().addEdge(from, to, true); }};
+}
+LookupStep dropEdge(unsigned from, unsigned to, Pzen::ErrorStatus status = Pzen::eOk) {
+  return {"remove " + std::to_string(from) + ">" + std::to_string(to),
+          [=](LookupScene& s) { return s.graph().removeEdge(from, to); }, status};
+}
+LookupStep dropNode(unsigned id, Pzen::ErrorStatus status = Pzen::eOk) {
+  return {"remove node " + std::to_string(id),
+          [=](LookupScene& s) { return s.graph().removeNode(id); }, status};
+}
+LookupStep again(int index) {
+  return {"add the node of record " + std::to_string(index) + " again",
+          [=](LookupScene& s) { return s.addRecordAgain(index); }};
+}
+LookupStep activate(std::vector<unsigned> ids) {
+  return {"activate", [=](LookupScene& s) {
+            PzArray<unsigned> start;
+            for (unsigned id : ids)
+              start.append(id);
+            return s.graph().activate(start);
+          }};
+}
+LookupStep renumber(int index, unsigned id) {
+  return {"give record " + std::to_string(index) + " id " + std::to_string(id),
+          [=](LookupScene& s) {
+            s.impl().editNodes()[index].nodeId = id;
+            return Pzen::eOk;
+          }};
+}
+// Makes record `index` hold the node of record `like` as well.
+LookupStep shareNode(int index, int like) {
+  return {"make record " + std::to_string(index) + " hold the node of record " +
+              std::to_string(like),
+          [=](LookupScene& s) {
+            PzDbEvalGraphNode model = s.impl().nodes()[like];
+            PzDbEvalGraphNode& record = s.impl().editNodes()[index];
+            record.id = model.id;
+            record.object = model.object;
+            return Pzen::eOk;
+          }};
+}
+// Gives edge `index` the ends of edge `like`, so that one pair of node ids
+// has two edges, and relinks the lists.
+LookupStep repeatEdge(int index, int like) {
+  return {"make edge " + std::to_string(index) + " repeat edge " + std::to_string(like),
+          [=](LookupScene& s) {
+            PzDbEvalGraphEdge model = s.impl().edges()[like];
+            PzDbEvalGraphEdge& edge = s.impl().editEdges()[index];
+            edge.fromIndex = model.fromIndex;
+            edge.toIndex = model.toIndex;
+            edge.refCount = 5;
+            s.impl().rebuildEdgeLists();
+            return Pzen::eOk;
+          }};
+}
+LookupStep step(std::string what, std::function<Pzen::ErrorStatus(LookupScene&)> edit,
+                Pzen::ErrorStatus status = Pzen::eOk) {
+  return {std::move(what), std::move(edit), status};
+}
+
+struct LookupCase {
+  std::string name;
+  std::vector<LookupStep> steps;
+};
+
+const LookupCase kLookupCases[] = {
+    {"appends extend the lookups",
+     {nodes(3), edge(1, 2), pair(2, 3), edge(1, 2), again(1), edge(3, 3), nodes(2), edge(5, 1),
+      edge(6, 1, Pzen::eFailed), again(4), activate({1})}},
+    {"removing a node moves every later record",
+     {nodes(4), edge(1, 2), edge(3, 4), edge(4, 1), pair(2, 3), activate({4}), dropNode(1),
+      edge(2, 4), again(1), nodes(1), dropNode(3), again(2), edge(5, 2),
+      dropNode(1, Pzen::eKeyNotFound), activate({5})}},
+    {"removing an edge moves every later edge",
+     {nodes(3), edge(1, 2), edge(2, 3), edge(3, 1), pair(1, 3), dropEdge(1, 2), dropEdge(3, 1),
+      dropEdge(1, 3, Pzen::eFailed), dropEdge(3, 1), edge(1, 2), dropEdge(2, 3)}},
+    {"a repeated pair of ends answers its first edge",
+     {nodes(3), edge(1, 2), edge(2, 3), edge(3, 1), repeatEdge(1, 0), dropEdge(1, 2),
+      dropEdge(1, 2), edge(1, 2), edge(2, 3), dropEdge(2, 3), dropEdge(2, 3, Pzen::eFailed)}},
+    {"a repeated node id answers its first record",
+     {nodes(3), edge(1, 3), edge(3, 2), renumber(2, 1), edge(1, 2), renumber(0, 3), again(1),
+      dropNode(3), dropNode(1), edge(1, 2, Pzen::eFailed)}},
+    {"a node held twice is found at its first record",
+     {nodes(3), shareNode(2, 0), again(0), shareNode(0, 1), again(0), dropNode(2), nodes(1),
+      again(2)}},
+    {"a node held twice in a working copy is found at its first record",
+     {nodes(3), step("make a working copy", [](LookupScene& s) { return s.makeWorkingCopy(); }),
+      shareNode(2, 0), again(0), shareNode(0, 1), again(0), dropNode(2), nodes(1), again(2)}},
+    {"readers replace the tables",
+     {nodes(3), edge(1, 2), pair(2, 3), activate({1}),
+      step("read its own DWG data", [](LookupScene& s) { return s.readDwgOf(s.graph()); }),
+      again(2), edge(3, 1), dropEdge(1, 2),
+      step("read its own DXF data", [](LookupScene& s) { return s.readOwnDxf(); }), again(0),
+      edge(1, 2), dropNode(2),
+      step("read the source's DWG data",
+           [](LookupScene& s) { return s.readDwgOf(*s.source.graph()); }),
+      again(2), edge(3, 1),
+      step(
+          "refuse truncated DWG data", [](LookupScene& s) { return s.readDwgOf(s.graph(), 40); },
+          Pzen::eFilerError),
+      nodes(1), edge(4, 4)}},
+    {"moving a graph in fills one graph and empties the other",
+     {nodes(2), edge(1, 2),
+      step("move the source in", [](LookupScene& s) { return s.addSource(); }), edge(2, 3),
+      again(3), dropNode(1), again(2), edge(4, 5), dropEdge(3, 4),
+      step("add a node to the source",
+           [](LookupScene& s) {
+             unsigned id = s.source.addNode();
+             return id == 4 ? Pzen::eOk : Pzen::eFailed;
+           }),
+      step("add an edge to the source",
+           [](LookupScene& s) { return s.source.graph()->addEdge(4u, 4u); })}},
+    {"emptied tables answer nothing",
+     {nodes(2), edge(1, 2), activate({1}),
+      step("clear the tables",
+           [](LookupScene& s) {
+             s.impl().clearTables();
+             return Pzen::eOk;
+           }),
+      edge(1, 2, Pzen::eFailed), nodes(1), edge(3, 3)}},
+    {"a working copy has lookups of its own",
+     {nodes(3), edge(1, 2), pair(2, 3), activate({1}),
+      step("make a working copy", [](LookupScene& s) { return s.makeWorkingCopy(); }), again(0),
+      again(2), nodes(1), edge(4, 1), dropNode(1), again(0), dropEdge(3, 2), edge(2, 4),
+      step("post the copy", [](LookupScene& s) { return s.postCopy(); }), again(1), nodes(1),
+      edge(5, 2), dropNode(2), again(0)}},
+};
+
+TEST(EvalGraphLookups, EveryQueryFindsWhatAScanOfTheTablesFinds) {
+  for (const LookupCase& c : kLookupCases) {
+    SCOPED_TRACE(c.name);
+    LookupScene scene;
+    scene.expectLookupsFollowTables();
+    for (const LookupStep& s : c.steps) {
+      SCOPED_TRACE(s.what);
+      ASSERT_EQ(s.edit(scene), s.status);
+      scene.expectLookupsFollowTables();
     }
   }
 }
@@ -555,8 +929,8 @@ TEST_F(EvalGraphAddGraph, MovedNodesGetFreshIdsAndTheSourceKeepsItsLastId) {
   (void)moved->close();
 
   // The source is empty but hands out no id it used before.
-  EXPECT_EQ(source.impl().nodes.length(), 0);
-  EXPECT_EQ(source.impl().edges.length(), 0);
+  EXPECT_EQ(source.impl().nodes().length(), 0);
+  EXPECT_EQ(source.impl().edges().length(), 0);
   EXPECT_EQ(source.addNode(), 10u);
 }
 
@@ -571,7 +945,7 @@ TEST_F(EvalGraphAddGraph, RefusedSourcesChangeNothing) {
   EXPECT_EQ(graph()->addGraph(nullptr, map), Pzen::eInvalidInput);
   EXPECT_EQ(map, nullptr);
   EXPECT_EQ(allNodes(), (std::vector<unsigned>{1, 2}));
-  EXPECT_EQ(source.impl().nodes.length(), 2);
+  EXPECT_EQ(source.impl().nodes().length(), 2);
   EXPECT_EQ(source.node(1)->nodeId(), 1u);
 }
 
@@ -591,10 +965,8 @@ protected:
     return PzSmartPtr<PzDbEvalGraph>(source->clone());
   }
   static PzDbTestEvalExpr* nodeOf(const PzDbEvalGraph* graph, unsigned id) {
-    return dynamic_cast<PzDbTestEvalExpr*>(
-        PzDbEvalGraphImpl::getImpl(graph)
-            ->nodes[PzDbEvalGraphImpl::getImpl(graph)->nodeIndexOf(id)]
-            .object.get());
+    const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(graph);
+    return dynamic_cast<PzDbTestEvalExpr*>(impl.nodes()[impl.nodeIndexOf(id)].object.get());
   }
 };
 
@@ -615,7 +987,7 @@ TEST_F(EvalGraphWorkingCopy, NodesAreClonesThatLeadToTheCopy) {
     ASSERT_EQ(copy->getNode(id, PzDb::kForRead, node), Pzen::eOk);
     EXPECT_NE(node, fixture.node(id));
     EXPECT_TRUE(node->objectId().isNull());
-    EXPECT_EQ(copied.nodes[copied.nodeIndexOf(id)].id, PzDbObjectId());
+    EXPECT_EQ(copied.nodes()[copied.nodeIndexOf(id)].id, PzDbObjectId());
     PzDbEvalGraph* owner = nullptr;
     ASSERT_EQ(static_cast<PzDbEvalExpr*>(node)->getGraph(owner), Pzen::eOk);
     EXPECT_EQ(owner, copy.get());
@@ -657,7 +1029,7 @@ TEST_F(EvalGraphWorkingCopy, ANodeThatDoesNotOpenLeavesAnEmptyRecord) {
   ASSERT_EQ(fixture.node(2)->erase(), Pzen::eOk);
   PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
   ASSERT_TRUE(copy);
-  const PzDbEvalGraphNode& record = PzDbEvalGraphImpl::getImpl(copy.get())->nodes[1];
+  const PzDbEvalGraphNode& record = PzDbEvalGraphImpl::getImpl(copy.get())->nodes()[1];
   EXPECT_EQ(record.nodeId, 2u);
   EXPECT_TRUE(record.id.isNull());
   EXPECT_FALSE(record.object);
@@ -710,7 +1082,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseMovesTheCopyAndItsNodes) {
   EXPECT_FALSE(copy->objectId().isNull());
   PzDbEvalGraphImpl& posted = *PzDbEvalGraphImpl::getImpl(copy.get());
   EXPECT_TRUE(posted.databaseResident);
-  for (const PzDbEvalGraphNode& record : posted.nodes) {
+  for (const PzDbEvalGraphNode& record : posted.nodes()) {
     EXPECT_FALSE(record.object);
     ASSERT_FALSE(record.id.isNull());
     PzSmartPtr<PzDbEvalExpr> resident = pzdbOpen<PzDbEvalExpr>(record.id, PzDb::kForRead);

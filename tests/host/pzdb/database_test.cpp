@@ -3,6 +3,7 @@
 // drawing, the working drawing; symbol tables and registered applications.
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
 #include "pzdb/symbol_table.h"
 #include "support/test_object.h"
 
@@ -294,6 +295,29 @@ TEST_F(DbSymbolTable, RenameThroughSetNameUpdatesTheLookups) {
   ASSERT_EQ(record->setName(L"THREE"), Pzen::eOk);
   EXPECT_EQ(record->getName(), L"THREE");
   EXPECT_EQ(idOf(L"three"), one);
+}
+
+TEST_F(DbSymbolTable, ANameReadBackByAFilerKeepsTheLookupsCurrent) {
+  PzDbObjectId one = idOf(L"One");
+  PzDbObjectId two = idOf(L"Two");
+  // The state of "Two" read into "One" by a filer (as undo and copies do).
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &db);
+  ASSERT_EQ(pzdbOpen<PzDbRegAppTableRecord>(two, PzDb::kForRead)->dwgOutFields(&filer), Pzen::eOk);
+  filer.rewind();
+  auto record = pzdbOpen<PzDbRegAppTableRecord>(one, PzDb::kForWrite);
+  EXPECT_EQ(record->dwgInFields(&filer), Pzen::eDuplicateKey);
+  EXPECT_EQ(record->getName(), L"One");
+  EXPECT_EQ(idOf(L"One"), one);
+  EXPECT_EQ(idOf(L"Two"), two);
+
+  PzSmartPtr<PzDbRegAppTableRecord> renamed = make<PzDbRegAppTableRecord>();
+  ASSERT_EQ(renamed->setName(L"Four"), Pzen::eOk);
+  PzDbMemoryDwgFiler other(PzDb::kCopyFiler, &db);
+  ASSERT_EQ(renamed->dwgOutFields(&other), Pzen::eOk);
+  other.rewind();
+  EXPECT_EQ(record->dwgInFields(&other), Pzen::eOk);
+  EXPECT_TRUE(idOf(L"One").isNull());
+  EXPECT_EQ(idOf(L"four"), one);
 }
 
 TEST_F(DbSymbolTable, IteratorWalksInAddedOrderSkippingErasedRecords) {
