@@ -1,5 +1,5 @@
-// The angle-offset and base-point action bases: construction and
-// registration.
+// The angle-offset and base-point action bases: construction,
+// registration and the base-point records by index.
 #include "actions/action_bases.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockActionWithBasePt, L"AcDbBlockActionWithBasePt",
@@ -12,6 +12,30 @@ KuDbBlockAngleOffsetActionImpl::~KuDbBlockAngleOffsetActionImpl() = default;
 PzDbBlockActionWithBasePt::PzDbBlockActionWithBasePt(PzDbSystemInternals* impl)
     : PzDbBlockAction(impl) {}
 PzDbBlockActionWithBasePt::~PzDbBlockActionWithBasePt() = default;
+
+namespace {
+
+PzDbBlockActionWithBasePtImpl* basePtImpl(const PzDbBlockActionWithBasePt* action) {
+  return static_cast<PzDbBlockActionWithBasePtImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockActionWithBasePt::getConnections(PzDbConnectionPoint& record,
+                                               const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(basePtImpl(this)->basePointConnections, index))
+    record = *found;
+}
+
+void PzDbBlockActionWithBasePt::setConnections(const PzDbConnectionPoint& record,
+                                               const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found =
+          connectionRecordAt(basePtImpl(this)->basePointConnections, index))
+    *found = record;
+}
 
 const ConnectionPointInfo PzDbBlockActionWithBasePtImpl::kBasePointConnections[2] = {
     {L"BaseX", PzDb::kDwgReal}, {L"BaseY", PzDb::kDwgReal}};

@@ -6,14 +6,26 @@
 // implementation are the base of the actions that work about a base point
 // (scale, rotate): two connection records for the base point's X and Y, the
 // filed base point, whether it follows the parameter, an offset and the
-// base point in force for the current representation.
+// base point in force for the current representation. The two base-point
+// records answer no connection operation: they are read and replaced by
+// index, through getConnections and setConnections, as every action's
+// records are; connectionRecordAt is the numbering the actions share.
 #pragma once
 
 #include "framework/block_action.h"
 #include "framework/connection_points.h"
 
 #include <array>
+#include <cstddef>
 #include <span>
+
+/// The record at `index` of `records`; null for an index outside them,
+/// negative ones included.
+inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> records, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= records.size())
+    return nullptr;
+  return &records[static_cast<std::size_t>(index)];
+}
 
 class PZDYN_API KuDbBlockAngleOffsetActionImpl : public PzDbBlockActionImpl {
 public:
@@ -30,6 +42,14 @@ class PZDYN_API PzDbBlockActionWithBasePt : public PzDbBlockAction {
   PZDYN_DECLARE_MEMBERS(PzDbBlockActionWithBasePt)
 public:
   ~PzDbBlockActionWithBasePt() override;
+
+  /// Read access. Copies all four fields of base-point record `index` (0
+  /// "BaseX", 1 "BaseY") into `record`; any other index leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into
+  /// base-point record `index` (0 or 1); any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
 
 protected:
   /// Wraps the implementation the concrete action created; this object owns it.

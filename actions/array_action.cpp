@@ -1,4 +1,5 @@
-// The array action: construction and registration.
+// The array action: construction, registration and the connection
+// records by index.
 #include "actions/array_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockArrayAction, L"AcDbBlockArrayAction", &PzDbBlockAction::desc, nullptr,
@@ -17,3 +18,28 @@ PzDbBlockArrayAction::~PzDbBlockArrayAction() = default;
 
 PzDbBlockArrayActionImpl::PzDbBlockArrayActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockArrayActionImpl::~PzDbBlockArrayActionImpl() = default;
+
+namespace {
+
+PzDbBlockArrayActionImpl* actionImpl(const PzDbBlockArrayAction* action) {
+  return static_cast<PzDbBlockArrayActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockArrayAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockArrayAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockArrayAction::drivingConnectionIndexes() const {
+  return {0};
+}

@@ -5,8 +5,7 @@
 // base.
 #pragma once
 
-#include "framework/block_action.h"
-#include "framework/connection_points.h"
+#include "actions/action_bases.h"
 
 class PZDYN_API PzDbBlockArrayAction : public PzDbBlockAction {
   PZDYN_DECLARE_MEMBERS(PzDbBlockArrayAction)
@@ -15,6 +14,16 @@ public:
   /// both spacings 0.
   PzDbBlockArrayAction();
   ~PzDbBlockArrayAction() override;
+
+  /// Read access. Copies all four fields of record `index` (0 to 3, in the order of kConnections)
+  /// into `record`; any other index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index`; any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// {0}: a parameter read through "Base" drives the action.
+  PzArray<int> drivingConnectionIndexes() const override;
 
 protected:
   explicit PzDbBlockArrayAction(PzDbSystemInternals* impl);

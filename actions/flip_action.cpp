@@ -1,4 +1,5 @@
-// The flip action: construction and registration.
+// The flip action: construction, registration and the connection
+// records by index.
 #include "actions/flip_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockFlipAction, L"AcDbBlockFlipAction", &PzDbBlockAction::desc, nullptr,
@@ -17,3 +18,28 @@ PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
 
 PzDbBlockFlipActionImpl::PzDbBlockFlipActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;
+
+namespace {
+
+PzDbBlockFlipActionImpl* actionImpl(const PzDbBlockFlipAction* action) {
+  return static_cast<PzDbBlockFlipActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {
+  return {0};
+}

@@ -3,8 +3,7 @@
 // implementation adds four connection records to the action base.
 #pragma once
 
-#include "framework/block_action.h"
-#include "framework/connection_points.h"
+#include "actions/action_bases.h"
 
 class PZDYN_API PzDbBlockFlipAction : public PzDbBlockAction {
   PZDYN_DECLARE_MEMBERS(PzDbBlockFlipAction)
@@ -12,6 +11,16 @@ public:
   /// A new action on its own implementation: every record unconnected.
   PzDbBlockFlipAction();
   ~PzDbBlockFlipAction() override;
+
+  /// Read access. Copies all four fields of record `index` (0 to 3, in the order of kConnections)
+  /// into `record`; any other index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index`; any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// {0}: the flip parameter read through "Flip" drives the action.
+  PzArray<int> drivingConnectionIndexes() const override;
 
 protected:
   explicit PzDbBlockFlipAction(PzDbSystemInternals* impl);

@@ -1,4 +1,5 @@
-// The move action: construction and registration.
+// The move action: construction, registration and the connection
+// records by index.
 #include "actions/move_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockMoveAction, L"AcDbBlockMoveAction", &PzDbBlockAction::desc, nullptr,
@@ -14,3 +15,28 @@ PzDbBlockMoveAction::~PzDbBlockMoveAction() = default;
 
 PzDbBlockMoveActionImpl::PzDbBlockMoveActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockMoveActionImpl::~PzDbBlockMoveActionImpl() = default;
+
+namespace {
+
+PzDbBlockMoveActionImpl* actionImpl(const PzDbBlockMoveAction* action) {
+  return static_cast<PzDbBlockMoveActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockMoveAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockMoveAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockMoveAction::drivingConnectionIndexes() const {
+  return {0};
+}

@@ -17,6 +17,16 @@ public:
   PzDbBlockMoveAction();
   ~PzDbBlockMoveAction() override;
 
+  /// Read access. Copies all four fields of record `index` (0 "DeltaX", 1 "DeltaY") into
+  /// `record`; any other index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index`; any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// {0}: a parameter read through "DeltaX" drives the action.
+  PzArray<int> drivingConnectionIndexes() const override;
+
 protected:
   explicit PzDbBlockMoveAction(PzDbSystemInternals* impl);
 };

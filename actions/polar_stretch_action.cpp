@@ -1,4 +1,5 @@
-// The polar stretch action: construction and registration.
+// The polar stretch action: construction, registration and the connection
+// records by index.
 #include "actions/polar_stretch_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPolarStretchAction, L"AcDbBlockPolarStretchAction",
@@ -19,3 +20,30 @@ PzDbBlockPolarStretchAction::~PzDbBlockPolarStretchAction() = default;
 PzDbBlockPolarStretchActionImpl::PzDbBlockPolarStretchActionImpl()
     : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockPolarStretchActionImpl::~PzDbBlockPolarStretchActionImpl() = default;
+
+namespace {
+
+PzDbBlockPolarStretchActionImpl* actionImpl(const PzDbBlockPolarStretchAction* action) {
+  return static_cast<PzDbBlockPolarStretchActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockPolarStretchAction::getConnections(PzDbConnectionPoint& record,
+                                                 const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockPolarStretchAction::setConnections(const PzDbConnectionPoint& record,
+                                                 const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockPolarStretchAction::drivingConnectionIndexes() const {
+  return {0, 1, 2, 3, 4, 5};
+}

@@ -17,6 +17,16 @@ public:
   PzDbBlockPolarStretchAction();
   ~PzDbBlockPolarStretchAction() override;
 
+  /// Read access. Copies all four fields of record `index` (0 to 5, in the order of kConnections)
+  /// into `record`; any other index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index`; any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// {0, ..., 5}: a parameter read through any record drives the action.
+  PzArray<int> drivingConnectionIndexes() const override;
+
 protected:
   explicit PzDbBlockPolarStretchAction(PzDbSystemInternals* impl);
 };

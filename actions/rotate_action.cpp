@@ -1,4 +1,5 @@
-// The rotate action: construction and registration.
+// The rotate action: construction, registration and the connection
+// records by index.
 #include "actions/rotate_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockRotateAction, L"AcDbBlockRotateAction",
@@ -18,3 +19,36 @@ PzDbBlockRotateActionImpl::PzDbBlockRotateActionImpl() {
   nameConnections(std::span(&rotationConnection, 1), kRotationConnections);
 }
 PzDbBlockRotateActionImpl::~PzDbBlockRotateActionImpl() = default;
+
+namespace {
+
+PzDbBlockRotateActionImpl* rotateImpl(const PzDbBlockRotateAction* action) {
+  return static_cast<PzDbBlockRotateActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+/// The record getConnections numbers `index`: the base point's two, then
+/// this action's own; null for any other index.
+PzDbConnectionPoint* connectionRecord(const PzDbBlockRotateAction* action, int index) {
+  PzDbBlockRotateActionImpl* impl = rotateImpl(action);
+  if (index < 2)
+    return connectionRecordAt(impl->basePointConnections, index);
+  return connectionRecordAt(std::span(&impl->rotationConnection, 1), index - 2);
+}
+
+} // namespace
+
+void PzDbBlockRotateAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found = connectionRecord(this, index))
+    record = *found;
+}
+
+void PzDbBlockRotateAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecord(this, index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockRotateAction::drivingConnectionIndexes() const {
+  return {0};
+}

@@ -1,4 +1,5 @@
-// The scale action: construction and registration.
+// The scale action: construction, registration and the connection
+// records by index.
 #include "actions/scale_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockScaleAction, L"AcDbBlockScaleAction",
@@ -18,3 +19,36 @@ PzDbBlockScaleActionImpl::PzDbBlockScaleActionImpl() {
   nameConnections(scaleConnections, kScaleConnections);
 }
 PzDbBlockScaleActionImpl::~PzDbBlockScaleActionImpl() = default;
+
+namespace {
+
+PzDbBlockScaleActionImpl* scaleImpl(const PzDbBlockScaleAction* action) {
+  return static_cast<PzDbBlockScaleActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+/// The record getConnections numbers `index`: the base point's two, then
+/// this action's own; null for any other index.
+PzDbConnectionPoint* connectionRecord(const PzDbBlockScaleAction* action, int index) {
+  PzDbBlockScaleActionImpl* impl = scaleImpl(action);
+  if (index < 2)
+    return connectionRecordAt(impl->basePointConnections, index);
+  return connectionRecordAt(impl->scaleConnections, index - 2);
+}
+
+} // namespace
+
+void PzDbBlockScaleAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found = connectionRecord(this, index))
+    record = *found;
+}
+
+void PzDbBlockScaleAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecord(this, index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockScaleAction::drivingConnectionIndexes() const {
+  return {0};
+}

@@ -17,6 +17,18 @@ public:
   PzDbBlockScaleAction();
   ~PzDbBlockScaleAction() override;
 
+  /// Read access. Copies all four fields of record `index` (0 "BaseX", 1
+  /// "BaseY", 2 "Scale", 3 "XScale", 4 "YScale") into `record`; any other
+  /// index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index` (numbered as for getConnections); any other index is ignored.
+  void setConnections(const PzDbConnectionPoint& record, const int& index) override;
+  /// {0}: a parameter read through the base point's "BaseX" record drives
+  /// the action.
+  PzArray<int> drivingConnectionIndexes() const override;
+
 protected:
   explicit PzDbBlockScaleAction(PzDbSystemInternals* impl);
 };

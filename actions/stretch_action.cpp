@@ -1,4 +1,5 @@
-// The stretch action: construction and registration.
+// The stretch action: construction, registration and the connection
+// records by index.
 #include "actions/stretch_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockStretchAction, L"AcDbBlockStretchAction", &PzDbBlockAction::desc,
@@ -15,3 +16,28 @@ PzDbBlockStretchAction::~PzDbBlockStretchAction() = default;
 
 PzDbBlockStretchActionImpl::PzDbBlockStretchActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockStretchActionImpl::~PzDbBlockStretchActionImpl() = default;
+
+namespace {
+
+PzDbBlockStretchActionImpl* actionImpl(const PzDbBlockStretchAction* action) {
+  return static_cast<PzDbBlockStretchActionImpl*>(PzDbSystemInternals::getImpObject(action));
+}
+
+} // namespace
+
+void PzDbBlockStretchAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockStretchAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockStretchAction::drivingConnectionIndexes() const {
+  return {0, 1};
+}

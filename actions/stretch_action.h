@@ -33,6 +33,16 @@ public:
   PzDbBlockStretchAction();
   ~PzDbBlockStretchAction() override;
 
+  /// Read access. Copies all four fields of record `index` (0 "DeltaX", 1 "DeltaY") into
+  /// `record`; any other index, negative ones included, leaves it unchanged.
+  void getConnections(PzDbConnectionPoint& record, const int& index) const override;
+  /// Write access (PzError(eNotOpenForWrite) otherwise). Stores all four
+  /// fields of `record`, its own name and data type included, into record
+  /// `index`; any other index is ignored.
+  virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// {0, 1}: a parameter read through either record drives the action.
+  PzArray<int> drivingConnectionIndexes() const override;
+
 protected:
   explicit PzDbBlockStretchAction(PzDbSystemInternals* impl);
 };

@@ -1,9 +1,12 @@
 // The parameter base: property reads and sets through a block transform,
 // refusals and host errors, the base answers, the parameter's DWG and DXF
 // data, the property-info records and their filing, and the read-only rule
-// over the actions of a graph.
+// over the actions of a graph, test actions and real ones.
 #include "framework/block_parameter.h"
 
+#include "actions/move_action.h"
+#include "actions/scale_action.h"
+#include "actions/stretch_action.h"
 #include "framework/block_action.h"
 #include "framework/eval_context.h"
 #include "pzdb/database.h"
@@ -499,6 +502,71 @@ TEST_F(PropertiesReadOnlyTest, OneDrivingActionAmongOthersIsEnough) {
   EXPECT_TRUE(readOnly());
   addAction({0, 1}, 1);
   EXPECT_FALSE(readOnly());
+}
+
+// The same graphs with the module's own actions, connected through their
+// records as the editor connects them.
+class PropertiesReadOnlyWithActionsTest : public PropertiesReadOnlyTest {
+protected:
+  using ActionClasses = ClassRegistrations<PzDbBlockMoveAction, PzDbBlockStretchAction,
+                                           PzDbBlockActionWithBasePt, PzDbBlockScaleAction>;
+  static void SetUpTestSuite() {
+    Classes::registerAll();
+    ActionClasses::registerAll();
+  }
+  static void TearDownTestSuite() {
+    ActionClasses::deleteAll();
+    Classes::deleteAll();
+  }
+  void TearDown() override {
+    realActions.clear();
+    PropertiesReadOnlyTest::TearDown();
+  }
+
+  /// A new action of class T whose record `index` reads the parameter's
+  /// "UpdatedDistance", added to the graph.
+  template <class T> void addConnected(int index) {
+    PzSmartPtr<T> action(new T, kPzAttach);
+    PzDbConnectionPoint record;
+    action->getConnections(record, index);
+    record.nodeId = parameterId;
+    record.sourceName = L"UpdatedDistance";
+    action->setConnections(record, index);
+    ASSERT_NE(PzDbEvalGraphShadow(drawing->graph()).addNode(action.get()), 0xFFFFFFFFu);
+    realActions.push_back(action);
+  }
+
+  std::vector<PzSmartPtr<PzDbBlockAction>> realActions;
+};
+
+TEST_F(PropertiesReadOnlyWithActionsTest, RecordsThatDriveEachAction) {
+  using Add = void (PropertiesReadOnlyWithActionsTest::*)(int);
+  struct Case {
+    const char* name;
+    Add add;
+    int index;
+    bool readOnly;
+  };
+  const Case cases[] = {
+      {"move action through DeltaX",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockMoveAction>, 0, false},
+      {"move action through DeltaY only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockMoveAction>, 1, true},
+      {"stretch action through DeltaY",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockStretchAction>, 1, false},
+      {"scale action through its base point's BaseX",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 0, false},
+      {"scale action through its Scale record only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    realActions.clear();
+    clearGraph();
+    buildGraph();
+    (this->*c.add)(c.index);
+    EXPECT_EQ(readOnly(), c.readOnly);
+  }
 }
 
 TEST_F(BlockParameterTest, PropertiesReadOnlyOutsideAnyGraph) {
