@@ -1,66 +1,21 @@
-// Fuzz target: bytes read back through the memory DWG filer. The first byte
-// chooses the filer type (modulo 10, so the drawing-file filer with its id
-// stream is among them); the rest are the filer's bytes. The reader reads one
-// item of every kind, in the order of the filer interface, round after
-// round, until an error or the end of the stream. Ids resolve in a drawing
-// holding a plain object.
-#include "pzdb/database.h"
-#include "pzdb/dwg_filer.h"
+// Fuzz target: DWG streams read by the readers of the drawing's classes.
+// An input is [class][residency][filer type][stream] (see
+// reader_harness.h): the object of the class, fresh or the drawing's own,
+// reads the stream through a memory filer of that type with dwgInFields,
+// is copied, walked and erased; any broken check aborts the run.
+#include "fuzz/reader_harness.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-namespace {
-
-constexpr int kFilerTypeCount = 10;
-
-void readEveryKind(PzDbDwgFiler& filer) {
-  (void)filer.rdInt8();
-  (void)filer.rdInt16();
-  (void)filer.rdInt32();
-  (void)filer.rdInt64();
-  (void)filer.rdUInt8();
-  (void)filer.rdUInt32();
-  (void)filer.rdBool();
-  (void)filer.rdDouble();
-  (void)filer.rdPoint2d();
-  (void)filer.rdPoint3d();
-  (void)filer.rdVector3d();
-  (void)filer.rdString();
-  (void)filer.rdHandle();
-  (void)filer.rdAddress();
-  (void)filer.rdBytes();
-  (void)filer.rdHardOwnershipId();
-  (void)filer.rdHardPointerId();
-  (void)filer.rdSoftOwnershipId();
-  (void)filer.rdSoftPointerId();
-}
-
-// One drawing for the whole run, holding a plain object besides its own:
-// reading only looks ids up in it. (A drawing per input would keep its stubs
-// after it goes, and the run's memory would grow with every input.)
-PzDbDatabase& drawing() {
-  static PzDbDatabase db;
-  static const bool filled = [] {
-    PzSmartPtr<PzDbObject> object = PzRxObjectImpl<PzDbObject>::createObject();
-    return db.addPzDbObject(object.get()) == Pzen::eOk;
-  }();
-  (void)filled;
-  return db;
-}
-
-} // namespace
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
+  std::optional<pzfuzz::Outcome> outcome =
+      pzfuzz::ReaderHarness::instance().runDwg(std::span<const std::uint8_t>(data, size));
+  if (!outcome || outcome->broken.empty())
     return 0;
-  PzDbDatabase& db = drawing();
-
-  auto type = static_cast<PzDb::FilerType>(data[0] % kFilerTypeCount);
-  std::vector<std::uint8_t> bytes(data + 1, data + size);
-  PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(bytes, type, &db);
-  while (!filer.atEnd() && filer.filerStatus() == Pzen::eOk)
-    readEveryKind(filer);
-  return 0;
+  for (const std::string& what : outcome->broken)
+    std::fprintf(stderr, "broken: %s\n", what.c_str());
+  std::abort();
 }

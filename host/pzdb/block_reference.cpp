@@ -109,7 +109,11 @@ struct FiledReference {
 
 Pzen::ErrorStatus PzDbBlockReferenceImpl::onErase(PzDbObject* object, bool erasing) {
   Pzen::ErrorStatus status = PzDbEntityImpl::onErase(object, erasing);
-  for (const PzDbObjectId& id : attributeIds) {
+  // Outside a drawing the reference owns only the attributes it holds; the
+  // ids it names (read from a filer) belong to their owners.
+  const PzArray<PzDbObjectId> owned =
+      object->isDatabaseResident() ? attributeIds : PzArray<PzDbObjectId>();
+  for (const PzDbObjectId& id : owned) {
     PzDbObject* attribute = nullptr;
     if (pzdbOpenObject(attribute, id, PzDb::kForWrite, true) != Pzen::eOk)
       continue;
@@ -395,7 +399,7 @@ void keepFiled(PzDbBlockReference* reference, FiledReference& filed, bool relink
   impl->position = filed.position;
   impl->scale = filed.scale;
   impl->rotation = normalizedAngle(filed.rotation);
-  impl->normal = filed.normal.normal();
+  impl->normal = pzdb_entity::unitVector(filed.normal);
   impl->attributeIds = filed.attributeIds;
   if (relinkRecords && reference->isDatabaseResident())
     relink(reference->objectId(), previous, filed.record, !reference->isErased());

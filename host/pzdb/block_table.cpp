@@ -265,9 +265,14 @@ void PzDbImpBlockTableRecord::removeReferenceId(const PzDbObjectId& referenceId)
 
 Pzen::ErrorStatus PzDbImpBlockTableRecord::onErase(PzDbObject* object, bool erasing) {
   Pzen::ErrorStatus status = PzDbSymbolTableRecordImpl::onErase(object, erasing);
-  PzArray<PzDbObjectId> owned = entityIds;
-  owned.append(blockBeginId);
-  owned.append(blockEndId);
+  // Outside a drawing the record owns only the entities it holds; the ids
+  // it names (a clone's, or read from a filer) belong to their owners.
+  PzArray<PzDbObjectId> owned;
+  if (object->isDatabaseResident()) {
+    owned = entityIds;
+    owned.append(blockBeginId);
+    owned.append(blockEndId);
+  }
   for (const PzDbObjectId& id : owned) {
     PzDbObject* entity = nullptr;
     if (id.isNull() || pzdbOpenObject(entity, id, PzDb::kForWrite, true) != Pzen::eOk)

@@ -22,6 +22,10 @@ public:
 
   Pzen::ErrorStatus onErase(PzDbObject* object, bool erasing) override {
     Pzen::ErrorStatus status = PzDbImpObject::onErase(object, erasing);
+    // Outside a drawing a dictionary owns none of the objects it names (a
+    // clone's entries, or ids read from a filer, belong to their owners).
+    if (!object->isDatabaseResident())
+      return status;
     for (auto& [key, id] : entries) {
       PzDbObject* entry = nullptr;
       if (pzdbOpenObject(entry, id, PzDb::kForWrite, true) != Pzen::eOk)
@@ -101,15 +105,16 @@ Pzen::ErrorStatus PzDbDictionary::getAt(const PzString& key, PzDbObject*& object
   return status == Pzen::eOk ? pzdbOpenObject(object, id, mode) : status;
 }
 
-bool PzDbDictionary::has(const PzString& key) const { return !getAt(key).isNull(); }
+bool PzDbDictionary::has(const PzString& key) const {
+  return !getAt(key).isNull();
+}
 
 bool PzDbDictionary::has(const PzDbObjectId& id) const {
   PzString key;
   return nameAt(id, key);
 }
 
-Pzen::ErrorStatus PzDbDictionary::setAt(const PzString& key, PzDbObject* object,
-                                        PzDbObjectId& id) {
+Pzen::ErrorStatus PzDbDictionary::setAt(const PzString& key, PzDbObject* object, PzDbObjectId& id) {
   if (!object || key.isEmpty())
     return Pzen::eInvalidInput;
   PzDbDatabase* db = database();
@@ -190,7 +195,9 @@ std::unique_ptr<PzDbDictionaryIterator> PzDbDictionary::newIterator() const {
   return std::make_unique<DictionaryIterator>(impOf(this)->entries);
 }
 
-bool PzDbDictionary::isTreatElementsAsHard() const { return impOf(this)->treatAsHard; }
+bool PzDbDictionary::isTreatElementsAsHard() const {
+  return impOf(this)->treatAsHard;
+}
 
 void PzDbDictionary::setTreatElementsAsHard(bool hard) {
   assertWriteEnabled();

@@ -168,8 +168,10 @@ PzDbAsciiDxfFiler::Scan PzDbAsciiDxfFiler::scanPair(Pair& pair) {
   std::string_view codeLine;
   if (!readLine(codeLine))
     return Scan::kEnd;
-  // Negative codes belong to in-memory buffers only, and -1 is the end.
-  if (!parseWhole(codeLine, pair.code) || pair.code < 0)
+  // Group codes are 16-bit. Negative ones belong to in-memory buffers
+  // only, and -1 is the end.
+  if (!parseWhole(codeLine, pair.code) || pair.code < 0 ||
+      pair.code > std::numeric_limits<std::int16_t>::max())
     return Scan::kSyntaxError;
   std::string_view valueLine;
   if (!readLine(valueLine))

@@ -209,13 +209,17 @@ Pzen::ErrorStatus PzDbObject::erase(bool erasing) {
   return m_impl->onErase(this, erasing);
 }
 
-Pzen::ErrorStatus PzDbImpObject::onErase(PzDbObject* /*object*/, bool erasing) {
+Pzen::ErrorStatus PzDbImpObject::onErase(PzDbObject* object, bool erasing) {
   if (m_extensionDictionary.isNull())
     return Pzen::eOk;
   PzDbObject* dictionary = nullptr;
   if (pzdbOpenObject(dictionary, m_extensionDictionary, PzDb::kForWrite, true) != Pzen::eOk)
     return Pzen::eOk;
-  Pzen::ErrorStatus status = dictionary->erase(erasing);
+  // Only a dictionary the object owns goes with it: a filed id may name
+  // another object's dictionary, and an object outside a drawing owns none.
+  Pzen::ErrorStatus status = Pzen::eOk;
+  if (object->isDatabaseResident() && dictionary->ownerId() == object->objectId())
+    status = dictionary->erase(erasing);
   (void)dictionary->close();
   return status;
 }
@@ -289,7 +293,11 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
     return Pzen::eOk;
   if (chain->restype() != 1001)
     return Pzen::eInvalidInput;
+  // Every run names an application; in a drawing, one it registered.
   PzDbDatabase* db = database();
+  for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
+    if (rb->restype() == 1001 && rb->getString().isEmpty())
+      return Pzen::eInvalidInput;
   for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
     if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, rb->getString()))
       return Pzen::eNotRegistered;

@@ -7,10 +7,10 @@
 // release of a counted pointer) balances one open, and the drawing frees it.
 #pragma once
 
-#include "pzdb/object_id.h"
-#include "pzdb/resbuf.h"
 #include "pzbase/array.h"
 #include "pzbase/rxclass.h"
+#include "pzdb/object_id.h"
+#include "pzdb/resbuf.h"
 
 #include <atomic>
 #include <memory>
@@ -105,7 +105,8 @@ public:
   /// with a 1001 item). A run of only the 1001 item removes that
   /// application's xdata. eNotRegistered (nothing changed) when the object
   /// is in a drawing that has not registered an application named;
-  /// eInvalidInput when the chain does not start with 1001.
+  /// eInvalidInput when the chain does not start with 1001 or a 1001 item
+  /// names no application (an empty name).
   [[nodiscard]] Pzen::ErrorStatus setXData(const PzResBuf* chain);
 
   // Reactors.
@@ -282,8 +283,7 @@ public:
 
 /// Opens the object of `id` into `object` (null on failure); the caller
 /// closes it. eNullObjectId, eWasErased (unless `openErased`), eInvalidObjectId.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object,
-                                                        const PzDbObjectId& id,
+[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id,
                                                         PzDb::OpenMode mode,
                                                         bool openErased = false);
 

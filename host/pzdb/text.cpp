@@ -8,6 +8,8 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
 
+#include <cmath>
+
 PZRX_DEFINE_MEMBERS(PzDbText)
 PZRX_DEFINE_MEMBERS(PzDbMText)
 
@@ -34,10 +36,13 @@ PzGeVector3d mappedBaseline(const PzGeMatrix3d& matrix, const PzGeVector3d& dire
 }
 
 // `direction` projected into the plane of the unit `normal`, as a unit
-// vector; zero when the projection has no length.
+// vector; zero when the projection has no length. A direction in the plane
+// already (within 1e-12 of its length) is only made a unit vector, so that
+// a projected direction projects to itself and reads back from a filer bit
+// for bit what was written.
 PzGeVector3d projectedDirection(const PzGeVector3d& direction, const PzGeVector3d& normal) {
   const double along = direction.dotProduct(normal);
-  if (along == 0.0)
+  if (std::fabs(along) <= 1e-12 * direction.length())
     return unitVector(direction);
   return (direction - normal * along).normal();
 }

@@ -1,0 +1,482 @@
+// The reader harness: its class table and input layout, the drawing it
+// builds (a block record shown by a reference with an attribute, a block of
+// one entity of every kind with a draw-order table, a dictionary with an
+// xrecord and a test object, a line and an attribute no object owns), and
+// the run of one
+// input with the checks of reader_harness.h.
+#include "fuzz/reader_harness.h"
+
+#include "pzdb/attribute.h"
+#include "pzdb/block_reference.h"
+#include "pzdb/curves.h"
+#include "pzdb/deep_clone.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dimension.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/hatch.h"
+#include "pzdb/leader.h"
+#include "pzdb/symbol_table.h"
+#include "pzdb/text.h"
+#include "support/test_object.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pzfuzz {
+
+namespace {
+
+constexpr const wchar_t* kApp = L"FUZZ";
+constexpr int kFilerTypeCount = 10;
+
+const ReaderClass kClasses[] = {
+    {"test_object", &PzDbTestObject::desc},
+    {"dictionary", &PzDbDictionary::desc},
+    {"xrecord", &PzDbXrecord::desc},
+    {"block_record", &PzDbBlockTableRecord::desc},
+    {"block_reference", &PzDbBlockReference::desc},
+    {"attribute", &PzDbAttribute::desc},
+    {"attribute_definition", &PzDbAttributeDefinition::desc},
+    {"sortents_table", &PzDbSortentsTable::desc},
+    {"line", &PzDbLine::desc},
+    {"arc", &PzDbArc::desc},
+    {"circle", &PzDbCircle::desc},
+    {"polyline", &PzDbPolyline::desc},
+    {"text", &PzDbText::desc},
+    {"mtext", &PzDbMText::desc},
+    {"hatch", &PzDbHatch::desc},
+    {"aligned_dimension", &PzDbAlignedDimension::desc},
+    {"rotated_dimension", &PzDbRotatedDimension::desc},
+    {"leader", &PzDbLeader::desc},
+    {"mleader", &PzDbMLeader::desc},
+};
+
+template <class T, class... Args> PzSmartPtr<T> make(Args&&... args) {
+  return PzSmartPtr<T>(new T(std::forward<Args>(args)...), kPzAttach);
+}
+
+PzSmartPtr<PzDbObject> freshObject(const PzRxClass* cls) {
+  return PzSmartPtr<PzDbObject>(cls->create());
+}
+
+// Stores what must hold in `broken` when `holds` is false.
+void expect(bool holds, const char* what, std::vector<std::string>& broken) {
+  if (!holds)
+    broken.emplace_back(what);
+}
+
+// The xdata every object of the table carries.
+PzSmartPtr<PzResBuf> sampleXData(const char* className, const PzDbObjectId& pointsAt) {
+  return pzdbBuildChain({PzResBuf::newRb(1001, kApp),
+                         PzResBuf::newRb(1000, PzString::fromUtf8(className)),
+                         PzResBuf::newRb(1070, std::int16_t{7}), PzResBuf::newRb(1040, 0.25),
+                         PzResBuf::newRb(1010, PzGePoint3d(1.0, 2.0, 3.0)), newHandleRb(pointsAt)});
+}
+
+// Walks the containers a reader fills: a record's entities and the
+// references that show it, a reference's attributes.
+void walk(const PzDbObject* object, std::vector<std::string>& broken) {
+  if (const auto* record = dynamic_cast<const PzDbBlockTableRecord*>(object)) {
+    for (auto it = record->newIterator(); !it->done(); it->step())
+      (void)it->entity(PzDb::kForRead);
+    PzArray<PzDbObjectId> ids;
+    expect(record->getBlockReferenceIds(ids, true) == Pzen::eOk, "direct references", broken);
+    expect(record->getBlockReferenceIds(ids, false) == Pzen::eOk, "nested references", broken);
+  }
+  if (const auto* reference = dynamic_cast<const PzDbBlockReference*>(object))
+    for (auto it = reference->attributeIterator(); !it->done(); it->step())
+      (void)it->entity(PzDb::kForRead);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Classes and inputs
+
+std::span<const ReaderClass> readerClasses() {
+  return kClasses;
+}
+
+std::optional<std::size_t> readerClassIndex(const PzRxClass* cls) {
+  for (std::size_t i = 0; i < std::size(kClasses); ++i)
+    if (kClasses[i].desc() == cls)
+      return i;
+  return std::nullopt;
+}
+
+std::optional<InputHeader> parseHeader(std::span<const std::uint8_t> input) {
+  if (input.size() < kHeaderSize)
+    return std::nullopt;
+  InputHeader header;
+  header.classIndex = input[0] % std::size(kClasses);
+  header.residency = static_cast<Residency>(input[1] % 2);
+  header.reader = input[2];
+  return header;
+}
+
+namespace {
+
+std::vector<std::uint8_t> withHeader(std::size_t classIndex, Residency residency,
+                                     std::uint8_t reader, std::span<const std::uint8_t> body) {
+  std::vector<std::uint8_t> input(kHeaderSize + body.size());
+  input[0] = static_cast<std::uint8_t>(classIndex);
+  input[1] = static_cast<std::uint8_t>(residency);
+  input[2] = reader;
+  std::copy(body.begin(), body.end(), input.begin() + kHeaderSize);
+  return input;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> dwgInput(std::size_t classIndex, Residency residency,
+                                   PzDb::FilerType type, std::span<const std::uint8_t> stream) {
+  return withHeader(classIndex, residency, static_cast<std::uint8_t>(type), stream);
+}
+
+std::vector<std::uint8_t> dxfInput(std::size_t classIndex, Residency residency, DxfReader reader,
+                                   const std::string& text) {
+  return withHeader(classIndex, residency, static_cast<std::uint8_t>(reader),
+                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// ---------------------------------------------------------------------------
+// The object a run reads: a fresh one, or the drawing's own open for write.
+
+class ReaderHarness::Subject {
+public:
+  Subject(const ReaderHarness& harness, const InputHeader& header)
+      : m_classIndex(header.classIndex), m_inDrawing(header.residency == Residency::kInDrawing) {
+    if (m_inDrawing)
+      m_object =
+          PzDbObjectIdImpl::openObject(harness.objectIdOf(m_classIndex), PzDb::kForWrite, true);
+    else
+      m_object = freshObject(kClasses[m_classIndex].desc());
+  }
+  PzDbObject* get() const { return m_object.get(); }
+  std::size_t classIndex() const { return m_classIndex; }
+  bool isInDrawing() const { return m_inDrawing; }
+
+private:
+  std::size_t m_classIndex;
+  bool m_inDrawing;
+  PzSmartPtr<PzDbObject> m_object; // a count, or an open of the drawing's object
+};
+
+// ---------------------------------------------------------------------------
+// The drawing
+
+ReaderHarness& ReaderHarness::instance() {
+  static ReaderHarness harness;
+  return harness;
+}
+
+ReaderHarness::ReaderHarness() {
+  build();
+  recordBaselines();
+}
+
+PzDbObjectId ReaderHarness::objectIdOf(std::size_t classIndex) const {
+  return m_objects.at(classIndex);
+}
+
+void ReaderHarness::build() {
+  registerTestObjectClass();
+  (void)pzdbRegisterApp(&m_db, kApp);
+  m_objects.assign(std::size(kClasses), PzDbObjectId());
+  auto slot = [this](const PzRxClass* cls) -> PzDbObjectId& {
+    return m_objects[*readerClassIndex(cls)];
+  };
+  auto table = pzdbOpen<PzDbBlockTable>(m_db.blockTableId(), PzDb::kForWrite);
+
+  // The record a reference shows: a line and the attribute definition.
+  auto shown = make<PzDbBlockTableRecord>();
+  (void)shown->setName(L"FUZZ_SHOWN");
+  (void)shown->setOrigin(PzGePoint3d(1.0, 0.5, 0.0));
+  auto definition = make<PzDbAttributeDefinition>();
+  (void)definition->setTag(L"NAME");
+  definition->setTextString(L"value");
+  definition->setPosition(PzGePoint3d(0.5, 0.5, 0.0));
+  (void)definition->setHeight(0.25);
+  (void)shown->appendPzDbEntity(make<PzDbLine>(PzGePoint3d(), PzGePoint3d(2.0, 1.0, 0.0)).get());
+  (void)shown->appendPzDbEntity(definition.get());
+  (void)table->add(slot(PzDbBlockTableRecord::desc()), shown.get());
+  slot(PzDbAttributeDefinition::desc()) = definition->objectId();
+
+  // The block holding one entity of every other kind.
+  auto block = make<PzDbBlockTableRecord>();
+  (void)block->setName(L"FUZZ_BLOCK");
+  PzDbObjectId blockId;
+  (void)table->add(blockId, block.get());
+  auto append = [&](const PzSmartPtr<PzDbEntity>& entity) {
+    PzDbObjectId id;
+    (void)block->appendPzDbEntity(id, entity.get());
+    slot(entity->isA()) = id;
+  };
+  append(make<PzDbLine>(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(3.0, 4.0, 0.5)));
+  append(make<PzDbArc>(PzGePoint3d(1.0, 1.0, 0.0), PzGeVector3d::kZAxis, 2.0, 0.5, 2.5));
+  auto circle = make<PzDbCircle>(PzGePoint3d(5.0, 5.0, 0.0), PzGeVector3d(0.0, 0.6, 0.8), 1.5);
+  append(circle);
+
+  auto polyline = make<PzDbPolyline>();
+  (void)polyline->addVertexAt(0, PzGePoint2d(0.0, 0.0), 0.5, 0.1, 0.2);
+  (void)polyline->addVertexAt(1, PzGePoint2d(4.0, 0.0));
+  (void)polyline->addVertexAt(2, PzGePoint2d(4.0, 3.0), -0.25);
+  polyline->setClosed(true);
+  polyline->setElevation(1.5);
+  append(polyline);
+
+  auto text = make<PzDbText>();
+  text->setPosition(PzGePoint3d(2.0, 2.0, 0.0));
+  text->setAlignmentPoint(PzGePoint3d(3.0, 2.0, 0.0));
+  (void)text->setHorizontalMode(PzDb::kTextCenter);
+  (void)text->setHeight(0.5);
+  text->setRotation(0.3);
+  text->setTextString(L"Text ^ line");
+  append(text);
+
+  auto mtext = make<PzDbMText>();
+  mtext->setLocation(PzGePoint3d(0.0, 6.0, 0.0));
+  (void)mtext->setWidth(10.0);
+  (void)mtext->setTextHeight(0.35);
+  mtext->setContents(L"Paragraph\nsecond line");
+  mtext->setRotation(0.1);
+  append(mtext);
+
+  auto hatch = make<PzDbHatch>();
+  (void)hatch->setPatternName(L"ANSI31");
+  append(hatch);
+  (void)hatch->setAssociative(true);
+  (void)hatch->appendLoop({PzGePoint2d(0.0, 0.0), PzGePoint2d(1.0, 0.0), PzGePoint2d(1.0, 1.0)},
+                          {circle->objectId()});
+
+  auto aligned = make<PzDbAlignedDimension>();
+  aligned->setXLine1Point(PzGePoint3d(0.0, 0.0, 0.0));
+  aligned->setXLine2Point(PzGePoint3d(4.0, 0.0, 0.0));
+  aligned->setDimLinePoint(PzGePoint3d(2.0, 1.0, 0.0));
+  aligned->setTextPosition(PzGePoint3d(2.0, 1.2, 0.0));
+  append(aligned);
+
+  auto rotated = make<PzDbRotatedDimension>();
+  rotated->setXLine1Point(PzGePoint3d(0.0, 0.0, 0.0));
+  rotated->setXLine2Point(PzGePoint3d(3.0, 3.0, 0.0));
+  rotated->setDimLinePoint(PzGePoint3d(1.0, 4.0, 0.0));
+  rotated->setRotation(0.7);
+  rotated->setDimBlockId(shown->objectId());
+  append(rotated);
+
+  auto leader = make<PzDbLeader>();
+  leader->appendVertex(PzGePoint3d(0.0, 0.0, 0.0));
+  leader->appendVertex(PzGePoint3d(1.0, 1.0, 0.0));
+  leader->appendVertex(PzGePoint3d(2.0, 1.0, 0.0));
+  append(leader);
+
+  auto mleader = make<PzDbMLeader>();
+  int lineIndex = 0;
+  mleader->addLeaderLine({PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(1.0, 2.0, 0.0)}, lineIndex);
+  mleader->addLeaderLine({PzGePoint3d(5.0, 0.0, 0.0)}, lineIndex);
+  mleader->setContentLocation(PzGePoint3d(1.0, 2.5, 0.0));
+  mleader->setContents(L"Note");
+  append(mleader);
+
+  auto reference = make<PzDbBlockReference>();
+  (void)reference->setBlockTableRecord(shown->objectId());
+  (void)reference->setPosition(PzGePoint3d(10.0, 0.0, 0.0));
+  (void)reference->setScaleFactors(PzGeScale3d(2.0, 2.0, 1.0));
+  (void)reference->setRotation(0.25);
+  append(reference);
+  auto attribute = make<PzDbAttribute>();
+  (void)attribute->setAttributeFromBlock(definition.get(), reference->blockTransform());
+  (void)reference->appendAttribute(slot(PzDbAttribute::desc()), attribute.get());
+
+  // Draw-order tables in the extension dictionaries of both records, and
+  // an xrecord in the line's.
+  PzSmartPtr<PzDbSortentsTable> sortents;
+  (void)block->getSortentsTable(sortents, PzDb::kForWrite, true);
+  (void)sortents->setRelativeDrawOrder({circle->objectId(), slot(PzDbLine::desc())});
+  slot(PzDbSortentsTable::desc()) = sortents->objectId();
+  (void)shown->getSortentsTable(sortents, PzDb::kForWrite, true);
+  (void)sortents->setRelativeDrawOrder({definition->objectId()});
+  auto line = pzdbOpen<PzDbLine>(slot(PzDbLine::desc()), PzDb::kForWrite);
+  (void)line->createExtensionDictionary();
+  auto extension = pzdbOpen<PzDbDictionary>(line->extensionDictionary(), PzDb::kForWrite);
+  auto note = make<PzDbXrecord>();
+  (void)note->setFromRbChain(PzResBuf::newRb(1, L"note").get());
+  (void)extension->setAt(L"FUZZ_NOTE", note.get());
+
+  // A dictionary in the named-objects dictionary with an xrecord and a
+  // test object.
+  auto named = pzdbOpen<PzDbDictionary>(m_db.namedObjectsDictionaryId(), PzDb::kForWrite);
+  auto dictionary = make<PzDbDictionary>();
+  (void)named->setAt(L"FUZZ_DICT", dictionary.get(), slot(PzDbDictionary::desc()));
+  auto xrecord = make<PzDbXrecord>();
+  (void)xrecord->setFromRbChain(
+      pzdbBuildChain({PzResBuf::newRb(1, L"xrecord text"), PzResBuf::newRb(70, std::int16_t{3}),
+                      PzResBuf::newRb(10, PzGePoint3d(1.0, 2.0, 3.0)),
+                      PzResBuf::newRb(40, 1.0 / 3.0), PzResBuf::newRb(330, circle->objectId()),
+                      PzResBuf::newRb(360, PzDbObjectId())})
+          .get());
+  (void)dictionary->setAt(L"FUZZ_XRECORD", xrecord.get(), slot(PzDbXrecord::desc()));
+  PzSmartPtr<PzDbTestObject> testObject = PzDbTestObject::create();
+  testObject->setFields(sampleTestFields(circle->objectId()));
+  (void)dictionary->setAt(L"FUZZ_TEST", testObject.get(), slot(PzDbTestObject::desc()));
+
+  // A line and an attribute in the drawing that no object owns.
+  (void)m_db.addPzDbObject(make<PzDbLine>().get());
+  (void)m_db.addPzDbObject(make<PzDbAttribute>().get());
+
+  for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(m_objects[i], PzDb::kForWrite);
+    (void)object->setXData(sampleXData(kClasses[i].name, circle->objectId()).get());
+  }
+}
+
+void ReaderHarness::recordBaselines() {
+  m_streams.clear();
+  for (std::size_t i = 0; i < m_objects.size(); ++i)
+    m_streams.push_back(dwgStreamOf(i, PzDb::kFileFiler));
+  m_kept.clear();
+  for (const PzDbObjectId& id : m_db.allObjectIds())
+    m_kept.push_back({id, id.stub()->object->ownerId()});
+  m_nextHandle = m_db.nextHandle();
+}
+
+std::vector<std::uint8_t> ReaderHarness::dwgStreamOf(std::size_t classIndex, PzDb::FilerType type) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(classIndex), PzDb::kForRead);
+  PzDbMemoryDwgFiler filer(type, &m_db);
+  if (!object || object->dwgOutFields(&filer) != Pzen::eOk)
+    return {};
+  return filer.bytes();
+}
+
+std::string ReaderHarness::dxfTextOf(std::size_t classIndex, DxfReader reader) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(classIndex), PzDb::kForRead);
+  PzDbAsciiDxfFiler filer(&m_db);
+  if (!object)
+    return {};
+  Pzen::ErrorStatus status =
+      reader == DxfReader::kFields ? object->dxfOutFields(&filer) : object->dxfOut(&filer);
+  return status == Pzen::eOk ? filer.text() : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+std::optional<Outcome> ReaderHarness::runDwg(std::span<const std::uint8_t> input) {
+  std::optional<InputHeader> header = parseHeader(input);
+  if (!header)
+    return std::nullopt;
+  Outcome outcome;
+  {
+    Subject subject(*this, *header);
+    auto type = static_cast<PzDb::FilerType>(header->reader % kFilerTypeCount);
+    std::vector<std::uint8_t> stream(input.begin() + kHeaderSize, input.end());
+    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(stream, type, &m_db);
+    outcome.read = subject.get()->dwgInFields(&filer);
+    exercise(subject.get(), outcome);
+    finish(subject, outcome);
+  }
+  std::vector<std::string> drawing = checkDrawing();
+  outcome.broken.insert(outcome.broken.end(), drawing.begin(), drawing.end());
+  return outcome;
+}
+
+std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input) {
+  std::optional<InputHeader> header = parseHeader(input);
+  if (!header)
+    return std::nullopt;
+  Outcome outcome;
+  {
+    Subject subject(*this, *header);
+    PzDbObject* object = subject.get();
+    std::string text(input.begin() + kHeaderSize, input.end());
+    PzDbAsciiDxfFiler filer(text, &m_db);
+    if (static_cast<DxfReader>(header->reader % 2) == DxfReader::kWholeObject) {
+      // The caller of dxfIn has read the (0 record name) item.
+      if (filer.nextItem() != 0)
+        filer.pushBackItem();
+      outcome.read = object->dxfIn(&filer);
+    } else {
+      outcome.read = object->dxfInFields(&filer);
+    }
+    if (outcome.read == Pzen::eOk) {
+      // What a reader took, its class writes in a form it reads again.
+      PzDbAsciiDxfFiler writer(&m_db);
+      expect(object->dxfOut(&writer) == Pzen::eOk, "the object does not write DXF", outcome.broken);
+      PzDbAsciiDxfFiler reader(writer.text(), &m_db);
+      (void)reader.nextItem();
+      outcome.dxfAgain = freshObject(object->isA())->dxfIn(&reader);
+      expect(outcome.dxfAgain == Pzen::eOk, "what the object writes as DXF does not read back",
+             outcome.broken);
+    }
+    exercise(object, outcome);
+    finish(subject, outcome);
+  }
+  std::vector<std::string> drawing = checkDrawing();
+  outcome.broken.insert(outcome.broken.end(), drawing.begin(), drawing.end());
+  return outcome;
+}
+
+// The copy round trip and the walks: whatever a reader answered, the object
+// files data that a fresh object of its class reads back whole and files
+// again alike.
+void ReaderHarness::exercise(PzDbObject* object, Outcome& outcome) {
+  PzDbMemoryDwgFiler copy(PzDb::kCopyFiler, &m_db);
+  outcome.copyOut = object->dwgOutFields(&copy);
+  copy.rewind();
+  PzSmartPtr<PzDbObject> twin = freshObject(object->isA());
+  outcome.copyIn = twin->dwgInFields(&copy);
+  if (outcome.copyOut != Pzen::eOk || outcome.copyIn != Pzen::eOk) {
+    outcome.broken.emplace_back("the copy does not read back");
+  } else {
+    expect(copy.atEnd(), "the copy leaves items unread", outcome.broken);
+    PzDbMemoryDwgFiler again(PzDb::kCopyFiler, &m_db);
+    expect(twin->dwgOutFields(&again) == Pzen::eOk && again.bytes() == copy.bytes(),
+           "the copy files other data", outcome.broken);
+  }
+  walk(object, outcome.broken);
+}
+
+// Erases the object; the drawing's own object is un-erased and reads back
+// the stream it wrote when the drawing was made.
+void ReaderHarness::finish(Subject& subject, Outcome& outcome) {
+  PzDbObject* object = subject.get();
+  outcome.erase = object->erase(true);
+  expect(outcome.erase == Pzen::eOk, "the object does not erase", outcome.broken);
+  if (!subject.isInDrawing())
+    return;
+  Pzen::ErrorStatus unerased = object->erase(false);
+  PzDbMemoryDwgFiler own =
+      PzDbMemoryDwgFiler::fromBytes(m_streams[subject.classIndex()], PzDb::kFileFiler, &m_db);
+  outcome.restore = object->dwgInFields(&own);
+  expect(unerased == Pzen::eOk && outcome.restore == Pzen::eOk,
+         "the drawing's object does not come back", outcome.broken);
+}
+
+std::vector<std::string> ReaderHarness::checkDrawing() {
+  std::vector<std::string> broken;
+  expect(m_db.nextHandle() == m_nextHandle, "a run added objects to the drawing", broken);
+  bool closed = true;
+  for (const Kept& kept : m_kept) {
+    const PzDbObject* object = kept.id.stub()->object;
+    const char* what = !object                           ? "is gone"
+                       : object->isErased()              ? "is erased"
+                       : object->ownerId() != kept.owner ? "changed owner"
+                       : object->openCount() != 0        ? "is left open"
+                                                         : nullptr;
+    if (!what)
+      continue;
+    closed = closed && object && object->openCount() == 0;
+    broken.push_back("the object of handle " + std::to_string(kept.id.handle().value()) + " (" +
+                     (object ? object->isA()->name().toUtf8() : std::string("?")) + ") " + what);
+  }
+  if (!closed)
+    return broken; // the streams below would be written by an open object
+  for (std::size_t i = 0; i < m_objects.size(); ++i)
+    if (dwgStreamOf(i, PzDb::kFileFiler) != m_streams[i])
+      broken.push_back(std::string("the drawing's ") + kClasses[i].name + " files other data");
+  return broken;
+}
+
+} // namespace pzfuzz

@@ -1,0 +1,362 @@
+// The reader fuzz targets' seeds and finds. Every seed is what a real
+// object of the harness's drawing writes, read back as the targets read
+// it. Every find of the targets is replayed here from its minimized input
+// (built from the items it held) with the statuses its reader must answer.
+// Seeds and finds are written to $PZ_WRITE_CORPUS/<target>/ when that
+// variable names a folder.
+#include "fuzz/reader_harness.h"
+
+#include "pzdb/attribute.h"
+#include "pzdb/block_reference.h"
+#include "pzdb/curves.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/dimension.h"
+#include "pzdb/entity_data.h"
+#include "pzdb/text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pzfuzz::DxfReader;
+using pzfuzz::Outcome;
+using pzfuzz::readerClasses;
+using pzfuzz::ReaderHarness;
+using pzfuzz::Residency;
+using ::testing::IsEmpty;
+
+// The folder a target's seeds go to, when PZ_WRITE_CORPUS names a root.
+class CorpusFolder {
+public:
+  explicit CorpusFolder(const char* target) {
+    if (const char* root = std::getenv("PZ_WRITE_CORPUS")) {
+      m_folder = std::filesystem::path(root) / target;
+      std::filesystem::create_directories(m_folder);
+    }
+  }
+  void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    if (m_folder.empty())
+      return;
+    std::ofstream out(m_folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << name;
+  }
+
+private:
+  std::filesystem::path m_folder;
+};
+
+// The statuses a run answers, compared whole.
+struct Statuses {
+  Pzen::ErrorStatus read = Pzen::eOk;
+  Pzen::ErrorStatus copyOut = Pzen::eOk;
+  Pzen::ErrorStatus copyIn = Pzen::eOk;
+  Pzen::ErrorStatus dxfAgain = Pzen::eOk;
+  Pzen::ErrorStatus erase = Pzen::eOk;
+  Pzen::ErrorStatus restore = Pzen::eOk;
+  friend bool operator==(const Statuses&, const Statuses&) = default;
+  friend void PrintTo(const Statuses& s, std::ostream* os) {
+    *os << "{read " << s.read << ", copy out " << s.copyOut << ", copy in " << s.copyIn
+        << ", dxf again " << s.dxfAgain << ", erase " << s.erase << ", restore " << s.restore
+        << "}";
+  }
+};
+
+Statuses statusesOf(const Outcome& outcome) {
+  return {outcome.read,     outcome.copyOut, outcome.copyIn,
+          outcome.dxfAgain, outcome.erase,   outcome.restore};
+}
+
+// ---------------------------------------------------------------------------
+// Seeds
+
+struct DwgSeedForm {
+  const char* suffix;
+  Residency residency;
+  PzDb::FilerType type;
+};
+const DwgSeedForm kDwgSeedForms[] = {
+    {"file_in_drawing", Residency::kInDrawing, PzDb::kFileFiler},
+    {"file_fresh", Residency::kFresh, PzDb::kFileFiler},
+    {"copy_fresh", Residency::kFresh, PzDb::kCopyFiler},
+};
+
+struct DxfSeedForm {
+  const char* suffix;
+  Residency residency;
+  DxfReader reader;
+};
+const DxfSeedForm kDxfSeedForms[] = {
+    {"fields_in_drawing", Residency::kInDrawing, DxfReader::kFields},
+    {"object_fresh", Residency::kFresh, DxfReader::kWholeObject},
+};
+
+TEST(ReaderFuzzSeeds, EveryClassReadsTheStreamsItsDrawingObjectWrites) {
+  ReaderHarness& harness = ReaderHarness::instance();
+  CorpusFolder corpus("dwg_stream_fuzz");
+  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
+    for (const DwgSeedForm& form : kDwgSeedForms) {
+      std::string name = std::string(readerClasses()[i].name) + "_" + form.suffix;
+      SCOPED_TRACE(name);
+      std::vector<std::uint8_t> input =
+          pzfuzz::dwgInput(i, form.residency, form.type, harness.dwgStreamOf(i, form.type));
+      std::optional<Outcome> outcome = harness.runDwg(input);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(statusesOf(*outcome), Statuses{});
+      EXPECT_THAT(outcome->broken, IsEmpty());
+      corpus.write(name, input);
+    }
+  }
+}
+
+TEST(ReaderFuzzSeeds, EveryClassReadsTheTextsItsDrawingObjectWrites) {
+  ReaderHarness& harness = ReaderHarness::instance();
+  CorpusFolder corpus("dxf_text_fuzz");
+  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
+    for (const DxfSeedForm& form : kDxfSeedForms) {
+      std::string name = std::string(readerClasses()[i].name) + "_" + form.suffix;
+      SCOPED_TRACE(name);
+      std::vector<std::uint8_t> input =
+          pzfuzz::dxfInput(i, form.residency, form.reader, harness.dxfTextOf(i, form.reader));
+      std::optional<Outcome> outcome = harness.runDxf(input);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(statusesOf(*outcome), Statuses{});
+      EXPECT_THAT(outcome->broken, IsEmpty());
+      corpus.write(name, input);
+    }
+  }
+}
+
+// Seeds of entity_data_fuzz (layout in entity_data_fuzz.cpp): the name of
+// each object of the table with every application listed, and one input
+// for each other kind of name.
+TEST(ReaderFuzzSeeds, EveryObjectOfTheTableReadsAsEntityData) {
+  ReaderHarness& harness = ReaderHarness::instance();
+  CorpusFolder corpus("entity_data_fuzz");
+  std::vector<PzDbObjectId> ids = harness.database().allObjectIds();
+  const std::vector<std::uint8_t> everyApp = {0, 1, '*'};
+  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
+    SCOPED_TRACE(readerClasses()[i].name);
+    auto at = std::find(ids.begin(), ids.end(), harness.objectIdOf(i));
+    ASSERT_NE(at, ids.end());
+    pzds_name name;
+    ASSERT_EQ(pzdbGetVknName(name, *at), Pzen::eOk);
+    resbuf* apps = pzutNewRb(5005);
+    apps->resval.rstring = pzutNewString(L"*");
+    resbuf* chain = nullptr;
+    EXPECT_EQ(pzdbEntGetX(name, apps, &chain), Pzen::eOk);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->restype, -1);
+    EXPECT_EQ(chain->resval.rlname[0], name[0]);
+    pzutRelRb(chain);
+    pzutRelRb(apps);
+
+    std::vector<std::uint8_t> input = {0, 0, static_cast<std::uint8_t>(at - ids.begin())};
+    input.insert(input.end(), everyApp.begin(), everyApp.end());
+    corpus.write(readerClasses()[i].name, input);
+  }
+  corpus.write("erased_object", {0, 1, 1, 1, 4, 'F', 'U', 'Z', 'Z'});
+  corpus.write("raw_name", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  corpus.write("destroyed_drawing", {2, 0});
+  corpus.write("no_name", {3, 0});
+  corpus.write("no_result", {0, 2, 1});
+  corpus.write("mixed_applications",
+               {0, 0, 3, 1, 4, 'F', 'U', 'Z', 'Z', 2, 0, 3, 9, 0, 4, 'A', 'C', 'A', 'D'});
+}
+
+// ---------------------------------------------------------------------------
+// Finds
+
+std::size_t classIndexOf(PzRxClass* cls) {
+  return pzfuzz::readerClassIndex(cls).value();
+}
+
+// The stream of a fresh mtext through a copy filer: no xdata, layer "0",
+// visible, then the mtext's own items.
+std::vector<std::uint8_t> mtextCopyStream(const PzGeVector3d& normal,
+                                          const PzGeVector3d& direction) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  filer.wrInt32(0);
+  filer.wrString(L"0");
+  filer.wrInt16(0);
+  filer.wrPoint3d(PzGePoint3d(1.0, 2.0, 3.0));
+  filer.wrVector3d(normal);
+  filer.wrVector3d(direction);
+  filer.wrDouble(4.0);
+  filer.wrDouble(0.5);
+  filer.wrString(L"m");
+  return filer.bytes();
+}
+
+// A stream through a copy filer with no xdata, then `write`'s items; ids
+// are filed as handles of `db`.
+template <class Write> std::vector<std::uint8_t> copyStream(Write write) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &ReaderHarness::instance().database());
+  filer.wrInt32(0);
+  write(filer);
+  return filer.bytes();
+}
+
+// The harness drawing's object of class `cls` that no object owns.
+PzDbObjectId unownedObjectOf(PzRxClass* cls) {
+  for (const PzDbObjectId& id : ReaderHarness::instance().database().allObjectIds())
+    if (id.stub()->object->isA() == cls && id.stub()->object->ownerId().isNull())
+      return id;
+  return PzDbObjectId();
+}
+
+// A stream through an id filer (which files a container's ids) with no
+// xdata, then `write`'s items.
+template <class Write> std::vector<std::uint8_t> idStream(Write write) {
+  PzDbMemoryDwgFiler filer(PzDb::kIdFiler, &ReaderHarness::instance().database());
+  filer.wrInt32(0);
+  write(filer);
+  return filer.bytes();
+}
+
+// A find of dwg_stream_fuzz: its input, as the items the minimized input
+// held, and the statuses the run must answer.
+struct DwgFind {
+  const char* name;
+  std::vector<std::uint8_t> input;
+  Statuses statuses;
+};
+
+TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
+  const DwgFind finds[] = {
+      // The direction was projected into the plane on every read, and the
+      // projection of a projected direction moved its last bits: each copy
+      // differed from its source.
+      {"MTextDirectionOffItsPlaneCopiesUnchanged",
+       pzfuzz::dwgInput(
+           classIndexOf(PzDbMText::desc()), Residency::kFresh, PzDb::kCopyFiler,
+           mtextCopyStream(PzGeVector3d(0.0, 0.6, 0.8), PzGeVector3d(0.995, 0.0979, 0.01))),
+       {}},
+      // A dictionary outside any drawing took an entry naming the
+      // registered-application table before the stream broke; erasing the
+      // dictionary erased the table, whose owner (none) matched the
+      // dictionary's id (none).
+      {"FreshDictionaryKeepsTheObjectsItNamesWhenErased",
+       pzfuzz::dwgInput(classIndexOf(PzDbDictionary::desc()), Residency::kFresh, PzDb::kCopyFiler,
+                        copyStream([](PzDbMemoryDwgFiler& filer) {
+                          filer.wrBool(false);
+                          filer.wrInt32(2);
+                          filer.wrString(L"FUZZ_TEST");
+                          filer.wrHardOwnershipId(
+                              ReaderHarness::instance().database().regAppTableId());
+                          filer.wrString(L"FUZZ");
+                        })),
+       {.read = Pzen::eFilerError}},
+      // The normal was made a unit vector again on every read, and for
+      // some unit vectors that moves the last bit: each copy differed from
+      // its source.
+      {"FreshBlockReferenceNormalCopiesUnchanged",
+       pzfuzz::dwgInput(classIndexOf(PzDbBlockReference::desc()), Residency::kFresh,
+                        PzDb::kCopyFiler, copyStream([](PzDbMemoryDwgFiler& filer) {
+                          filer.wrString(L"0");
+                          filer.wrInt16(0);
+                          filer.wrHardPointerId(PzDbObjectId());
+                          filer.wrPoint3d(PzGePoint3d(10.0, 0.0, 0.0));
+                          filer.wrDouble(1.0);
+                          filer.wrDouble(2.0);
+                          filer.wrDouble(1.0);
+                          filer.wrDouble(0.25);
+                          filer.wrVector3d(PzGeVector3d(2.0, 3.0, 5.0));
+                        })),
+       {}},
+      // A block record outside any drawing took a line that no record
+      // owns; erasing the record erased the line, whose owner (none)
+      // matched the record's id (none).
+      {"FreshBlockRecordKeepsTheEntitiesItNamesWhenErased",
+       pzfuzz::dwgInput(classIndexOf(PzDbBlockTableRecord::desc()), Residency::kFresh,
+                        PzDb::kIdFiler, idStream([](PzDbMemoryDwgFiler& filer) {
+                          filer.wrString(L"NAMED");
+                          filer.wrPoint3d(PzGePoint3d());
+                          filer.wrInt32(1);
+                          filer.wrHardOwnershipId(unownedObjectOf(PzDbLine::desc()));
+                        })),
+       {}},
+      // The same for a block reference and an attribute no object owns.
+      {"FreshBlockReferenceKeepsTheAttributesItNamesWhenErased",
+       pzfuzz::dwgInput(classIndexOf(PzDbBlockReference::desc()), Residency::kFresh, PzDb::kIdFiler,
+                        idStream([](PzDbMemoryDwgFiler& filer) {
+                          filer.wrString(L"0");
+                          filer.wrInt16(0);
+                          filer.wrHardPointerId(PzDbObjectId());
+                          filer.wrPoint3d(PzGePoint3d());
+                          filer.wrDouble(1.0);
+                          filer.wrDouble(1.0);
+                          filer.wrDouble(1.0);
+                          filer.wrDouble(0.0);
+                          filer.wrVector3d(PzGeVector3d::kZAxis);
+                          filer.wrInt32(1);
+                          filer.wrHardOwnershipId(unownedObjectOf(PzDbAttribute::desc()));
+                        })),
+       {}},
+  };
+  ReaderHarness& harness = ReaderHarness::instance();
+  CorpusFolder corpus("dwg_stream_fuzz");
+  for (const DwgFind& find : finds) {
+    SCOPED_TRACE(find.name);
+    std::optional<Outcome> outcome = harness.runDwg(find.input);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(statusesOf(*outcome), find.statuses);
+    EXPECT_THAT(outcome->broken, IsEmpty());
+    corpus.write(std::string("find_") + find.name, find.input);
+  }
+}
+
+// A find of dxf_text_fuzz: its minimized input and the statuses the run
+// must answer.
+struct DxfFind {
+  const char* name;
+  std::vector<std::uint8_t> input;
+  Statuses statuses;
+};
+
+TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
+  const DxfFind finds[] = {
+      // Xdata under an application without a name was taken by an object
+      // outside any drawing, and dropped by the DWG reader: the copy lost it.
+      {"XDataOfAnApplicationWithoutANameIsRefused",
+       pzfuzz::dxfInput(classIndexOf(PzDbAttribute::desc()), Residency::kFresh,
+                        DxfReader::kWholeObject,
+                        "100\nAcDbEntity\n100\nAcDbText\n100\nAcDbAttribute\n2\nT\n"
+                        "1001\n\n1070\n0\n"),
+       {.read = Pzen::eInvalidInput}},
+      // Group codes beyond 16 bits were taken, in xdata and in an xrecord,
+      // and cut to 16 bits by the DWG filing of chains: the copy read items
+      // of another kind.
+      {"XDataGroupCodeBeyondSixteenBitsIsBadData",
+       pzfuzz::dxfInput(classIndexOf(PzDbAlignedDimension::desc()), Residency::kFresh,
+                        DxfReader::kWholeObject,
+                        "100\nAcDbEntity\n100\nAcDbDimension\n100\nAcDbAlignedDimension\n"
+                        "1001\nZ\n10027179\n\n"),
+       {.read = Pzen::eBadDxfData}},
+      {"XrecordGroupCodeBeyondSixteenBitsIsBadData",
+       pzfuzz::dxfInput(classIndexOf(PzDbXrecord::desc()), Residency::kFresh, DxfReader::kFields,
+                        "100\nAcDbXrecord\n65670\n\x01"),
+       {.read = Pzen::eBadDxfData}},
+  };
+  ReaderHarness& harness = ReaderHarness::instance();
+  CorpusFolder corpus("dxf_text_fuzz");
+  for (const DxfFind& find : finds) {
+    SCOPED_TRACE(find.name);
+    std::optional<Outcome> outcome = harness.runDxf(find.input);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(statusesOf(*outcome), find.statuses);
+    EXPECT_THAT(outcome->broken, IsEmpty());
+    corpus.write(std::string("find_") + find.name, find.input);
+  }
+}
+
+} // namespace
