@@ -13,6 +13,7 @@
 #include "pzdb/dimension.h"
 #include "pzdb/entity_data.h"
 #include "pzdb/text.h"
+#include "support/test_object.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ std::vector<std::uint8_t> mtextCopyStream(const PzGeVector3d& normal,
 }
 
 // A stream through a copy filer with no xdata, then `write`'s items; ids
-// are filed as handles of `db`.
+// are filed as handles of the harness's drawing.
 template <class Write> std::vector<std::uint8_t> copyStream(Write write) {
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &ReaderHarness::instance().database());
   filer.wrInt32(0);
@@ -223,6 +224,22 @@ template <class Write> std::vector<std::uint8_t> idStream(Write write) {
   return filer.bytes();
 }
 
+// The host part of a drawing-file stream: no xdata, no owner, no
+// reactors, and `extensionDictionary`.
+std::vector<std::uint8_t> fileStreamNaming(const PzDbObjectId& extensionDictionary) {
+  PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &ReaderHarness::instance().database());
+  filer.wrInt32(0);
+  filer.wrSoftPointerId(PzDbObjectId());
+  filer.wrInt32(0);
+  filer.wrHardOwnershipId(extensionDictionary);
+  return filer.bytes();
+}
+
+PzDbObjectId lineExtensionDictionary() {
+  PzDbObjectId line = ReaderHarness::instance().objectIdOf(classIndexOf(PzDbLine::desc()));
+  return line.stub()->object->extensionDictionary();
+}
+
 // A find of dwg_stream_fuzz: its input, as the items the minimized input
 // held, and the statuses the run must answer.
 struct DwgFind {
@@ -233,6 +250,12 @@ struct DwgFind {
 
 TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
   const DwgFind finds[] = {
+      // An object outside any drawing read the extension dictionary of the
+      // drawing's line; erasing it erased that dictionary and what it held.
+      {"FreshObjectKeepsAnotherObjectsExtensionDictionaryWhenErased",
+       pzfuzz::dwgInput(classIndexOf(PzDbTestObject::desc()), Residency::kFresh, PzDb::kFileFiler,
+                        fileStreamNaming(lineExtensionDictionary())),
+       {.read = Pzen::eFilerError}},
       // The direction was projected into the plane on every read, and the
       // projection of a projected direction moved its last bits: each copy
       // differed from its source.
