@@ -16,8 +16,8 @@ public:
   /// property API is not part of the module.
   bool getPropertyInfo(const PzDbDynBlockReferenceProperty& property, unsigned& nodeId,
                        PzDbBlkParamPropertyDescriptor& descriptor) override;
-  PzSmartPtr<PzDbBlockParameter> getPropertyParameter(
-      const PzDbDynBlockReferenceProperty& property) override;
+  PzSmartPtr<PzDbBlockParameter>
+  getPropertyParameter(const PzDbDynBlockReferenceProperty& property) override;
   /// Stores the callback; null removes it.
   void setAlternateEvaluationCallback(AlternateEvaluationCallback callback) override;
   /// The callback's answer when one is installed, else false.

@@ -225,8 +225,8 @@ private:
       if (needed > items.max_size())
         throw std::length_error("PzArray");
       if (needed > items.capacity()) {
-        std::size_t step = std::max<std::size_t>(static_cast<std::size_t>(m_growLength),
-                                                 items.size() / 2);
+        std::size_t step =
+            std::max<std::size_t>(static_cast<std::size_t>(m_growLength), items.size() / 2);
         items.reserve(std::max(needed, items.capacity() + step));
       }
     });

@@ -8,10 +8,18 @@ PZRX_DEFINE_MEMBERS(PzRxModule)
 PzRxModule::~PzRxModule() = default;
 void PzRxModule::addRxClass(PzRxClass*) {}
 void PzRxModule::delRxClass(PzRxClass*) {}
-bool PzRxModule::isTuvExtend() const { return false; }
-bool PzRxModule::isApplicationLocked() const { return m_locked; }
-void PzRxModule::setApplicationLock(bool locked) { m_locked = locked; }
-Pzen::ErrorStatus PzRxModule::status() const { return Pzen::eOk; }
+bool PzRxModule::isTuvExtend() const {
+  return false;
+}
+bool PzRxModule::isApplicationLocked() const {
+  return m_locked;
+}
+void PzRxModule::setApplicationLock(bool locked) {
+  m_locked = locked;
+}
+Pzen::ErrorStatus PzRxModule::status() const {
+  return Pzen::eOk;
+}
 
 namespace {
 Pzen::ErrorStatus fail(PzLoadedModule& loaded, std::string* error, std::string why) {
@@ -35,8 +43,8 @@ Pzen::ErrorStatus pzrxLoadModule(const std::string& path, PzLoadedModule& loaded
   }
   auto getApiVersion =
       reinterpret_cast<PzrxGetApiVersionFunc>(dlsym(loaded.library, "pzrxGetApiVersion"));
-  auto createModuleObject = reinterpret_cast<PzrxCreateModuleObjectFunc>(
-      dlsym(loaded.library, "pzrxCreateModuleObject"));
+  auto createModuleObject =
+      reinterpret_cast<PzrxCreateModuleObjectFunc>(dlsym(loaded.library, "pzrxCreateModuleObject"));
   if (!getApiVersion || !createModuleObject)
     return fail(loaded, error, path + ": not a module (entry points missing)");
   int* v = loaded.apiVersion;

@@ -56,8 +56,7 @@ struct PZBASE_API PzLoadedModule {
 /// Loads the module file at `path` and starts it. Answers eLoadFailed (with
 /// `error` saying why) when the library does not open, lacks an entry point,
 /// answers another API version or hands back no module object.
-[[nodiscard]] PZBASE_API Pzen::ErrorStatus pzrxLoadModule(const std::string& path,
-                                                          PzLoadedModule& loaded,
-                                                          std::string* error = nullptr);
+[[nodiscard]] PZBASE_API Pzen::ErrorStatus
+pzrxLoadModule(const std::string& path, PzLoadedModule& loaded, std::string* error = nullptr);
 /// Stops the module, destroys its object and closes the library.
 PZBASE_API void pzrxUnloadModule(PzLoadedModule& loaded);

@@ -139,7 +139,9 @@ PZBASE_API PzAbortHandler pzrxSetAbortHandler(PzAbortHandler handler);
 #define PZRX_DECLARE_MEMBERS(ClassName)                                                            \
 public:                                                                                            \
   static PzRxClass* desc();                                                                        \
-  static const wchar_t* className() { return L## #ClassName; }                                     \
+  static const wchar_t* className() {                                                              \
+    return L## #ClassName;                                                                         \
+  }                                                                                                \
   static ClassName* cast(const PzRxObject* object) {                                               \
     return object && object->isKindOf(desc())                                                      \
                ? dynamic_cast<ClassName*>(const_cast<PzRxObject*>(object))                         \
@@ -156,4 +158,6 @@ public:                                                                         
       cached = pzrxFindPzRxClass(L## #ClassName);                                                  \
     return cached;                                                                                 \
   }                                                                                                \
-  PzRxClass* ClassName::isA() const { return desc(); }
+  PzRxClass* ClassName::isA() const {                                                              \
+    return desc();                                                                                 \
+  }

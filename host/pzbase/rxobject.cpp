@@ -11,10 +11,18 @@
 // ---------------------------------------------------------------------------
 // Heap operators
 
-void* PzHeapOperators::operator new(std::size_t size) { return ::operator new(size); }
-void PzHeapOperators::operator delete(void* p) { ::operator delete(p); }
-void* PzHeapOperators::operator new[](std::size_t size) { return ::operator new[](size); }
-void PzHeapOperators::operator delete[](void* p) { ::operator delete[](p); }
+void* PzHeapOperators::operator new(std::size_t size) {
+  return ::operator new(size);
+}
+void PzHeapOperators::operator delete(void* p) {
+  ::operator delete(p);
+}
+void* PzHeapOperators::operator new[](std::size_t size) {
+  return ::operator new[](size);
+}
+void PzHeapOperators::operator delete[](void* p) {
+  ::operator delete[](p);
+}
 
 // ---------------------------------------------------------------------------
 // Class table
@@ -50,7 +58,9 @@ PzRxClass* lookup(const wchar_t* name) {
 
 } // namespace
 
-void pzrx_abort(const wchar_t* text) { abortHandler()(text); }
+void pzrx_abort(const wchar_t* text) {
+  abortHandler()(text);
+}
 
 PzAbortHandler pzrxSetAbortHandler(PzAbortHandler handler) {
   PzAbortHandler previous = abortHandler();
@@ -143,10 +153,16 @@ PzRxClass* PzRxClass::desc() {
     cached = pzrxFindPzRxClass(L"PzRxClass");
   return cached;
 }
-PzRxClass* PzRxClass::isA() const { return desc(); }
+PzRxClass* PzRxClass::isA() const {
+  return desc();
+}
 
-const PzString& PzRxClass::name() const { return m_impl->m_name; }
-PzRxClass* PzRxClass::myParent() const { return m_impl->m_parent; }
+const PzString& PzRxClass::name() const {
+  return m_impl->m_name;
+}
+PzRxClass* PzRxClass::myParent() const {
+  return m_impl->m_parent;
+}
 
 bool PzRxClass::isDerivedFrom(const PzRxClass* other) const {
   if (!other)
@@ -163,17 +179,27 @@ PzSmartPtr<PzRxObject> PzRxClass::create() const {
   return PzSmartPtr<PzRxObject>(m_impl->m_factory(), kPzAttach);
 }
 
-bool PzRxClass::hasFactory() const { return m_impl->m_factory != nullptr; }
+bool PzRxClass::hasFactory() const {
+  return m_impl->m_factory != nullptr;
+}
 const wchar_t* PzRxClass::dxfName() const {
   return m_impl->m_hasDxfName ? m_impl->m_dxfName.c_str() : nullptr;
 }
 const wchar_t* PzRxClass::appName() const {
   return m_impl->m_hasAppName ? m_impl->m_appName.c_str() : nullptr;
 }
-int PzRxClass::proxyFlags() const { return m_impl->m_proxyFlags; }
-int PzRxClass::dwgVersion() const { return m_impl->m_dwgVersion; }
-int PzRxClass::maintenanceVersion() const { return m_impl->m_maintenanceVersion; }
-AppNameChangeFuncPtr PzRxClass::appNameCallbackPtr() const { return m_impl->m_appNameChange; }
+int PzRxClass::proxyFlags() const {
+  return m_impl->m_proxyFlags;
+}
+int PzRxClass::dwgVersion() const {
+  return m_impl->m_dwgVersion;
+}
+int PzRxClass::maintenanceVersion() const {
+  return m_impl->m_maintenanceVersion;
+}
+AppNameChangeFuncPtr PzRxClass::appNameCallbackPtr() const {
+  return m_impl->m_appNameChange;
+}
 
 PzSmartPtr<PzRxObject> PzRxClass::addX(const PzRxClass* protocol, PzRxObject* extension) {
   if (!protocol)
@@ -194,7 +220,9 @@ PzRxObject* PzRxClass::getX(const PzRxClass* protocol) const {
   return it == m_impl->m_extensions.end() ? nullptr : it->second.get();
 }
 
-PzSmartPtr<PzRxObject> PzRxClass::delX(const PzRxClass* protocol) { return addX(protocol, nullptr); }
+PzSmartPtr<PzRxObject> PzRxClass::delX(const PzRxClass* protocol) {
+  return addX(protocol, nullptr);
+}
 
 PzRxObject* PzRxClass::queryX(const PzRxClass* protocol) const {
   for (const PzRxClass* cls = this; cls; cls = cls->myParent())
@@ -225,7 +253,9 @@ PzRxClass* PzRxObject::desc() {
   return cached;
 }
 
-PzRxClass* PzRxObject::isA() const { return desc(); }
+PzRxClass* PzRxObject::isA() const {
+  return desc();
+}
 
 PzSmartPtr<PzRxObject> PzRxObject::clone() const {
   PzRxClass* cls = isA();
@@ -238,7 +268,9 @@ PzSmartPtr<PzRxObject> PzRxObject::clone() const {
 }
 
 void PzRxObject::copyFrom(const PzRxObject*) {}
-bool PzRxObject::isEqualTo(const PzRxObject* other) const { return other == this; }
+bool PzRxObject::isEqualTo(const PzRxObject* other) const {
+  return other == this;
+}
 int PzRxObject::comparedTo(const PzRxObject* other) const {
   if (other == this)
     return 0;
@@ -249,14 +281,18 @@ PzRxObject* PzRxObject::subQueryX(const PzRxClass* protocol) const {
   return isKindOf(protocol) ? const_cast<PzRxObject*>(this) : nullptr;
 }
 
-void PzRxObject::addRef() { m_refCount.fetch_add(1, std::memory_order_relaxed); }
+void PzRxObject::addRef() {
+  m_refCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 void PzRxObject::release() {
   if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     delete this;
 }
 
-long PzRxObject::numRefs() const { return m_refCount.load(std::memory_order_relaxed); }
+long PzRxObject::numRefs() const {
+  return m_refCount.load(std::memory_order_relaxed);
+}
 
 bool PzRxObject::isKindOf(const PzRxClass* cls) const {
   const PzRxClass* mine = isA();
@@ -316,8 +352,12 @@ PzRxObject* PzRxDictionary::remove(const PzString& key) {
   return object;
 }
 
-bool PzRxDictionary::has(const PzString& key) const { return m_entries.count(key) != 0; }
-unsigned PzRxDictionary::numEntries() const { return static_cast<unsigned>(m_entries.size()); }
+bool PzRxDictionary::has(const PzString& key) const {
+  return m_entries.count(key) != 0;
+}
+unsigned PzRxDictionary::numEntries() const {
+  return static_cast<unsigned>(m_entries.size());
+}
 
 PzRxClass* PzRxClassDictionary::getAt(const PzString& registeredName) const {
   return lookup(registeredName.c_str());

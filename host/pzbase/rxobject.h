@@ -69,7 +69,8 @@ private:
 /// Heap form of a concrete runtime class: counted, deleted at count 0.
 template <class T> class PzRxObjectImpl final : public T {
 public:
-  template <class... Args> explicit PzRxObjectImpl(Args&&... args) : T(std::forward<Args>(args)...) {}
+  template <class... Args>
+  explicit PzRxObjectImpl(Args&&... args) : T(std::forward<Args>(args)...) {}
   /// A new object, answered as a counted pointer that owns its one count.
   template <class... Args> static PzSmartPtr<T> createObject(Args&&... args);
 };
@@ -78,7 +79,8 @@ public:
 /// counted and never deleted by a release.
 template <class T> class PzStaticRxObject : public T {
 public:
-  template <class... Args> explicit PzStaticRxObject(Args&&... args) : T(std::forward<Args>(args)...) {}
+  template <class... Args>
+  explicit PzStaticRxObject(Args&&... args) : T(std::forward<Args>(args)...) {}
   void addRef() override {}
   void release() override {}
   long numRefs() const override { return 1; }
@@ -111,26 +113,26 @@ public:
   PzSmartPtr(PzSmartPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
 
   template <class U>
-    requires(!std::is_same_v<U, T>)
-  PzSmartPtr(const PzSmartPtr<U>& other) : m_object(convert(other.get())) {
+  requires(!std::is_same_v<U, T>) PzSmartPtr(const PzSmartPtr<U>& other)
+      : m_object(convert(other.get())) {
     pzrxAddRef(asRx(m_object));
   }
   template <class U>
-    requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>)
-  PzSmartPtr(PzSmartPtr<U>&& other) noexcept : m_object(other.detach()) {}
+  requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>) PzSmartPtr(PzSmartPtr<U>&& other)
+  noexcept : m_object(other.detach()) {}
   template <class U>
-    requires(!std::is_same_v<U, T> && !std::is_convertible_v<U*, T*>)
-  PzSmartPtr(PzSmartPtr<U>&& other) : m_object(convert(other.get())) {
+  requires(!std::is_same_v<U, T> && !std::is_convertible_v<U*, T*>)
+      PzSmartPtr(PzSmartPtr<U>&& other)
+      : m_object(convert(other.get())) {
     other.detach();
   }
   template <class U>
-    requires(!std::is_same_v<U, T>)
-  PzSmartPtr(U* object) : m_object(convert(object)) {
+  requires(!std::is_same_v<U, T>) PzSmartPtr(U* object) : m_object(convert(object)) {
     pzrxAddRef(asRx(m_object));
   }
   template <class U>
-    requires(!std::is_same_v<U, T>)
-  PzSmartPtr(U* object, PzSmartPtrAttach) : m_object(adopt(object)) {}
+  requires(!std::is_same_v<U, T>) PzSmartPtr(U* object, PzSmartPtrAttach)
+      : m_object(adopt(object)) {}
 
   ~PzSmartPtr() { pzrxRelease(asRx(m_object)); }
 
@@ -169,7 +171,9 @@ public:
   T& operator*() const { return *operator->(); }
   explicit operator bool() const { return m_object != nullptr; }
   bool isNull() const { return m_object == nullptr; }
-  friend bool operator==(const PzSmartPtr& a, const PzSmartPtr& b) { return a.m_object == b.m_object; }
+  friend bool operator==(const PzSmartPtr& a, const PzSmartPtr& b) {
+    return a.m_object == b.m_object;
+  }
   friend bool operator==(const PzSmartPtr& a, std::nullptr_t) { return a.m_object == nullptr; }
 
 private:

@@ -8,34 +8,62 @@ namespace Pzen {
 
 const char* statusName(ErrorStatus status) {
   switch (status) {
-  case eOk: return "eOk";
-  case eNotHandled: return "eNotHandled";
-  case eFailed: return "eFailed";
-  case eInvalidInput: return "eInvalidInput";
-  case eOutOfMemory: return "eOutOfMemory";
-  case eValueRefused: return "eValueRefused";
-  case eNodeNotInGraph: return "eNodeNotInGraph";
-  case eKeyNotFound: return "eKeyNotFound";
-  case eIndexOutOfRange: return "eIndexOutOfRange";
-  case eAlreadyPresent: return "eAlreadyPresent";
-  case eWrongObjectType: return "eWrongObjectType";
-  case eBadDxfData: return "eBadDxfData";
-  case eNotInThisGraph: return "eNotInThisGraph";
-  case eBadNullValueText: return "eBadNullValueText";
-  case eInvalidObjectId: return "eInvalidObjectId";
-  case ePropertyNotApplied: return "ePropertyNotApplied";
-  case eUnknownConnection: return "eUnknownConnection";
-  case eNotOpenForRead: return "eNotOpenForRead";
-  case eNotOpenForWrite: return "eNotOpenForWrite";
-  case eWasErased: return "eWasErased";
-  case eNullObjectId: return "eNullObjectId";
-  case eNoDatabase: return "eNoDatabase";
-  case eFilerError: return "eFilerError";
-  case eNotRegistered: return "eNotRegistered";
-  case eNotThatKindOfClass: return "eNotThatKindOfClass";
-  case eLoadFailed: return "eLoadFailed";
-  case eDuplicateKey: return "eDuplicateKey";
-  case eNotEmpty: return "eNotEmpty";
+  case eOk:
+    return "eOk";
+  case eNotHandled:
+    return "eNotHandled";
+  case eFailed:
+    return "eFailed";
+  case eInvalidInput:
+    return "eInvalidInput";
+  case eOutOfMemory:
+    return "eOutOfMemory";
+  case eValueRefused:
+    return "eValueRefused";
+  case eNodeNotInGraph:
+    return "eNodeNotInGraph";
+  case eKeyNotFound:
+    return "eKeyNotFound";
+  case eIndexOutOfRange:
+    return "eIndexOutOfRange";
+  case eAlreadyPresent:
+    return "eAlreadyPresent";
+  case eWrongObjectType:
+    return "eWrongObjectType";
+  case eBadDxfData:
+    return "eBadDxfData";
+  case eNotInThisGraph:
+    return "eNotInThisGraph";
+  case eBadNullValueText:
+    return "eBadNullValueText";
+  case eInvalidObjectId:
+    return "eInvalidObjectId";
+  case ePropertyNotApplied:
+    return "ePropertyNotApplied";
+  case eUnknownConnection:
+    return "eUnknownConnection";
+  case eNotOpenForRead:
+    return "eNotOpenForRead";
+  case eNotOpenForWrite:
+    return "eNotOpenForWrite";
+  case eWasErased:
+    return "eWasErased";
+  case eNullObjectId:
+    return "eNullObjectId";
+  case eNoDatabase:
+    return "eNoDatabase";
+  case eFilerError:
+    return "eFilerError";
+  case eNotRegistered:
+    return "eNotRegistered";
+  case eNotThatKindOfClass:
+    return "eNotThatKindOfClass";
+  case eLoadFailed:
+    return "eLoadFailed";
+  case eDuplicateKey:
+    return "eDuplicateKey";
+  case eNotEmpty:
+    return "eNotEmpty";
   }
   return "eUnknownStatus";
 }
@@ -53,7 +81,9 @@ PzError::PzError(Pzen::ErrorStatus status, std::wstring description)
 
 PzError::~PzError() = default;
 
-const char* PzError::what() const noexcept { return m_what.c_str(); }
+const char* PzError::what() const noexcept {
+  return m_what.c_str();
+}
 
 namespace {
 std::wstring conversionText(const PzRxClass* objectClass, const PzRxClass* wantedClass) {

@@ -17,20 +17,20 @@ namespace Pzen {
 /// used by the stand-in host only (see host/pzbase/README.md).
 enum ErrorStatus : int {
   eOk = 0,
-  eNotHandled = 1,           // the operation does nothing here
-  eFailed = 2,               // an evaluation aborted, an element answered false
-  eInvalidInput = 3,         // invalid input or a failed operation
-  eOutOfMemory = 6,          // growing an array failed
-  eValueRefused = 13,        // a linked variable refused a value
-  eNodeNotInGraph = 15,      // a node id is not in the graph (edge queries)
-  eKeyNotFound = 22,         // the key or entry is missing
-  eIndexOutOfRange = 24,     // index outside an array or table
-  eAlreadyPresent = 26,      // already there
-  eWrongObjectType = 46,     // the object is not of the class asked for
-  eBadDxfData = 52,          // bad DXF data
-  eNotInThisGraph = 221,     // the node does not belong to this graph
-  eBadNullValueText = 301,   // a user parameter's null-value text is wrong
-  eInvalidObjectId = 506,    // the object id is not valid, no reference or context
+  eNotHandled = 1,            // the operation does nothing here
+  eFailed = 2,                // an evaluation aborted, an element answered false
+  eInvalidInput = 3,          // invalid input or a failed operation
+  eOutOfMemory = 6,           // growing an array failed
+  eValueRefused = 13,         // a linked variable refused a value
+  eNodeNotInGraph = 15,       // a node id is not in the graph (edge queries)
+  eKeyNotFound = 22,          // the key or entry is missing
+  eIndexOutOfRange = 24,      // index outside an array or table
+  eAlreadyPresent = 26,       // already there
+  eWrongObjectType = 46,      // the object is not of the class asked for
+  eBadDxfData = 52,           // bad DXF data
+  eNotInThisGraph = 221,      // the node does not belong to this graph
+  eBadNullValueText = 301,    // a user parameter's null-value text is wrong
+  eInvalidObjectId = 506,     // the object id is not valid, no reference or context
   ePropertyNotApplied = 3144, // read-only property or value not applied
   eUnknownConnection = 20098, // a connection name the node does not have
 

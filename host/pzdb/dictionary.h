@@ -38,8 +38,7 @@ public:
   /// there. The dictionary becomes the object's owner; an object outside any
   /// drawing joins the dictionary's drawing. eNoDatabase when the
   /// dictionary is outside a drawing.
-  [[nodiscard]] Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object,
-                                        PzDbObjectId& id);
+  [[nodiscard]] Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object, PzDbObjectId& id);
   [[nodiscard]] Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object);
   /// Takes the entry out (the object is not erased); eKeyNotFound when absent.
   [[nodiscard]] Pzen::ErrorStatus remove(const PzString& key);

@@ -79,9 +79,10 @@ public:
   virtual Pzen::ErrorStatus updateAnonymousBlocks(PzDbObjectId blockTableRecordId) = 0;
   virtual void setPurgePreventerBlockId(PzDbObjectId dynamicBlockId,
                                         PzSmartPtr<PzDbDictionary> dictionary) = 0;
-  virtual Pzen::ErrorStatus getRepresentationEntities(
-      PzDbBlockReference* reference, const PzArray<PzDbObjectId>& definitionEntityIds,
-      PzArray<PzDbObjectId>& entityIds) = 0;
+  virtual Pzen::ErrorStatus
+  getRepresentationEntities(PzDbBlockReference* reference,
+                            const PzArray<PzDbObjectId>& definitionEntityIds,
+                            PzArray<PzDbObjectId>& entityIds) = 0;
 };
 
 /// The dynamic-blocks service a module publishes under "PzDynBlocksSvr".
@@ -93,8 +94,8 @@ public:
 
   virtual bool getPropertyInfo(const PzDbDynBlockReferenceProperty& property, unsigned& nodeId,
                                PzDbBlkParamPropertyDescriptor& descriptor) = 0;
-  virtual PzSmartPtr<PzDbBlockParameter> getPropertyParameter(
-      const PzDbDynBlockReferenceProperty& property) = 0;
+  virtual PzSmartPtr<PzDbBlockParameter>
+  getPropertyParameter(const PzDbDynBlockReferenceProperty& property) = 0;
   virtual void setAlternateEvaluationCallback(AlternateEvaluationCallback callback) = 0;
   virtual bool useAlternateEvaluation() = 0;
 };

@@ -25,9 +25,15 @@ PzDbProxyObjectImpl* impOf(const PzDbProxyObject* proxy) {
 PzDbProxyObject::PzDbProxyObject() : PzDbObject(new PzDbProxyObjectImpl) {}
 PzDbProxyObject::~PzDbProxyObject() = default;
 
-PzString PzDbProxyObject::originalClassName() const { return impOf(this)->className; }
-PzString PzDbProxyObject::originalDxfName() const { return impOf(this)->dxfName; }
-int PzDbProxyObject::originalDwgVersion() const { return impOf(this)->dwgVersion; }
+PzString PzDbProxyObject::originalClassName() const {
+  return impOf(this)->className;
+}
+PzString PzDbProxyObject::originalDxfName() const {
+  return impOf(this)->dxfName;
+}
+int PzDbProxyObject::originalDwgVersion() const {
+  return impOf(this)->dwgVersion;
+}
 const std::vector<std::uint8_t>& PzDbProxyObject::originalData() const {
   return impOf(this)->data;
 }

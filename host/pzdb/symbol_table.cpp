@@ -153,8 +153,7 @@ PzDbObjectId PzDbSymbolTableImpl::liveRecordNamed(const PzString& name) const {
   return PzDbObjectId();
 }
 
-void PzDbSymbolTableImpl::rename(const PzDbObjectId& id, const PzString& from,
-                                 const PzString& to) {
+void PzDbSymbolTableImpl::rename(const PzDbObjectId& id, const PzString& from, const PzString& to) {
   auto it = byName.find(from);
   if (it != byName.end()) {
     std::erase(it->second, id);
@@ -214,7 +213,9 @@ bool PzDbSymbolTable::has(const PzDbObjectId& id) const {
   return tableImpl(this)->records.contains(id) && !id.isErased();
 }
 
-bool PzDbSymbolTable::acceptsRecord(const PzDbSymbolTableRecord*) const { return true; }
+bool PzDbSymbolTable::acceptsRecord(const PzDbSymbolTableRecord*) const {
+  return true;
+}
 
 PzString PzDbSymbolTable::nameOnAdd(const PzDbSymbolTableRecord* record) {
   return recordImpl(record)->name;
@@ -248,7 +249,9 @@ Pzen::ErrorStatus PzDbSymbolTable::add(PzDbObjectId& id, PzDbSymbolTableRecord* 
   return recordAdded(record);
 }
 
-Pzen::ErrorStatus PzDbSymbolTable::recordAdded(PzDbSymbolTableRecord*) { return Pzen::eOk; }
+Pzen::ErrorStatus PzDbSymbolTable::recordAdded(PzDbSymbolTableRecord*) {
+  return Pzen::eOk;
+}
 
 Pzen::ErrorStatus PzDbSymbolTable::add(PzDbSymbolTableRecord* record) {
   PzDbObjectId id;

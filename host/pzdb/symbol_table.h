@@ -39,9 +39,8 @@ public:
   virtual bool done() const = 0;
   virtual void step(bool forward = true, bool skipErased = true) = 0;
   [[nodiscard]] virtual Pzen::ErrorStatus getRecordId(PzDbObjectId& id) const = 0;
-  [[nodiscard]] virtual Pzen::ErrorStatus getRecord(PzDbSymbolTableRecord*& record,
-                                                    PzDb::OpenMode mode,
-                                                    bool openErased = false) const = 0;
+  [[nodiscard]] virtual Pzen::ErrorStatus
+  getRecord(PzDbSymbolTableRecord*& record, PzDb::OpenMode mode, bool openErased = false) const = 0;
 };
 
 class PZDB_API PzDbSymbolTable : public PzDbObject {

@@ -58,10 +58,14 @@ TEST(PzHost, PrintsTheModuleObjectsOfADynamicBlock) {
   HostRun run = runHost("--module " PZ_MODULE_PATH);
   ASSERT_EQ(run.exitCode, 0);
   Objects objects = parse(run.output);
-  const std::vector<std::wstring> expected = {
-      L"SECTION",         L"ACAD_EVALUATION_GRAPH",      L"BLOCKPOINTPARAMETER",
-      L"BLOCKXYGRIP",     L"BLOCKMOVEACTION",            L"BLOCKGRIPLOCATIONCOMPONENT",
-      L"ENDSEC",          L"EOF"};
+  const std::vector<std::wstring> expected = {L"SECTION",
+                                              L"ACAD_EVALUATION_GRAPH",
+                                              L"BLOCKPOINTPARAMETER",
+                                              L"BLOCKXYGRIP",
+                                              L"BLOCKMOVEACTION",
+                                              L"BLOCKGRIPLOCATIONCOMPONENT",
+                                              L"ENDSEC",
+                                              L"EOF"};
   EXPECT_EQ(objects.records, expected);
   auto items = [&](int code) {
     std::vector<std::wstring> values;

@@ -1,8 +1,7 @@
 // The memory DWG filer: every item kind through every filer type, the
 // drawing-file filer's id stream, reads of the wrong kind or past the end,
 // malformed bytes, ids resolved in the filer's drawing, the filer attributes,
-// and the seed inputs of the dwg_stream_fuzz target (written to
-// $PZ_WRITE_CORPUS/dwg_stream_fuzz/ when that variable names a folder).
+// and whole streams of every kind read back from their bytes.
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 
@@ -544,11 +543,10 @@ TEST(DwgFilerUtil, PersistentModeAndVersionDefaultsAndSetters) {
 }
 
 // ---------------------------------------------------------------------------
-// Fuzz seeds
+// Whole streams
 
-// Each seed of dwg_stream_fuzz is a byte choosing the filer type (modulo
-// 10), then the bytes of a filer holding rounds of EveryKind.
-TEST_F(MemoryDwgFiler, FuzzSeedsReadBackWhole) {
+// Rounds of EveryKind written by one filer read back from its bytes alone.
+TEST_F(MemoryDwgFiler, StreamsOfEveryKindReadBackFromTheirBytes) {
   struct Seed {
     const char* name;
     PzDb::FilerType type;
@@ -560,12 +558,6 @@ TEST_F(MemoryDwgFiler, FuzzSeedsReadBackWhole) {
       {"defaults_undo", PzDb::kUndoFiler, {EveryKind()}},
       {"two_rounds_file", PzDb::kFileFiler, {extremes(), EveryKind()}},
   };
-  const char* corpusRoot = std::getenv("PZ_WRITE_CORPUS");
-  std::filesystem::path folder;
-  if (corpusRoot) {
-    folder = std::filesystem::path(corpusRoot) / "dwg_stream_fuzz";
-    std::filesystem::create_directories(folder);
-  }
   for (const Seed& seed : seeds) {
     SCOPED_TRACE(seed.name);
     PzDbMemoryDwgFiler writer(seed.type, &m_db);
@@ -577,15 +569,6 @@ TEST_F(MemoryDwgFiler, FuzzSeedsReadBackWhole) {
     for (const EveryKind& round : seed.rounds)
       round.expectRead(reader);
     EXPECT_TRUE(reader.atEnd());
-
-    if (corpusRoot) {
-      std::ofstream out(folder / seed.name, std::ios::binary);
-      char type = static_cast<char>(seed.type);
-      out.write(&type, 1);
-      out.write(reinterpret_cast<const char*>(body.data()),
-                static_cast<std::streamsize>(body.size()));
-      EXPECT_TRUE(out.good());
-    }
   }
 }
 

@@ -1,9 +1,8 @@
 // The text DXF filer: the lines each write puts out, round trips of every
 // item kind, point folding, push back, subclass markers and the end-of-object
 // peeks, result buffers in and out, CRLF text, malformed text and bad values,
-// ids resolved in the filer's drawing, and the seed inputs of the
-// dxf_text_fuzz target (written to $PZ_WRITE_CORPUS/dxf_text_fuzz/ when that
-// variable names a folder).
+// ids resolved in the filer's drawing, and whole texts of several objects
+// read back item by item, in LF and CRLF form.
 #include "pzdb/database.h"
 #include "pzdb/dxf_filer.h"
 
@@ -626,11 +625,10 @@ TEST(AsciiDxfFilerMalformed, ReadWithoutACurrentItemIsAFilerError) {
 }
 
 // ---------------------------------------------------------------------------
-// Fuzz seeds
+// Whole texts
 
-// Each seed of dxf_text_fuzz is a DXF text; each must read through to its
-// end without an error.
-TEST_F(AsciiDxfFiler, FuzzSeedsReadThrough) {
+// Texts of several objects read through to their end without an error.
+TEST_F(AsciiDxfFiler, WholeTextsReadThrough) {
   struct Seed {
     const char* name;
     std::function<void(PzDbAsciiDxfFiler&)> write;
@@ -690,12 +688,6 @@ TEST_F(AsciiDxfFiler, FuzzSeedsReadThrough) {
          f.wrString(0, L"EOF");
        }},
   };
-  const char* corpusRoot = std::getenv("PZ_WRITE_CORPUS");
-  std::filesystem::path folder;
-  if (corpusRoot) {
-    folder = std::filesystem::path(corpusRoot) / "dxf_text_fuzz";
-    std::filesystem::create_directories(folder);
-  }
   auto crlf = [](const std::string& text) {
     std::string out;
     for (char c : text)
@@ -715,11 +707,6 @@ TEST_F(AsciiDxfFiler, FuzzSeedsReadThrough) {
       while (PzSmartPtr<PzResBuf> rb = reader.rdResBuf())
         EXPECT_TRUE(rb->hasValue());
       EXPECT_EQ(reader.filerStatus(), Pzen::eOk);
-      if (corpusRoot) {
-        std::ofstream out(folder / name, std::ios::binary);
-        out << text;
-        EXPECT_TRUE(out.good());
-      }
     }
   }
 }
