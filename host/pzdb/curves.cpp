@@ -99,6 +99,45 @@ PzGePoint3d pointAtAngle(const PzDbCircleImpl* impl, double angle) {
   return impl->center + directionInPlane(angle, impl->normal) * impl->radius;
 }
 
+// The circle part's accessors, shared by circles and arcs: each checks that
+// `entity` is open for reading or writing, then reads or changes `impl`.
+PzGePoint3d centerOf(const PzDbEntity& entity, const PzDbCircleImpl* impl) {
+  entity.assertReadEnabled();
+  return impl->center;
+}
+
+void setCenterOf(PzDbEntity& entity, PzDbCircleImpl* impl, const PzGePoint3d& center) {
+  entity.assertWriteEnabled();
+  impl->center = center;
+}
+
+double radiusOf(const PzDbEntity& entity, const PzDbCircleImpl* impl) {
+  entity.assertReadEnabled();
+  return impl->radius;
+}
+
+Pzen::ErrorStatus setRadiusOf(PzDbEntity& entity, PzDbCircleImpl* impl, double radius) {
+  if (!(radius >= 0.0))
+    return Pzen::eInvalidInput;
+  entity.assertWriteEnabled();
+  impl->radius = radius;
+  return Pzen::eOk;
+}
+
+PzGeVector3d normalOf(const PzDbEntity& entity, const PzDbCircleImpl* impl) {
+  entity.assertReadEnabled();
+  return impl->normal;
+}
+
+Pzen::ErrorStatus setNormalOf(PzDbEntity& entity, PzDbCircleImpl* impl,
+                              const PzGeVector3d& normal) {
+  if (normal.isZeroLength())
+    return Pzen::eInvalidInput;
+  entity.assertWriteEnabled();
+  impl->normal = normal.normal();
+  return Pzen::eOk;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -246,39 +285,27 @@ PzDbCircleImpl* PzDbCircle::circleImpl() const {
 }
 
 PzGePoint3d PzDbCircle::center() const {
-  assertReadEnabled();
-  return circleImpl()->center;
+  return centerOf(*this, circleImpl());
 }
 
 void PzDbCircle::setCenter(const PzGePoint3d& center) {
-  assertWriteEnabled();
-  circleImpl()->center = center;
+  setCenterOf(*this, circleImpl(), center);
 }
 
 double PzDbCircle::radius() const {
-  assertReadEnabled();
-  return circleImpl()->radius;
+  return radiusOf(*this, circleImpl());
 }
 
 Pzen::ErrorStatus PzDbCircle::setRadius(double radius) {
-  if (!(radius >= 0.0))
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  circleImpl()->radius = radius;
-  return Pzen::eOk;
+  return setRadiusOf(*this, circleImpl(), radius);
 }
 
 PzGeVector3d PzDbCircle::normal() const {
-  assertReadEnabled();
-  return circleImpl()->normal;
+  return normalOf(*this, circleImpl());
 }
 
 Pzen::ErrorStatus PzDbCircle::setNormal(const PzGeVector3d& normal) {
-  if (normal.isZeroLength())
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  circleImpl()->normal = normal.normal();
-  return Pzen::eOk;
+  return setNormalOf(*this, circleImpl(), normal);
 }
 
 Pzen::ErrorStatus PzDbCircle::transformBy(const PzGeMatrix3d& matrix) {
@@ -368,39 +395,27 @@ PzDbArcImpl* PzDbArc::arcImpl() const {
 }
 
 PzGePoint3d PzDbArc::center() const {
-  assertReadEnabled();
-  return arcImpl()->center;
+  return centerOf(*this, arcImpl());
 }
 
 void PzDbArc::setCenter(const PzGePoint3d& center) {
-  assertWriteEnabled();
-  arcImpl()->center = center;
+  setCenterOf(*this, arcImpl(), center);
 }
 
 double PzDbArc::radius() const {
-  assertReadEnabled();
-  return arcImpl()->radius;
+  return radiusOf(*this, arcImpl());
 }
 
 Pzen::ErrorStatus PzDbArc::setRadius(double radius) {
-  if (!(radius >= 0.0))
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  arcImpl()->radius = radius;
-  return Pzen::eOk;
+  return setRadiusOf(*this, arcImpl(), radius);
 }
 
 PzGeVector3d PzDbArc::normal() const {
-  assertReadEnabled();
-  return arcImpl()->normal;
+  return normalOf(*this, arcImpl());
 }
 
 Pzen::ErrorStatus PzDbArc::setNormal(const PzGeVector3d& normal) {
-  if (normal.isZeroLength())
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  arcImpl()->normal = normal.normal();
-  return Pzen::eOk;
+  return setNormalOf(*this, arcImpl(), normal);
 }
 
 double PzDbArc::startAngle() const {

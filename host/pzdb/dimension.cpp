@@ -65,6 +65,23 @@ void moveAlignedStretchPoints(PzDbAlignedDimensionImpl* impl, const std::vector<
 
 constexpr int kStretchPointCount = 4;
 
+// The definition points' accessors, shared by both linear kinds: each checks
+// that `entity` is open for reading or writing, then reads or changes the
+// point `field` of its implementation.
+using AlignedPoint = PzGePoint3d PzDbAlignedDimensionImpl::*;
+
+PzGePoint3d alignedPointOf(const PzDbEntity& entity, const PzDbAlignedDimensionImpl* impl,
+                           AlignedPoint field) {
+  entity.assertReadEnabled();
+  return impl->*field;
+}
+
+void setAlignedPointOf(PzDbEntity& entity, PzDbAlignedDimensionImpl* impl, AlignedPoint field,
+                       const PzGePoint3d& point) {
+  entity.assertWriteEnabled();
+  impl->*field = point;
+}
+
 void dwgOutAlignedPart(PzDbDwgFiler* filer, const AlignedPart& part) {
   filer->wrPoint3d(part.xLine1Point);
   filer->wrPoint3d(part.xLine2Point);
@@ -252,33 +269,27 @@ PzDbAlignedDimensionImpl* PzDbAlignedDimension::alignedImpl() const {
 }
 
 PzGePoint3d PzDbAlignedDimension::xLine1Point() const {
-  assertReadEnabled();
-  return alignedImpl()->xLine1Point;
+  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine1Point);
 }
 
 void PzDbAlignedDimension::setXLine1Point(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  alignedImpl()->xLine1Point = point;
+  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine1Point, point);
 }
 
 PzGePoint3d PzDbAlignedDimension::xLine2Point() const {
-  assertReadEnabled();
-  return alignedImpl()->xLine2Point;
+  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine2Point);
 }
 
 void PzDbAlignedDimension::setXLine2Point(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  alignedImpl()->xLine2Point = point;
+  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine2Point, point);
 }
 
 PzGePoint3d PzDbAlignedDimension::dimLinePoint() const {
-  assertReadEnabled();
-  return alignedImpl()->dimLinePoint;
+  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint);
 }
 
 void PzDbAlignedDimension::setDimLinePoint(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  alignedImpl()->dimLinePoint = point;
+  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint, point);
 }
 
 double PzDbAlignedDimension::measurement() const {
@@ -361,33 +372,27 @@ PzDbRotatedDimensionImpl* PzDbRotatedDimension::rotatedImpl() const {
 }
 
 PzGePoint3d PzDbRotatedDimension::xLine1Point() const {
-  assertReadEnabled();
-  return rotatedImpl()->xLine1Point;
+  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine1Point);
 }
 
 void PzDbRotatedDimension::setXLine1Point(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  rotatedImpl()->xLine1Point = point;
+  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine1Point, point);
 }
 
 PzGePoint3d PzDbRotatedDimension::xLine2Point() const {
-  assertReadEnabled();
-  return rotatedImpl()->xLine2Point;
+  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine2Point);
 }
 
 void PzDbRotatedDimension::setXLine2Point(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  rotatedImpl()->xLine2Point = point;
+  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine2Point, point);
 }
 
 PzGePoint3d PzDbRotatedDimension::dimLinePoint() const {
-  assertReadEnabled();
-  return rotatedImpl()->dimLinePoint;
+  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint);
 }
 
 void PzDbRotatedDimension::setDimLinePoint(const PzGePoint3d& point) {
-  assertWriteEnabled();
-  rotatedImpl()->dimLinePoint = point;
+  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint, point);
 }
 
 double PzDbRotatedDimension::rotation() const {

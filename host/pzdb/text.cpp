@@ -47,6 +47,17 @@ PzGeVector3d projectedDirection(const PzGeVector3d& direction, const PzGeVector3
   return (direction - normal * along).normal();
 }
 
+// The setter of a length that may not be negative (a height, a width),
+// shared by both kinds of text: eInvalidInput, nothing changed, for a
+// negative value; else `entity` is opened for writing and `field` set.
+Pzen::ErrorStatus setNonNegative(PzDbEntity& entity, double& field, double value) {
+  if (!(value >= 0.0))
+    return Pzen::eInvalidInput;
+  entity.assertWriteEnabled();
+  field = value;
+  return Pzen::eOk;
+}
+
 // A single-line text as filed.
 struct TextData {
   PzGePoint3d position;
@@ -136,11 +147,7 @@ double PzDbText::height() const {
 }
 
 Pzen::ErrorStatus PzDbText::setHeight(double height) {
-  if (!(height >= 0.0))
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  textImpl()->height = height;
-  return Pzen::eOk;
+  return setNonNegative(*this, textImpl()->height, height);
 }
 
 double PzDbText::rotation() const {
@@ -411,11 +418,7 @@ double PzDbMText::width() const {
 }
 
 Pzen::ErrorStatus PzDbMText::setWidth(double width) {
-  if (!(width >= 0.0))
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  mtextImpl()->width = width;
-  return Pzen::eOk;
+  return setNonNegative(*this, mtextImpl()->width, width);
 }
 
 double PzDbMText::textHeight() const {
@@ -424,11 +427,7 @@ double PzDbMText::textHeight() const {
 }
 
 Pzen::ErrorStatus PzDbMText::setTextHeight(double height) {
-  if (!(height >= 0.0))
-    return Pzen::eInvalidInput;
-  assertWriteEnabled();
-  mtextImpl()->textHeight = height;
-  return Pzen::eOk;
+  return setNonNegative(*this, mtextImpl()->textHeight, height);
 }
 
 PzString PzDbMText::contents() const {
