@@ -54,12 +54,21 @@ bool PzDbEvalExpr::equals(const PzDbEvalExpr* other) const {
   return other && other->isA() == isA();
 }
 
+Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression, const PzDbDatabase* database) {
+  if (!expression->objectId().isNull())
+    return Pzen::eAlreadyPresent;
+  if (!database)
+    return Pzen::eNoDatabase;
+  // A handed-over object belongs to its drawing: no drawing takes it again.
+  if (PzDbSystemInternals::getImpObject(expression)->isRetired())
+    return Pzen::eInvalidInput;
+  return Pzen::eOk;
+}
+
 Pzen::ErrorStatus PzDbEvalExpr::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
   try {
-    if (!objectId().isNull())
-      return Pzen::eAlreadyPresent;
-    if (!database)
-      return Pzen::eNoDatabase;
+    if (Pzen::ErrorStatus refusal = postRefusalOf(this, database); refusal != Pzen::eOk)
+      return refusal;
     Pzen::ErrorStatus status = database->addPzDbObject(this);
     if (status != Pzen::eOk)
       return status;

@@ -44,9 +44,10 @@ public:
   [[nodiscard]] virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context);
   /// True when both expressions are of the same runtime class.
   virtual bool equals(const PzDbEvalExpr* other) const;
-  /// Adds an in-memory expression to `database`. eAlreadyPresent when it has
-  /// an object id already, eNoDatabase for a null database, the add's
-  /// status when it fails. `id` is not written: read objectId() afterwards.
+  /// Adds an in-memory expression to `database`; the refusals of
+  /// postRefusalOf change nothing. `id` is not written: read objectId()
+  /// afterwards. An override refuses what postRefusalOf refuses and nothing
+  /// else, so that a graph posting its nodes can check them all first.
   [[nodiscard]] virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
 
   /// The node id in the owning graph (0 until added). Read access.
@@ -136,6 +137,13 @@ protected:
 /// The graph that holds `expression` (read access asserted), or null when
 /// there is none or finding it raised a PzError.
 PZDYN_API PzSmartPtr<PzDbEvalGraph> owningGraphOf(const PzDbEvalExpr* expression);
+
+/// What `expression`'s postInDatabase into `database` refuses with before
+/// it changes anything: eAlreadyPresent for an expression in a drawing,
+/// eNoDatabase for a null database, eInvalidInput for one handed over to
+/// another object; eOk when the expression would be posted.
+PZDYN_API Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression,
+                                          const PzDbDatabase* database);
 
 /// The DWG type code an expression files for a value (1, 70, 90, 40, 11, 91
 /// or -9999 for none and for kinds it does not file).

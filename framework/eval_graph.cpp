@@ -382,12 +382,26 @@ bool hasValidNodeIds(const PzArray<PzDbEvalGraphNode>& nodes, unsigned lastNodeI
   return true;
 }
 
-bool hasValidEdgeEnds(const PzArray<Edge>& edges, int nodeCount) {
+// Edge ends and partners in range; at most one edge per ordered pair, each
+// with a count of at least 1; an edge flagged bidirectional exactly when it
+// names a partner, the partner naming it back with the ends swapped.
+bool hasValidEdges(const PzArray<Edge>& edges, int nodeCount) {
+  std::unordered_set<std::uint64_t> pairs;
+  pairs.reserve(static_cast<std::size_t>(edges.length()));
   for (int i = 0; i < edges.length(); ++i) {
     const Edge& edge = edges[i];
-    if (!inRange(edge.fromIndex, nodeCount) || !inRange(edge.toIndex, nodeCount))
+    if (!inRange(edge.fromIndex, nodeCount) || !inRange(edge.toIndex, nodeCount) ||
+        edge.refCount < 1)
       return false;
-    if (edge.reverseEdge == -1)
+    if (!pairs
+             .insert(endsKey(static_cast<unsigned>(edge.fromIndex),
+                             static_cast<unsigned>(edge.toIndex)))
+             .second)
+      return false;
+    const bool bidirectional = (edge.flags & Edge::kEdgeBidirectional) != 0;
+    if (bidirectional != (edge.reverseEdge != -1))
+      return false;
+    if (!bidirectional)
       continue;
     if (!inRange(edge.reverseEdge, edges.length()))
       return false;
@@ -399,34 +413,38 @@ bool hasValidEdgeEnds(const PzArray<Edge>& edges, int nodeCount) {
   return true;
 }
 
-} // namespace
-
-bool PzDbEvalGraphImpl::hasConsistentTables() const {
-  if (!hasValidNodeIds(m_nodes, lastNodeId) || !hasValidEdgeEnds(m_edges, m_nodes.length()))
-    return false;
-  // Rebuild the lists from the edge ends alone and compare.
+// Every list links exactly its node's edges in table order: the lists are
+// rebuilt from the edge ends alone and compared.
+bool hasLinkedLists(const PzArray<PzDbEvalGraphNode>& nodes, const PzArray<Edge>& edges) {
   PzArray<PzDbEvalGraphNode> expectedNodes;
-  expectedNodes.setLogicalLength(m_nodes.length());
-  PzArray<Edge> expectedEdges = m_edges;
+  expectedNodes.setLogicalLength(nodes.length());
+  PzArray<Edge> expectedEdges = edges;
   for (int i = 0; i < expectedEdges.length(); ++i) {
     linkOutgoing(expectedNodes, expectedEdges, i);
     linkIncoming(expectedNodes, expectedEdges, i);
   }
-  for (int i = 0; i < m_nodes.length(); ++i) {
-    const PzDbEvalGraphNode& a = m_nodes[i];
+  for (int i = 0; i < nodes.length(); ++i) {
+    const PzDbEvalGraphNode& a = nodes[i];
     const PzDbEvalGraphNode& b = expectedNodes[i];
     if (a.firstIncoming != b.firstIncoming || a.lastIncoming != b.lastIncoming ||
         a.firstOutgoing != b.firstOutgoing || a.lastOutgoing != b.lastOutgoing)
       return false;
   }
-  for (int i = 0; i < m_edges.length(); ++i) {
-    const Edge& a = m_edges[i];
+  for (int i = 0; i < edges.length(); ++i) {
+    const Edge& a = edges[i];
     const Edge& b = expectedEdges[i];
     if (a.prevIncoming != b.prevIncoming || a.nextIncoming != b.nextIncoming ||
         a.prevOutgoing != b.prevOutgoing || a.nextOutgoing != b.nextOutgoing)
       return false;
   }
   return true;
+}
+
+} // namespace
+
+bool PzDbEvalGraphImpl::verify() const {
+  return hasValidNodeIds(m_nodes, lastNodeId) && hasValidEdges(m_edges, m_nodes.length()) &&
+         hasLinkedLists(m_nodes, m_edges);
 }
 
 // ---------------------------------------------------------------------------
@@ -889,30 +907,52 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
 // ---------------------------------------------------------------------------
 // Moving an in-memory graph into a drawing
 
+namespace {
+
+/// The first refusal among the nodes a working copy holds (see
+/// postRefusalOf); eOk when every node would be posted.
+Pzen::ErrorStatus nodePostRefusal(const PzDbEvalGraphImpl& impl, const PzDbDatabase* database) {
+  for (const PzDbEvalGraphNode& record : impl.nodes())
+    if (record.object)
+      if (Pzen::ErrorStatus refusal = postRefusalOf(record.object.get(), database);
+          refusal != Pzen::eOk)
+        return refusal;
+  return Pzen::eOk;
+}
+
+} // namespace
+
 Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
   try {
     if (!objectId().isNull())
       return Pzen::eAlreadyPresent;
     if (!database)
       return Pzen::eNoDatabase;
+    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    // All or nothing: a drawing takes back no object, so every node is
+    // checked before the graph or any node enters the drawing.
+    if (!impl->databaseResident)
+      if (Pzen::ErrorStatus refusal = nodePostRefusal(*impl, database); refusal != Pzen::eOk)
+        return refusal;
     Pzen::ErrorStatus status = database->addPzDbObject(this);
     if (status != Pzen::eOk)
       return status;
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
     if (impl->databaseResident)
       return Pzen::eOk;
-    for (int i = 0; i < impl->nodes().length(); ++i) {
-      PzSmartPtr<PzDbEvalExpr> node = impl->nodes()[i].object;
-      const PzDbObjectId heldId = impl->nodes()[i].id;
-      impl->setRecordNode(i, heldId, nullptr);
-      if (!node)
+    // The records keep their pointers until every node is posted.
+    for (const PzDbEvalGraphNode& record : impl->nodes()) {
+      if (!record.object)
         continue;
-      PzDbObjectId nodeId;
-      status = node->postInDatabase(nodeId, database);
-      if (status != Pzen::eOk && status != Pzen::eAlreadyPresent)
+      PzDbObjectId unused;
+      status = record.object->postInDatabase(unused, database);
+      if (status != Pzen::eOk)
         return status;
-      impl->setRecordNode(i, node->objectId(), nullptr);
-      (void)node->setOwnerId(objectId());
+    }
+    for (int i = 0; i < impl->nodes().length(); ++i) {
+      const PzSmartPtr<PzDbEvalExpr> node = impl->nodes()[i].object;
+      impl->setRecordNode(i, node ? node->objectId() : PzDbObjectId(), nullptr);
+      if (node)
+        (void)node->setOwnerId(objectId());
     }
     impl->databaseResident = true;
     return Pzen::eOk;
@@ -1130,7 +1170,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgInFields(PzDbDwgFiler* filer) {
   }
   unsigned previousLastNodeId = lastNodeId;
   lastNodeId = readLastNodeId;
-  if (!counted || !hasConsistentTables()) {
+  if (!counted || !verify()) {
     clearTables();
     lastNodeId = previousLastNodeId;
     return Pzen::eFilerError;
@@ -1214,13 +1254,14 @@ bool readDxfNodes(PzDbDxfFilerWrap& wrap, PzArray<PzDbEvalGraphNode>& nodes) {
 }
 
 // Edges: (92 index) then nine groups each; the first item out of that order
-// ends the edges, is given back, and drops the edge it interrupted.
-void readDxfEdges(PzDbDxfFilerWrap& wrap, PzArray<Edge>& edges) {
+// ends the edges and is given back. True when it interrupted an edge, which
+// is dropped.
+bool readDxfEdges(PzDbDxfFilerWrap& wrap, PzArray<Edge>& edges) {
   static constexpr int kCodes[] = {93, 94, 91, 91, 92, 92, 92, 92, 92};
   while (!wrap.atSubclassEnd()) {
     if (wrap.nextItem() != 92) {
       wrap.pushBackItem();
-      return;
+      return false;
     }
     Edge edge;
     std::int32_t* fields[] = {&edge.flags,        &edge.refCount,     &edge.fromIndex,
@@ -1229,11 +1270,46 @@ void readDxfEdges(PzDbDxfFilerWrap& wrap, PzArray<Edge>& edges) {
     for (std::size_t k = 0; k < std::size(kCodes); ++k) {
       if (wrap.nextItem() != kCodes[k]) {
         wrap.pushBackItem();
-        return;
+        return true;
       }
       *fields[k] = wrap.rdInt32();
     }
     edges.append(edge);
+  }
+  return false;
+}
+
+// After an interrupted edge list: the links that name an edge past those
+// read are dropped, as removing those edges would drop them. Lists hold
+// their edges in table order, so such an edge ends every list it is in:
+// the edge before it becomes the list's last. A half whose partner was not
+// read becomes an ordinary edge. Links of any other kind are left for the
+// table check.
+void dropUnreadEdges(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges) {
+  const int read = edges.length();
+  auto unread = [read](std::int32_t index) { return index >= read; };
+  for (PzDbEvalGraphNode& node : nodes) {
+    if (unread(node.firstIncoming))
+      node.firstIncoming = node.lastIncoming = -1;
+    if (unread(node.firstOutgoing))
+      node.firstOutgoing = node.lastOutgoing = -1;
+  }
+  for (int i = 0; i < read; ++i) {
+    Edge& edge = edges[i];
+    if (unread(edge.nextIncoming)) {
+      edge.nextIncoming = -1;
+      if (inRange(edge.toIndex, nodes.length()) && unread(nodes[edge.toIndex].lastIncoming))
+        nodes[edge.toIndex].lastIncoming = i;
+    }
+    if (unread(edge.nextOutgoing)) {
+      edge.nextOutgoing = -1;
+      if (inRange(edge.fromIndex, nodes.length()) && unread(nodes[edge.fromIndex].lastOutgoing))
+        nodes[edge.fromIndex].lastOutgoing = i;
+    }
+    if (unread(edge.reverseEdge)) {
+      edge.reverseEdge = -1;
+      edge.flags &= ~Edge::kEdgeBidirectional;
+    }
   }
 }
 
@@ -1250,15 +1326,15 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfInFields(PzDbDxfFiler* filer) {
   bool ok = wrap.atSubclassData(PzDbEvalGraph::desc()->name()) &&
             readGroup(wrap, 96, readLastNodeId) && readGroup(wrap, 97, dropped) &&
             readDxfNodes(wrap, m_nodes);
-  if (ok)
-    readDxfEdges(wrap, m_edges);
+  if (ok && readDxfEdges(wrap, m_edges))
+    dropUnreadEdges(m_nodes, m_edges);
   if (filer->filerStatus() != Pzen::eOk) {
     clearTables();
     return filer->filerStatus();
   }
   unsigned previousLastNodeId = lastNodeId;
   lastNodeId = static_cast<unsigned>(readLastNodeId);
-  if (!ok || !hasConsistentTables()) {
+  if (!ok || !verify()) {
     clearTables();
     lastNodeId = previousLastNodeId;
     return Pzen::eBadDxfData;

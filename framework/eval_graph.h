@@ -163,7 +163,8 @@ public:
   /// Moves an in-memory graph and its nodes into `database` once; a working
   /// copy becomes a definition graph holding its nodes' ids. `id` is not
   /// written. eAlreadyPresent when the graph has an object id, eNoDatabase
-  /// for a null database.
+  /// for a null database; a node that would refuse (postRefusalOf) answers
+  /// its refusal before anything changes, so the copy stays as it was.
   [[nodiscard]] virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
 
   // Finding, creating and removing a graph under a dictionary key of an
@@ -265,17 +266,21 @@ public:
   /// not an expression.
   PzSmartPtr<PzDbEvalExpr> openNode(int index, PzDb::OpenMode mode) const;
   /// Whether the tables keep every invariant the editing code relies on:
-  /// node ids distinct and within 1..lastNodeId, edge ends and reverseEdge
-  /// in range and mutual, every list linking exactly its edges in table
-  /// order.
-  bool hasConsistentTables() const;
+  /// node ids distinct and within 1..lastNodeId; edge ends in range; at
+  /// most one edge per ordered pair, each with a count of at least 1; an
+  /// edge flagged bidirectional exactly when it names a partner, the two
+  /// halves naming each other; every list linking exactly its node's edges
+  /// in table order. Both readers refuse tables it does not accept.
+  bool verify() const;
   /// Empties both tables and the active list.
   void clearTables();
 
   /// Readers replace both tables and end the activation. Tables that break
-  /// an invariant (see hasConsistentTables) leave both tables empty and
-  /// lastNodeId as it was, and answer eFilerError (DWG) or eBadDxfData
-  /// (DXF).
+  /// an invariant (see verify) leave both tables empty and lastNodeId as it
+  /// was, and answer eFilerError (DWG) or eBadDxfData (DXF). DXF edges end
+  /// at the first item out of order, which is given back; an edge it
+  /// interrupts is dropped with every edge after it, and the lists and
+  /// partners that named them are cut as removing them would cut them.
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;

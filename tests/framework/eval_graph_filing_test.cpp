@@ -199,6 +199,21 @@ const TableFault kTableFaults[] = {
        g.editNodes()[2].firstOutgoing = 3;
        g.editEdges()[3].prevOutgoing = -1;
      }},
+    {"edge count zero", [](PzDbEvalGraphImpl& g) { g.editEdges()[0].refCount = 0; }},
+    {"edge count negative", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].refCount = -1; }},
+    {"same ordered pair twice",
+     [](PzDbEvalGraphImpl& g) {
+       g.editEdges()[3].fromIndex = 0;
+       g.editEdges()[3].toIndex = 1;
+       g.rebuildEdgeLists();
+     }},
+    {"bidirectional flag without a partner",
+     [](PzDbEvalGraphImpl& g) {
+       g.editEdges()[1].reverseEdge = -1;
+       g.editEdges()[2].reverseEdge = -1;
+     }},
+    {"partner without the bidirectional flag",
+     [](PzDbEvalGraphImpl& g) { g.editEdges()[1].flags = 0; }},
     {"node id above lastNodeId", [](PzDbEvalGraphImpl& g) { g.lastNodeId = 2; }},
     {"node id twice", [](PzDbEvalGraphImpl& g) { g.editNodes()[2].nodeId = 1; }},
     {"node id zero", [](PzDbEvalGraphImpl& g) { g.editNodes()[1].nodeId = 0; }},
@@ -309,6 +324,61 @@ TEST_F(EvalGraphFiling, DxfRoundTrip) {
   EXPECT_EQ(nodesOf(read), expected);
   EXPECT_EQ(edgesOf(read), edgesOf(impl()));
   EXPECT_EQ(in.nextItem(), 0); // the reader stops at the end of its section
+}
+
+TEST_F(EvalGraphFiling, DxfEdgesCutShortAreDroppedFromTheNodeLists) {
+  PzDbAsciiDxfFiler out(&fixture.database());
+  ASSERT_EQ(graph()->dxfOutFields(&out), Pzen::eOk);
+  const Items items = itemsOf(out.text());
+  // The first item of edge `e`: its (92 index) item, ten items per edge.
+  const std::size_t firstEdge = items.size() - 4 * 10;
+  auto edgeStart = [&](int e) { return firstEdge + static_cast<std::size_t>(e) * 10; };
+  ASSERT_EQ(items[edgeStart(0)], std::make_pair(92, std::string("0")));
+  struct Case {
+    std::string name;
+    std::size_t cut; // the items kept
+    Items after;     // what follows the cut
+    std::vector<std::string> edges;
+    int nextCode;
+  };
+  const Case cases[] = {
+      {"last edge cut after its count",
+       edgeStart(3) + 3,
+       {{0, "ENDSEC"}},
+       {"1>2 x1", "2>3 x1 bi", "3>2 x1 bi blocked"},
+       0},
+      {"last edge cut before its last item",
+       edgeStart(3) + 9,
+       {{1001, "APP"}},
+       {"1>2 x1", "2>3 x1 bi", "3>2 x1 bi blocked"},
+       1001},
+      {"last edge cut after its index",
+       edgeStart(3) + 1,
+       {},
+       {"1>2 x1", "2>3 x1 bi", "3>2 x1 bi blocked"},
+       -1},
+      {"second half of a pair cut: the first becomes a plain edge",
+       edgeStart(2) + 5,
+       {{40, "1.5"}},
+       {"1>2 x1", "2>3 x1"},
+       40},
+      {"first half of a pair cut", edgeStart(1) + 2, {}, {"1>2 x1"}, -1},
+      {"first edge cut", edgeStart(0) + 4, {}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Items cut(items.begin(), items.begin() + static_cast<long>(c.cut));
+    cut.insert(cut.end(), c.after.begin(), c.after.end());
+    PzDbAsciiDxfFiler in(textOf(cut), &fixture.database());
+    PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
+    ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
+    const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(copy.get());
+    EXPECT_EQ(read.lastNodeId, 3u);
+    EXPECT_EQ(read.nodes().length(), 3);
+    EXPECT_EQ(edgeSummary(read), c.edges);
+    EXPECT_EQ(edgeTableFault(read), "");
+    EXPECT_EQ(in.nextItem(), c.nextCode);
+  }
 }
 
 // The items of a two-node graph without edges after the host part.

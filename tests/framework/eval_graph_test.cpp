@@ -1096,6 +1096,67 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseMovesTheCopyAndItsNodes) {
   EXPECT_EQ(copy->postInDatabase(unused, &fixture.database()), Pzen::eAlreadyPresent);
 }
 
+TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas) {
+  PzDbDatabase other;
+  struct Case {
+    const char* name;
+    int record;
+    std::function<PzSmartPtr<PzDbTestEvalExpr>(PzDbDatabase&, PzDbDatabase&)> refusing;
+    Pzen::ErrorStatus status;
+  };
+  auto residentIn = [](PzDbDatabase& database) {
+    PzSmartPtr<PzDbTestEvalExpr> node = PzDbTestEvalExpr::create();
+    EXPECT_EQ(database.addPzDbObject(node.get()), Pzen::eOk);
+    return node;
+  };
+  const Case cases[] = {
+      {"first node already in the drawing", 0,
+       [&](PzDbDatabase& same, PzDbDatabase&) { return residentIn(same); }, Pzen::eAlreadyPresent},
+      {"middle node in another drawing", 1,
+       [&](PzDbDatabase&, PzDbDatabase& elsewhere) { return residentIn(elsewhere); },
+       Pzen::eAlreadyPresent},
+      {"last node handed over to another object", 2,
+       [&](PzDbDatabase& same, PzDbDatabase&) {
+         PzSmartPtr<PzDbTestEvalExpr> node = residentIn(same);
+         PzSmartPtr<PzDbTestEvalExpr> successor = PzDbTestEvalExpr::create();
+         EXPECT_EQ(node->handOverTo(successor.get()), Pzen::eOk);
+         return node;
+       },
+       Pzen::eInvalidInput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
+    PzDbEvalGraphImpl& copied = *PzDbEvalGraphImpl::getImpl(copy.get());
+    PzSmartPtr<PzDbTestEvalExpr> refusing = c.refusing(fixture.database(), other);
+    copied.setRecordNode(c.record, PzDbObjectId(), refusing);
+    std::vector<PzDbEvalExpr*> held;
+    for (const PzDbEvalGraphNode& record : copied.nodes())
+      held.push_back(record.object.get());
+    const std::size_t objects = fixture.database().allObjectIds().size();
+
+    PzDbObjectId unused;
+    EXPECT_EQ(copy->postInDatabase(unused, &fixture.database()), c.status);
+    EXPECT_TRUE(copy->objectId().isNull());
+    EXPECT_FALSE(copied.databaseResident);
+    EXPECT_EQ(fixture.database().allObjectIds().size(), objects);
+    for (int i = 0; i < copied.nodes().length(); ++i) {
+      SCOPED_TRACE(i);
+      const PzDbEvalGraphNode& record = copied.nodes()[i];
+      EXPECT_TRUE(record.id.isNull());
+      EXPECT_EQ(record.object.get(), held[static_cast<std::size_t>(i)]);
+      PzDbObject* node = nullptr;
+      EXPECT_EQ(copy->getNode(record.nodeId, PzDb::kForRead, node), Pzen::eOk);
+      EXPECT_EQ(node, held[static_cast<std::size_t>(i)]);
+      if (i != c.record) {
+        EXPECT_TRUE(node->objectId().isNull());
+        EXPECT_EQ(owningGraphOf(static_cast<PzDbEvalExpr*>(node)).get(), copy.get());
+      }
+    }
+    EXPECT_EQ(edgeTableFault(copied), "");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The block record a graph stands for
 
