@@ -3,7 +3,7 @@
 // instance-data header and the class-name hash behind it.
 #include "framework/block_element.h"
 
-#include "framework/dxf_section.h"
+#include "framework/section_reader.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
@@ -72,6 +72,50 @@ PzSmartPtr<PzResBuf> instanceDataHeader(const PzDbBlockElement* element) {
 bool isHashItem(const PzResBuf* item, std::int32_t hash) {
   return item && item->restype() == 1071 && item->getInt32() == hash;
 }
+
+// The element's section as filed: (string name)(int32 version)(int32
+// maintenance version)(int32 spare); DXF 300, 98, 99 and 1071.
+struct ElementData {
+  explicit ElementData(const PzDbBlockElementImpl& impl)
+      : name(impl.name), savedVersion(impl.savedVersion),
+        savedMaintenanceVersion(impl.savedMaintenanceVersion), unk5(impl.unk5) {}
+  void copyInto(PzDbBlockElementImpl& impl) const {
+    impl.name = name;
+    impl.savedVersion = savedVersion;
+    impl.savedMaintenanceVersion = savedMaintenanceVersion;
+    impl.unk5 = unk5;
+  }
+  void readDwg(PzDbDwgFiler* filer) {
+    name = filer->rdString();
+    savedVersion = filer->rdInt32();
+    savedMaintenanceVersion = filer->rdInt32();
+    unk5 = filer->rdInt32();
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
+    case 98:
+      savedVersion = wrap.rdInt32();
+      break;
+    case 99:
+      savedMaintenanceVersion = wrap.rdInt32();
+      break;
+    case 300:
+      name = wrap.rdString();
+      break;
+    case 1071:
+      unk5 = wrap.rdInt32();
+      break;
+    default:
+      break;
+    }
+    return Pzen::eOk;
+  }
+
+  PzString name;
+  std::int32_t savedVersion;
+  std::int32_t savedMaintenanceVersion;
+  std::int32_t unk5;
+};
 
 } // namespace
 
@@ -266,21 +310,9 @@ Pzen::ErrorStatus PzDbBlockElement::dwgOutFields(PzDbDwgFiler* filer) const {
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dwgInFields(PzDbDwgFiler* filer) {
-  // The element part is read whatever the parts before it answered; a
-  // broken stream leaves the element's fields as they were.
+  // The element part is read whatever the parts before it answered.
   (void)PzDbEvalConnectable::dwgInFields(filer);
-  PzString name = filer->rdString();
-  std::int32_t version = filer->rdInt32();
-  std::int32_t maintenanceVersion = filer->rdInt32();
-  std::int32_t unk5 = filer->rdInt32();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  PzDbBlockElementImpl* impl = elementImpl();
-  impl->name = name;
-  impl->savedVersion = version;
-  impl->savedMaintenanceVersion = maintenanceVersion;
-  impl->unk5 = unk5;
-  return Pzen::eOk;
+  return readDwgSection<ElementData>(filer, *elementImpl());
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -303,26 +335,7 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbBlockElementImpl* impl = elementImpl();
-  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 98:
-      impl->savedVersion = wrap.rdInt32();
-      break;
-    case 99:
-      impl->savedMaintenanceVersion = wrap.rdInt32();
-      break;
-    case 300:
-      impl->name = wrap.rdString();
-      break;
-    case 1071:
-      impl->unk5 = wrap.rdInt32();
-      break;
-    default:
-      break;
-    }
-    return Pzen::eOk;
-  });
+  return readDxfSection<ElementData>(filer, kSubclassMarker, *elementImpl());
 }
 
 // ---------------------------------------------------------------------------

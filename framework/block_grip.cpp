@@ -2,8 +2,8 @@
 // the parameter it drives, its outputs and its DWG and DXF data.
 #include "framework/block_grip.h"
 
-#include "framework/dxf_section.h"
 #include "framework/eval_context.h"
+#include "framework/section_reader.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
@@ -29,6 +29,72 @@ unsigned firstOutgoingTarget(const PzDbEvalGraph* graph, unsigned nodeId) {
   }
   return target;
 }
+
+// The grip's section as filed: (int32 nodeId1)(int32 nodeId2)(point
+// location)(bool insertion cycling)(int32 weight), then for every DWG filer
+// but the drawing-file filer the updated and the display location; DXF 91,
+// 92, 1010, 280 and 93.
+struct GripData {
+  explicit GripData(const PzDbBlockGripImpl& impl)
+      : nodeId1(impl.nodeId1), nodeId2(impl.nodeId2), location(impl.location),
+        displayLocation(impl.displayLocation), updatedLocation(impl.updatedLocation),
+        insertionCycling(impl.insertionCycling),
+        insertionCyclingWeight(impl.insertionCyclingWeight) {}
+  void copyInto(PzDbBlockGripImpl& impl) const {
+    impl.nodeId1 = nodeId1;
+    impl.nodeId2 = nodeId2;
+    impl.location = location;
+    impl.displayLocation = displayLocation;
+    impl.updatedLocation = updatedLocation;
+    impl.insertionCycling = insertionCycling;
+    impl.insertionCyclingWeight = insertionCyclingWeight;
+  }
+  void readDwg(PzDbDwgFiler* filer) {
+    nodeId1 = static_cast<unsigned>(filer->rdInt32());
+    nodeId2 = static_cast<unsigned>(filer->rdInt32());
+    setLocation(filer->rdPoint3d());
+    insertionCycling = filer->rdBool();
+    insertionCyclingWeight = filer->rdInt32();
+    if (filer->filerType() != PzDb::kFileFiler) {
+      updatedLocation = filer->rdPoint3d();
+      displayLocation = filer->rdPoint3d();
+    }
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
+    case 91:
+      nodeId1 = static_cast<unsigned>(wrap.rdInt32());
+      break;
+    case 92:
+      nodeId2 = static_cast<unsigned>(wrap.rdInt32());
+      break;
+    case 93:
+      insertionCyclingWeight = wrap.rdInt32();
+      break;
+    case 280:
+      insertionCycling = wrap.rdInt8() != 0;
+      break;
+    case 1010:
+      setLocation(wrap.rdPoint3d());
+      break;
+    default:
+      break;
+    }
+    return Pzen::eOk;
+  }
+  /// A definition location brings the later locations along.
+  void setLocation(const PzGePoint3d& point) {
+    location = displayLocation = updatedLocation = point;
+  }
+
+  unsigned nodeId1;
+  unsigned nodeId2;
+  PzGePoint3d location;
+  PzGePoint3d displayLocation;
+  PzGePoint3d updatedLocation;
+  bool insertionCycling;
+  std::int32_t insertionCyclingWeight;
+};
 
 } // namespace
 
@@ -213,28 +279,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockGrip::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  const unsigned nodeId1 = static_cast<unsigned>(filer->rdInt32());
-  const unsigned nodeId2 = static_cast<unsigned>(filer->rdInt32());
-  const PzGePoint3d location = filer->rdPoint3d();
-  const bool insertionCycling = filer->rdBool();
-  const std::int32_t weight = filer->rdInt32();
-  PzGePoint3d updated = location;
-  PzGePoint3d display = location;
-  if (filer->filerType() != PzDb::kFileFiler) {
-    updated = filer->rdPoint3d();
-    display = filer->rdPoint3d();
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  PzDbBlockGripImpl* impl = gripImpl();
-  impl->nodeId1 = nodeId1;
-  impl->nodeId2 = nodeId2;
-  impl->location = location;
-  impl->insertionCycling = insertionCycling;
-  impl->insertionCyclingWeight = weight;
-  impl->updatedLocation = updated;
-  impl->displayLocation = display;
-  return Pzen::eOk;
+  return readDwgSection<GripData>(filer, *gripImpl());
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -256,33 +301,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbBlockGripImpl* impl = gripImpl();
-  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 91:
-      impl->nodeId1 = static_cast<unsigned>(wrap.rdInt32());
-      break;
-    case 92:
-      impl->nodeId2 = static_cast<unsigned>(wrap.rdInt32());
-      break;
-    case 93:
-      impl->insertionCyclingWeight = wrap.rdInt32();
-      break;
-    case 280:
-      impl->insertionCycling = wrap.rdInt8() != 0;
-      break;
-    case 1010: {
-      const PzGePoint3d location = wrap.rdPoint3d();
-      impl->location = location;
-      impl->displayLocation = location;
-      impl->updatedLocation = location;
-      break;
-    }
-    default:
-      break;
-    }
-    return Pzen::eOk;
-  });
+  return readDxfSection<GripData>(filer, kSubclassMarker, *gripImpl());
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include "framework/block_parameter.h"
 
 #include "framework/block_action.h"
-#include "framework/dxf_section.h"
 #include "framework/eval_context.h"
+#include "framework/section_reader.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
@@ -19,6 +19,31 @@ namespace {
 
 constexpr const wchar_t* kSubclassMarker = L"AcDbBlockParameter";
 constexpr unsigned kNoGrip = 0xFFFFFFFFu;
+
+// The parameter's section as filed: (bool showProperties)(bool
+// chainActions); DXF 280 and 281 as 8-bit integers.
+struct ParameterData {
+  explicit ParameterData(const PzDbBlockParameterImpl& impl)
+      : showProperties(impl.showProperties), chainActions(impl.chainActions) {}
+  void copyInto(PzDbBlockParameterImpl& impl) const {
+    impl.showProperties = showProperties;
+    impl.chainActions = chainActions;
+  }
+  void readDwg(PzDbDwgFiler* filer) {
+    showProperties = filer->rdBool();
+    chainActions = filer->rdBool();
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    if (code == 280)
+      showProperties = wrap.rdInt8() != 0;
+    else if (code == 281)
+      chainActions = wrap.rdInt8() != 0;
+    return Pzen::eOk;
+  }
+
+  bool showProperties;
+  bool chainActions;
+};
 
 } // namespace
 
@@ -91,10 +116,10 @@ void PzDbBlockParameter::PropertyInfo::dxfIn(PzDbDxfFiler* filer, int countCode,
   connections.removeAll();
   const std::int16_t read = wrap.rdInt16();
   for (int i = 0; i < read; ++i) {
-    if (wrap.nextItem() != idCode)
+    if (!nextRunItem(wrap, idCode))
       break;
     unsigned nodeId = wrap.rdUInt32();
-    if (wrap.nextItem() != nameCode)
+    if (!nextRunItem(wrap, nameCode))
       break;
     PzString sourceName = wrap.rdString();
     connections.append(PzDbConnectionPoint(nodeId, sourceName, PzString(), PzDb::kDwgNull));
@@ -210,14 +235,7 @@ Pzen::ErrorStatus PzDbBlockParameter::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  bool show = filer->rdBool();
-  bool chain = filer->rdBool();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  PzDbBlockParameterImpl* impl = parameterImpl();
-  impl->showProperties = show;
-  impl->chainActions = chain;
-  return Pzen::eOk;
+  return readDwgSection<ParameterData>(filer, *parameterImpl());
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -236,20 +254,7 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbBlockParameterImpl* impl = parameterImpl();
-  return readDxfSection(filer, kSubclassMarker, [impl](PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 280:
-      impl->showProperties = wrap.rdInt8() != 0;
-      break;
-    case 281:
-      impl->chainActions = wrap.rdInt8() != 0;
-      break;
-    default:
-      break;
-    }
-    return Pzen::eOk;
-  });
+  return readDxfSection<ParameterData>(filer, kSubclassMarker, *parameterImpl());
 }
 
 // ---------------------------------------------------------------------------

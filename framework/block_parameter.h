@@ -55,7 +55,8 @@ public:
     /// Reads a run written by dxfOut. Without the count item first, that
     /// item is pushed back and nothing changes. A run that ends early keeps
     /// the whole records read and lowers the count to them; the item that
-    /// ended it is consumed.
+    /// ended it is consumed, unless it starts what follows the section
+    /// (see nextRunItem).
     void dxfIn(PzDbDxfFiler* filer, int countCode, int idCode, int nameCode);
     /// The count and, per record, the other's node id and source name
     /// (names and data types stay default). Never throws.

@@ -5,6 +5,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
+#include <algorithm>
 #include <vector>
 
 void nameConnectionPoints(std::span<PzDbConnectionPoint> records,
@@ -30,8 +31,7 @@ void dwgInConnectionPoints(PzDbDwgFiler* filer, std::span<PzDbConnectionPoint> r
   }
   if (filer->filerStatus() != Pzen::eOk)
     return;
-  for (std::size_t i = 0; i < records.size(); ++i)
-    records[i] = read[i];
+  std::copy(read.begin(), read.end(), records.begin());
 }
 
 void dxfOutConnectionPoints(PzDbDxfFiler* filer, std::span<const PzDbConnectionPoint> records,
@@ -54,18 +54,22 @@ void dxfOutConnectionPoints(PzDbDxfFiler* filer, std::span<const PzDbConnectionP
 void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records) {
   PzDbDxfFilerWrap wrap(filer);
   const int count = static_cast<int>(records.size());
+  std::vector<PzDbConnectionPoint> read(records.begin(), records.end());
   while (!wrap.atSubclassEnd()) {
     int code = wrap.nextItem();
     if (code >= 92 && code < 92 + count) {
-      records[code - 92].nodeId = static_cast<unsigned>(wrap.rdInt32());
+      read[static_cast<std::size_t>(code - 92)].nodeId = static_cast<unsigned>(wrap.rdInt32());
     } else if (code >= 301 && code < 301 + count) {
-      records[code - 301].sourceName = wrap.rdString();
+      read[static_cast<std::size_t>(code - 301)].sourceName = wrap.rdString();
     } else {
       if (code >= 0)
         wrap.pushBackItem();
-      return;
+      break;
     }
   }
+  if (filer->filerStatus() != Pzen::eOk)
+    return;
+  std::copy(read.begin(), read.end(), records.begin());
 }
 
 bool connectionTypeMatches(PzDbEvalGraph* graph, unsigned nodeId, const PzString& otherName,

@@ -59,7 +59,7 @@ PZDYN_API void dxfOutConnectionPoints(PzDbDxfFiler* filer,
                                       bool idsFirst = false);
 /// Reads 92+i and 301+i items in any order until the end of the subclass;
 /// the first other item is pushed back for the caller. Records whose items
-/// are absent keep their values.
+/// are absent keep their values; on a bad value every record keeps them.
 PZDYN_API void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records);
 
 /// Whether an input of type `dataType` may read output `otherName` of node

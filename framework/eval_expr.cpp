@@ -3,8 +3,8 @@
 // for older DWG versions.
 #include "framework/eval_expr.h"
 
-#include "framework/dxf_section.h"
 #include "framework/eval_graph.h"
+#include "framework/section_reader.h"
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
@@ -217,6 +217,12 @@ std::int16_t evalExprTypeCode(const PzResBuf* value) {
 
 namespace {
 
+// Buffer types the DWG reader gives the values it reads: every later save
+// files them under the code they were read with.
+constexpr int kFiledTextType = 300;
+constexpr int kFiledRealType = 140;
+constexpr int kFiledHandleType = 320;
+
 void writeValue(PzDbDwgFiler* filer, std::int16_t code, const PzResBuf* value) {
   switch (code) {
   case 1:
@@ -242,39 +248,128 @@ void writeValue(PzDbDwgFiler* filer, std::int16_t code, const PzResBuf* value) {
   }
 }
 
+/// The value filed under DWG type code `code`; null, and nothing read, for
+/// a code that carries no value.
 PzSmartPtr<PzResBuf> readValue(PzDbDwgFiler* filer, std::int16_t code) {
-  PzSmartPtr<PzResBuf> value = PzResBuf::newRb(code);
   switch (code) {
   case 1:
-    value->setRestype(300);
-    value->setString(filer->rdString());
-    break;
+    return PzResBuf::newRb(kFiledTextType, filer->rdString());
   case 10:
-    value->setPoint2d(filer->rdPoint2d());
-    break;
+    return PzResBuf::newRb(10, filer->rdPoint2d());
   case 11:
-    value->setPoint3d(filer->rdPoint3d());
-    break;
+    return PzResBuf::newRb(11, filer->rdPoint3d());
   case 40: {
-    value->setRestype(140);
-    double d = filer->rdDouble();
-    value->setDouble(std::fabs(d) >= 1e100 ? 0.0 : d);
-    break;
+    const double d = filer->rdDouble();
+    return PzResBuf::newRb(kFiledRealType, std::fabs(d) >= 1e100 ? 0.0 : d);
   }
   case 70:
-    value->setInt16(filer->rdInt16());
-    break;
+    return PzResBuf::newRb(70, filer->rdInt16());
   case 90:
-    value->setInt32(filer->rdInt32());
-    break;
+    return PzResBuf::newRb(90, filer->rdInt32());
   case 91:
-    value->setHandle(filer->rdHandle());
-    break;
+    // A handle kind of its own: code 91 carries 32-bit integers in DXF.
+    return PzResBuf::newRb(kFiledHandleType, filer->rdHandle());
   default:
-    break;
+    return nullptr;
   }
-  return value;
 }
+
+/// Whether an item of group `code` starts what follows a section (another
+/// object, a subclass, the extended data), so that a section cannot hold it.
+bool startsNextSection(int code) {
+  return code == 0 || code == 100 || code == 1001;
+}
+
+/// The item the DXF data files for `value`, whose kind the table files: the
+/// value itself, or a text under a code that would end the section moved
+/// to the text type the DWG reader gives.
+PzSmartPtr<PzResBuf> dxfItemOf(const PzSmartPtr<PzResBuf>& value) {
+  if (!startsNextSection(value->restype()))
+    return value;
+  return PzResBuf::newRb(kFiledTextType, value->getString());
+}
+
+// The expression and its value as a reader changes them.
+struct ExprFields {
+  PzDbImpEvalExpr& impl;
+  PzDbEvalVariant& value;
+};
+
+// The expression's section as filed: (int32 -1)(int32 version)(int32
+// maintenance version)(int16 type code)(the value)(int32 node id); DXF 90,
+// 98, 99, and (1 "")(70 type code)(the value item) for a value.
+struct ExprData {
+  explicit ExprData(const ExprFields& fields)
+      : formatMarker(fields.impl.formatMarker), nodeId(fields.impl.nodeId),
+        savedVersion(fields.impl.savedVersion),
+        savedMaintenanceVersion(fields.impl.savedMaintenanceVersion), value(fields.value) {}
+  void copyInto(ExprFields& fields) const {
+    fields.impl.formatMarker = formatMarker;
+    fields.impl.nodeId = nodeId;
+    fields.impl.savedVersion = savedVersion;
+    fields.impl.savedMaintenanceVersion = savedMaintenanceVersion;
+    fields.value = value;
+  }
+  void readDwg(PzDbDwgFiler* filer) {
+    const std::int32_t marker = filer->rdInt32();
+    const std::int32_t version = filer->rdInt32();
+    const std::int32_t maintenance = filer->rdInt32();
+    const std::int16_t code = filer->rdInt16();
+    formatMarker = -1;
+    if (marker != -1) {
+      // Older data: no value is read whatever the code says.
+      savedVersion = 33;
+      savedMaintenanceVersion = 1;
+      value.clear();
+      (void)filer->rdInt32();
+      nodeId = 0;
+      return;
+    }
+    savedVersion = version;
+    savedMaintenanceVersion = maintenance;
+    setValue(readValue(filer, code).get());
+    nodeId = static_cast<unsigned>(filer->rdInt32());
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
+    case 90:
+      nodeId = wrap.rdUInt32();
+      break;
+    case 98:
+      savedVersion = wrap.rdInt32();
+      break;
+    case 99:
+      savedMaintenanceVersion = wrap.rdInt32();
+      break;
+    case 1:
+      if (wrap.nextItem() != 70)
+        return Pzen::eBadDxfData;
+      // The value item, unless the section ends without one.
+      if (wrap.rdInt16() == kRbNone || wrap.atSubclassEnd())
+        setValue(nullptr);
+      else
+        setValue(wrap.rdResBuf().get());
+      break;
+    default:
+      break;
+    }
+    return Pzen::eOk;
+  }
+  /// Takes `read` when the table files its kind; any other value, and
+  /// none, leave the expression without a value.
+  void setValue(const PzResBuf* read) {
+    if (evalExprTypeCode(read) == kRbNone)
+      value.clear();
+    else
+      value.setFromResBuf(read);
+  }
+
+  std::int32_t formatMarker;
+  unsigned nodeId;
+  std::int32_t savedVersion;
+  std::int32_t savedMaintenanceVersion;
+  PzDbEvalVariant value;
+};
 
 } // namespace
 
@@ -298,32 +393,8 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbImpObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  std::int32_t marker = filer->rdInt32();
-  std::int32_t version = filer->rdInt32();
-  std::int32_t maintenance = filer->rdInt32();
-  std::int16_t code = filer->rdInt16();
-  PzDbEvalVariant& value = expression()->m_value;
-  if (marker != -1) {
-    // Older data: no value is read whatever the code says.
-    formatMarker = -1;
-    savedVersion = 33;
-    savedMaintenanceVersion = 1;
-    value.clear();
-    (void)filer->rdInt32();
-    nodeId = 0;
-    return filer->filerStatus();
-  }
-  formatMarker = marker;
-  savedVersion = version;
-  savedMaintenanceVersion = maintenance;
-  if (code == kRbNone) {
-    value.clear();
-  } else {
-    PzSmartPtr<PzResBuf> read = readValue(filer, code);
-    value.setFromResBuf(read.get());
-  }
-  nodeId = static_cast<unsigned>(filer->rdInt32());
-  return filer->filerStatus();
+  ExprFields fields{*this, expression()->m_value};
+  return readDwgSection<ExprData>(filer, fields);
 }
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -337,9 +408,12 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfOutFields(PzDbDxfFiler* filer) const {
   wrap.wrInt32(99, savedMaintenanceVersion);
   PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
   if (value && value->restype() != kRbNone) {
+    // A kind the table does not file is filed as no value, as in DWG data.
+    const std::int16_t code = evalExprTypeCode(value.get());
     wrap.wrString(1, L"");
-    wrap.wrInt16(70, evalExprTypeCode(value.get()));
-    wrap.wrResBuf(value.get());
+    wrap.wrInt16(70, code);
+    if (code != kRbNone)
+      wrap.wrResBuf(dxfItemOf(value).get());
   }
   return filer->filerStatus();
 }
@@ -348,33 +422,8 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbImpObject::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbEvalVariant& value = expression()->m_value;
-  return readDxfSection(filer, PzDbEvalExpr::desc()->name(), [&](PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 90:
-      nodeId = wrap.rdUInt32();
-      break;
-    case 98:
-      savedVersion = wrap.rdInt32();
-      break;
-    case 99:
-      savedMaintenanceVersion = wrap.rdInt32();
-      break;
-    case 1:
-      if (wrap.nextItem() != 70)
-        return Pzen::eBadDxfData;
-      if (wrap.rdInt16() == kRbNone) {
-        value.clear();
-      } else {
-        PzSmartPtr<PzResBuf> read = wrap.rdResBuf();
-        value.setFromResBuf(read.get());
-      }
-      break;
-    default:
-      break;
-    }
-    return Pzen::eOk;
-  });
+  ExprFields fields{*this, expression()->m_value};
+  return readDxfSection<ExprData>(filer, PzDbEvalExpr::desc()->name(), fields);
 }
 
 // Saving to an older DWG version: keep, erase, or turn into a proxy.

@@ -117,6 +117,12 @@ public:
   PzSmartPtr<PzDbEvalGraph> getGraph(PzDb::OpenMode mode) const;
   void remappedNodeIds(PzDbEvalIdMap& idMap);
 
+  // Filing: the value files under the type code evalExprTypeCode gives it.
+  // The DWG reader gives what it reads the types every later save keeps (a
+  // text 300, a real 140, a handle 320); a code that carries no value, and
+  // in DXF data a value item of a kind the table does not file, read as no
+  // value. A value the table does not file is written as none. Readers
+  // change nothing unless their whole section reads.
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;

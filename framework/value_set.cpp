@@ -3,6 +3,7 @@
 // then the tolerance predicates.
 #include "framework/value_set.h"
 
+#include "framework/section_reader.h"
 #include "pzbase/geometry.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
@@ -445,35 +446,32 @@ Pzen::ErrorStatus PzDbBlockParamValueSet::dxfInFieldsHelper(PzDbDxfFiler* filer,
                                                             std::int16_t valueCode,
                                                             std::int16_t countCode,
                                                             std::int16_t markerCode) {
-  Data& d = *m_data;
+  Data read = *m_data;
   PzDbDxfFilerWrap wrap(filer);
-  d.valueList.removeAll();
+  read.valueList.removeAll();
   while (!wrap.atSubclassEnd()) {
     int code = wrap.nextItem();
     if (code == flagsCode) {
-      d.flags = wrap.rdInt32();
+      read.flags = wrap.rdInt32();
     } else if (code == valueCode) {
-      d.minimum = wrap.rdDouble();
+      read.minimum = wrap.rdDouble();
     } else if (code == valueCode + 1) {
-      d.maximum = wrap.rdDouble();
+      read.maximum = wrap.rdDouble();
     } else if (code == valueCode + 2) {
-      d.increment = wrap.rdDouble();
+      read.increment = wrap.rdDouble();
     } else if (code == markerCode) {
       (void)wrap.rdString();
     } else if (code == countCode) {
-      // A counted run ends at the first item of another code, which it consumes.
-      std::int16_t count = wrap.rdInt16();
-      for (int i = 0; i < count; ++i) {
-        if (wrap.nextItem() != valueCode + 3)
-          break;
-        d.valueList.append(wrap.rdDouble());
-      }
+      readDxfRun(wrap, wrap.rdInt16(), valueCode + 3,
+                 [&](PzDbDxfFilerWrap& item) { read.valueList.append(item.rdDouble()); });
     } else {
       if (code >= 0)
         wrap.pushBackItem();
       break;
     }
   }
+  if (filer->filerStatus() == Pzen::eOk)
+    *m_data = std::move(read);
   return filer->filerStatus();
 }
 

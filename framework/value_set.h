@@ -55,7 +55,9 @@ public:
   [[nodiscard]] virtual Pzen::ErrorStatus dwgOutFieldsHelper(PzDbDwgFiler* filer) const;
   /// DXF data with the owner's codes (f flags, v minimum, v+1 maximum, v+2
   /// increment, c count, v+3 each value, m a marker). Reads until the end of
-  /// the subclass; the first code it does not know is pushed back.
+  /// the subclass; the first code it does not know is pushed back. The
+  /// values of a count run as readDxfRun reads them. On a bad value the set
+  /// keeps its rules.
   [[nodiscard]] virtual Pzen::ErrorStatus
   dxfInFieldsHelper(PzDbDxfFiler* filer, std::int16_t flagsCode, std::int16_t valueCode,
                     std::int16_t countCode, std::int16_t markerCode);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,8 @@ TEST_F(EvalExprTest, DwgPointAndHandleValuesComeBack) {
 
   PzSmartPtr<ValuedExpr> handle = valued(PzResBuf::newRb(5, PzDbHandle(0x2A)), 4);
   PzSmartPtr<ValuedExpr> readHandle = dwgRoundTrip(handle.get(), PzDb::kCopyFiler);
-  EXPECT_EQ(readHandle->value().getType(), 91);
+  // A handle comes back under a handle code: code 91 would carry an int32.
+  EXPECT_EQ(readHandle->value().getType(), 320);
   EXPECT_EQ(readHandle->value().toResBuf()->getHandle(), PzDbHandle(0x2A));
 }
 
@@ -192,6 +194,184 @@ TEST_F(EvalExprTest, TruncatedDwgDataAnswersTheFilerError) {
   PzDbMemoryDwgFiler truncated = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
   PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
   EXPECT_EQ(read->dwgInFields(&truncated), Pzen::eFilerError);
+}
+
+TEST_F(EvalExprTest, EveryTruncatedDwgStreamKeepsTheExpression) {
+  PzSmartPtr<ValuedExpr> written = valued(PzResBuf::newRb(1, L"text"), 17);
+  PzDbImpEvalExpr::getImpl(written.get())->savedVersion = 40;
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
+  const std::vector<std::uint8_t> bytes = filer.bytes();
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    SCOPED_TRACE(length);
+    PzDbMemoryDwgFiler cut = PzDbMemoryDwgFiler::fromBytes(
+        std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)),
+        PzDb::kCopyFiler, nullptr);
+    PzSmartPtr<ValuedExpr> read = valued(PzResBuf::newRb(70, std::int16_t(8)), 5);
+    EXPECT_EQ(read->dwgInFields(&cut), Pzen::eFilerError);
+    const PzDbImpEvalExpr* impl = PzDbImpEvalExpr::getImpl(read.get());
+    EXPECT_EQ(impl->nodeId, 5u);
+    EXPECT_EQ(impl->savedVersion, 33);
+    EXPECT_EQ(impl->savedMaintenanceVersion, 1);
+    EXPECT_EQ(read->value(), PzDbEvalVariant(PzResBuf::newRb(70, std::int16_t(8)).get()));
+  }
+}
+
+// DWG data of an expression whose value has type code `code`, followed by
+// `value` (which writes the value's bytes, if any) and the node id 6.
+PzDbMemoryDwgFiler dwgDataWithCode(std::int16_t code,
+                                   const std::function<void(PzDbDwgFiler&)>& value) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  PzSmartPtr<PzDbObject> hostPart(new PzDbObject, kPzAttach);
+  EXPECT_EQ(hostPart->dwgOutFields(&filer), Pzen::eOk);
+  filer.wrInt32(-1);
+  filer.wrInt32(33);
+  filer.wrInt32(1);
+  filer.wrInt16(code);
+  value(filer);
+  filer.wrInt32(6);
+  filer.rewind();
+  return filer;
+}
+
+// Writes `expr` to DXF and reads the text into a fresh expression.
+PzSmartPtr<ValuedExpr> dxfRoundTrip(const PzDbEvalExpr* expr) {
+  PzDbAsciiDxfFiler out;
+  EXPECT_EQ(expr->dxfOutFields(&out), Pzen::eOk);
+  PzDbAsciiDxfFiler in(out.text(), nullptr);
+  PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
+  EXPECT_EQ(read->dxfInFields(&in), Pzen::eOk);
+  EXPECT_EQ(in.filerStatus(), Pzen::eOk);
+  return read;
+}
+
+TEST_F(EvalExprTest, DwgCodesTheTableDoesNotFileReadAsEmptyValues) {
+  const std::int16_t codes[] = {-5, -1, 0, 5, 100, 280, 310, 1001, 1071, 32767};
+  for (std::int16_t code : codes) {
+    SCOPED_TRACE(code);
+    PzDbMemoryDwgFiler filer = dwgDataWithCode(code, [](PzDbDwgFiler&) {});
+    PzSmartPtr<ValuedExpr> read = valued(PzResBuf::newRb(70, std::int16_t(8)), 1);
+    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    EXPECT_TRUE(filer.atEnd());
+    EXPECT_EQ(read->nodeId(), 6u);
+    EXPECT_TRUE(read->value().isEmpty());
+    // What it holds, it writes in forms that read back to the same.
+    EXPECT_TRUE(dxfRoundTrip(read.get())->value().isEmpty());
+    EXPECT_TRUE(dwgRoundTrip(read.get(), PzDb::kCopyFiler)->value().isEmpty());
+  }
+}
+
+TEST_F(EvalExprTest, DxfValuesOfKindsTheTableDoesNotFileReadAsEmpty) {
+  struct Case {
+    const char* name;
+    std::string items; // after (1 "")(70 code)
+    int nextCode;      // what the next reader sees
+  };
+  const Case cases[] = {
+      {"binary chunk", "310\n0A0B\n", -1},
+      {"64-bit integer", "160\n7\n", -1},
+      {"the next subclass marker", "100\nAcDbNext\n", 100},
+      {"the extended data", "1001\nAPP\n", 1001},
+      {"the end of the items", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbAsciiDxfFiler filer("100\nAcDbEvalExpr\n90\n4\n1\n\n70\n40\n" + c.items, nullptr);
+    PzSmartPtr<ValuedExpr> read = valued(PzResBuf::newRb(70, std::int16_t(8)), 1);
+    ASSERT_EQ(read->dxfInFields(&filer), Pzen::eOk);
+    EXPECT_EQ(read->nodeId(), 4u);
+    EXPECT_TRUE(read->value().isEmpty());
+    EXPECT_EQ(filer.nextItem(), c.nextCode);
+  }
+}
+
+TEST_F(EvalExprTest, ValuesOfEveryKindWriteFormsThatReadBack) {
+  struct Case {
+    const char* name;
+    PzSmartPtr<PzResBuf> value;
+    int typeBack; // the type after a DWG save; -9999 for an empty value
+  };
+  const Case cases[] = {
+      {"text of code 1", PzResBuf::newRb(1, L"a"), 300},
+      {"text of the subclass marker's code", PzResBuf::newRb(100, L"a"), 300},
+      {"text of the next object's code", PzResBuf::newRb(0, L"a"), 300},
+      {"text of the extended data's code", PzResBuf::newRb(1001, L"a"), 300},
+      {"binary chunk", PzResBuf::newRb(310), -9999},
+      {"64-bit integer", PzResBuf::newRb(160, std::int64_t(3)), -9999},
+      {"a code of no kind", PzResBuf::newRb(-5), -9999},
+      {"point", PzResBuf::newRb(10, PzGePoint3d(1, 2, 3)), 11},
+      {"handle", PzResBuf::newRb(5, PzDbHandle(0x2A)), 320},
+      {"soft pointer", PzResBuf::newRb(330, PzDbHandle(0x2A)), 320},
+      {"null object id", PzResBuf::newRb(360, PzDbObjectId()), 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<ValuedExpr> expr = valued(c.value, 3);
+    PzSmartPtr<ValuedExpr> fromDwg = dwgRoundTrip(expr.get(), PzDb::kCopyFiler);
+    EXPECT_EQ(fromDwg->value().getType(), c.typeBack);
+    PzSmartPtr<ValuedExpr> fromDxf = dxfRoundTrip(expr.get());
+    EXPECT_EQ(fromDxf->value().isEmpty(), c.typeBack == kRbNone);
+    // Once read, a value files the same through both filers.
+    EXPECT_EQ(dxfRoundTrip(fromDwg.get())->value(), fromDwg->value());
+    EXPECT_EQ(dwgRoundTrip(fromDwg.get(), PzDb::kCopyFiler)->value(), fromDwg->value());
+    EXPECT_EQ(dxfRoundTrip(fromDxf.get())->value(), fromDxf->value());
+  }
+}
+
+// The type code the DWG data of `expr` files for its value.
+std::int16_t filedTypeCode(const PzDbEvalExpr* expr) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  EXPECT_EQ(expr->dwgOutFields(&filer), Pzen::eOk);
+  filer.rewind();
+  EXPECT_EQ(filer.rdInt32(), 0); // no extended data
+  for (int i = 0; i < 3; ++i)
+    (void)filer.rdInt32();
+  return filer.rdInt16();
+}
+
+TEST_F(EvalExprTest, ValuesKeepTheirCodeAndKindAcrossSaves) {
+  struct Case {
+    const char* name;
+    std::int16_t code;
+    std::function<void(PzDbDwgFiler&)> value;
+  };
+  const Case cases[] = {
+      {"handle", 91, [](PzDbDwgFiler& f) { f.wrHandle(PzDbHandle(0x2A)); }},
+      {"null handle", 91, [](PzDbDwgFiler& f) { f.wrHandle(PzDbHandle()); }},
+      {"text", 1, [](PzDbDwgFiler& f) { f.wrString(L"label"); }},
+      {"16-bit integer", 70, [](PzDbDwgFiler& f) { f.wrInt16(-4); }},
+      {"32-bit integer", 90, [](PzDbDwgFiler& f) { f.wrInt32(70000); }},
+      {"real", 40, [](PzDbDwgFiler& f) { f.wrDouble(2.25); }},
+      {"point", 11, [](PzDbDwgFiler& f) { f.wrPoint3d(PzGePoint3d(1, 2, 3)); }},
+  };
+  enum class Save { kDwg, kDxf };
+  const Save saves[] = {Save::kDwg, Save::kDwg, Save::kDxf, Save::kDwg,
+                        Save::kDxf, Save::kDxf, Save::kDwg};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbMemoryDwgFiler filer = dwgDataWithCode(c.code, c.value);
+    PzSmartPtr<ValuedExpr> expr(new ValuedExpr, kPzAttach);
+    ASSERT_EQ(expr->dwgInFields(&filer), Pzen::eOk);
+    const PzDbEvalVariant first = expr->value();
+    ASSERT_FALSE(first.isEmpty());
+    for (std::size_t i = 0; i < std::size(saves); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(filedTypeCode(expr.get()), c.code);
+      expr = saves[i] == Save::kDwg ? dwgRoundTrip(expr.get(), PzDb::kCopyFiler)
+                                    : dxfRoundTrip(expr.get());
+      EXPECT_EQ(expr->value(), first);
+      EXPECT_EQ(expr->value().getKind(), first.getKind());
+    }
+  }
+  // An empty handle-kind value files as a null handle, and stays one.
+  PzSmartPtr<ValuedExpr> empty = valued(PzResBuf::newRb(5), 2);
+  for (std::size_t i = 0; i < std::size(saves); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(filedTypeCode(empty.get()), 91);
+    empty = saves[i] == Save::kDwg ? dwgRoundTrip(empty.get(), PzDb::kCopyFiler)
+                                   : dxfRoundTrip(empty.get());
+    EXPECT_TRUE(PzDxfCode::_getType(empty->value().getType()) == PzDxfCode::kHandle);
+  }
 }
 
 // The items from the expression's subclass marker on.
