@@ -28,16 +28,21 @@ namespace {
 
 void printUsage() {
   std::puts("usage: pzhost [--help] [--module PATH]\n"
-            "  --module PATH  the dynamic-block module to load (default: pzdyn.pzm beside pzhost)\n"
+            "  --module PATH  the module to load (default: pzdyn.pzm in the library folder)\n"
             "  --help         this text\n"
             "Loads the module, builds a drawing with a dynamic block definition and its\n"
             "evaluation graph, and prints the module's objects as DXF text.");
 }
 
+// The module in the library folder, found from the program's own folder by
+// the relative path the build gives (the same in the build tree and once
+// installed).
 std::string defaultModulePath() {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("pzdyn.pzm") : (self.parent_path() / "pzdyn.pzm").string();
+  if (error)
+    return "pzdyn.pzm";
+  return (self.parent_path() / PZHOST_MODULE_DIR / "pzdyn.pzm").lexically_normal().string();
 }
 
 int fail(const char* what, Pzen::ErrorStatus status) {

@@ -87,6 +87,14 @@ TEST(PzHost, HelpNeedsNoModule) {
   EXPECT_NE(run.output.find("usage: pzhost"), std::string::npos);
 }
 
+TEST(PzHost, LoadsTheModuleFromTheLibraryFolderByDefault) {
+  HostRun byDefault = runHost("");
+  ASSERT_EQ(byDefault.exitCode, 0);
+  HostRun named = runHost("--module " PZ_MODULE_PATH);
+  EXPECT_EQ(byDefault.output, named.output);
+  EXPECT_EQ(parse(byDefault.output).records.size(), 8u);
+}
+
 TEST(PzHost, AModuleThatDoesNotLoadIsAnError) {
   HostRun run = runHost("--module /nonexistent/pzdyn.pzm");
   EXPECT_NE(run.exitCode, 0);
