@@ -4,8 +4,8 @@
 // factors, mirroring), lists its stretch points and moves any of them.
 #pragma once
 
-#include "pzdb/object.h"
 #include "pzbase/geometry.h"
+#include "pzdb/object.h"
 
 namespace PzDb {
 enum Visibility : int { kVisible = 0, kInvisible = 1 };
@@ -49,7 +49,5 @@ public:
 
 protected:
   explicit PzDbEntity(PzDbSystemInternals* impl);
-  PzDbEntityImpl* entityImpl() const {
-    return static_cast<PzDbEntityImpl*>(impObject());
-  }
+  PzDbEntityImpl* entityImpl() const { return static_cast<PzDbEntityImpl*>(impObject()); }
 };

@@ -4,8 +4,8 @@
 // kept and answers no database and no object.
 #pragma once
 
-#include "pzdb/types.h"
 #include "pzbase/status.h"
+#include "pzdb/types.h"
 
 #include <cstddef>
 

@@ -19,7 +19,9 @@
 
 namespace {
 
-template <class T> PzRxObject* factory() { return new T; }
+template <class T> PzRxObject* factory() {
+  return new T;
+}
 
 struct HostClass {
   const wchar_t* name;
@@ -39,8 +41,7 @@ const HostClass kHostClasses[] = {
     {L"AcDbSymbolTable", L"AcDbObject", nullptr, L"TABLE"},
     {L"AcDbSymbolTableRecord", L"AcDbObject", nullptr, nullptr},
     {L"AcDbRegAppTable", L"AcDbSymbolTable", &factory<PzDbRegAppTable>, L"TABLE"},
-    {L"AcDbRegAppTableRecord", L"AcDbSymbolTableRecord", &factory<PzDbRegAppTableRecord>,
-     L"APPID"},
+    {L"AcDbRegAppTableRecord", L"AcDbSymbolTableRecord", &factory<PzDbRegAppTableRecord>, L"APPID"},
     {L"AcDbProxyObject", L"AcDbObject", &factory<PzDbProxyObject>, L"ACAD_PROXY_OBJECT"},
     {L"DynBlocksTools", L"PzRxObject", nullptr, nullptr},
     {L"PzDynBlocksSvr", L"PzRxObject", nullptr, nullptr},

@@ -170,8 +170,8 @@ Numeric numericOf(const PzResBuf::Value& value) {
   } else if (const auto* handle = std::get_if<PzDbHandle>(&value)) {
     // A handle reads as its number (saturated to what the kind holds).
     n.kind = Numeric::kInteger;
-    n.integer = static_cast<std::int64_t>(std::min<std::uint64_t>(
-        handle->value(), static_cast<std::uint64_t>(INT64_MAX)));
+    n.integer = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(handle->value(), static_cast<std::uint64_t>(INT64_MAX)));
   }
   return n;
 }

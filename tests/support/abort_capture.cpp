@@ -6,9 +6,17 @@ std::vector<std::wstring>& captured() {
   static std::vector<std::wstring> texts;
   return texts;
 }
-void record(const wchar_t* text) { captured().emplace_back(text ? text : L""); }
+void record(const wchar_t* text) {
+  captured().emplace_back(text ? text : L"");
+}
 } // namespace
 
-AbortCapture::AbortCapture() : m_previous(pzrxSetAbortHandler(&record)) { captured().clear(); }
-AbortCapture::~AbortCapture() { pzrxSetAbortHandler(m_previous); }
-const std::vector<std::wstring>& AbortCapture::texts() const { return captured(); }
+AbortCapture::AbortCapture() : m_previous(pzrxSetAbortHandler(&record)) {
+  captured().clear();
+}
+AbortCapture::~AbortCapture() {
+  pzrxSetAbortHandler(m_previous);
+}
+const std::vector<std::wstring>& AbortCapture::texts() const {
+  return captured();
+}
