@@ -35,16 +35,25 @@ PzGeVector3d mappedBaseline(const PzGeMatrix3d& matrix, const PzGeVector3d& dire
   return reversesOrientation(matrix) ? readableDirection(image, normal) : image;
 }
 
-// `direction` projected into the plane of the unit `normal`, as a unit
-// vector; zero when the projection has no length. A direction in the plane
-// already (within 1e-12 of its length) is only made a unit vector, so that
-// a projected direction projects to itself and reads back from a filer bit
-// for bit what was written.
+// `direction` projected into the plane of `normal`, as a unit vector; zero
+// when the projection has no length. A direction in the plane already
+// (within 1e-12 of its length) is only made a unit vector, so that a
+// projected direction projects to itself and reads back from a filer bit
+// for bit what was written. For that the projection must land in the plane
+// by the same test: the normal is made a unit vector by division (one kept
+// as filed, a unit vector within 1e-12, would leave the projection out of
+// the plane by as much), and a second pass takes out what rounding left of
+// a direction close to the normal.
 PzGeVector3d projectedDirection(const PzGeVector3d& direction, const PzGeVector3d& normal) {
-  const double along = direction.dotProduct(normal);
-  if (std::fabs(along) <= 1e-12 * direction.length())
-    return unitVector(direction);
-  return (direction - normal * along).normal();
+  const PzGeVector3d unitNormal = normal.normal();
+  PzGeVector3d projected = direction;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double along = projected.dotProduct(unitNormal);
+    if (std::fabs(along) <= 1e-12 * projected.length())
+      return unitVector(projected);
+    projected = (projected - unitNormal * along).normal();
+  }
+  return projected;
 }
 
 // The setter of a length that may not be negative (a height, a width),

@@ -264,6 +264,20 @@ TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
            classIndexOf(PzDbMText::desc()), Residency::kFresh, PzDb::kCopyFiler,
            mtextCopyStream(PzGeVector3d(0.0, 0.6, 0.8), PzGeVector3d(0.995, 0.0979, 0.01))),
        {}},
+      // The projection used the normal as filed, a unit vector only within
+      // 1e-12, and left the direction out of the plane by as much; a
+      // direction close to the normal kept the rounding of one projection.
+      // Each copy projected again and differed from its source.
+      {"MTextDirectionOnANearlyUnitNormalCopiesUnchanged",
+       pzfuzz::dwgInput(classIndexOf(PzDbMText::desc()), Residency::kFresh, PzDb::kCopyFiler,
+                        mtextCopyStream(PzGeVector3d(0.0, 0.6, 0.8) * (1.0 + 8e-13),
+                                        PzGeVector3d(1.0, 0.6, 0.8))),
+       {}},
+      {"MTextDirectionCloseToItsNormalCopiesUnchanged",
+       pzfuzz::dwgInput(classIndexOf(PzDbMText::desc()), Residency::kFresh, PzDb::kCopyFiler,
+                        mtextCopyStream(PzGeVector3d(2.0, 3.0, 6.0) * (1.0 / 7.0),
+                                        PzGeVector3d(4.0 + 7e-6, 6.0, 12.0) * (1.0 / 7.0))),
+       {}},
       // A dictionary outside any drawing took an entry naming the
       // registered-application table before the stream broke; erasing the
       // dictionary erased the table, whose owner (none) matched the

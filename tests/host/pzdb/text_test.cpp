@@ -2,6 +2,7 @@
 // translation, rotation about a point, uniform scaling by 2, 0 and -1 and
 // mirroring (the text staying readable), their stretch points and moves,
 // their setters and the data their DXF readers refuse.
+#include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/text.h"
 
@@ -338,6 +339,70 @@ TEST(MText, DirectionStaysAUnitVectorInThePlane) {
   ASSERT_EQ(mtext->setNormal(PzGeVector3d::kXAxis), Pzen::eOk);
   expectAngleNear(mtext->rotation(), kPi / 4.0);
   expectVectorNear(mtext->direction(), {0.0, std::sqrt(0.5), std::sqrt(0.5)});
+}
+
+// The bytes an mtext writes through a copy filer.
+std::vector<std::uint8_t> copyBytesOf(const PzDbMText& mtext) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  EXPECT_EQ(mtext.dwgOutFields(&filer), Pzen::eOk);
+  return filer.bytes();
+}
+
+// A fresh mtext read from `bytes` through a copy filer.
+PzSmartPtr<PzDbMText> mtextReadFrom(const std::vector<std::uint8_t>& bytes) {
+  auto mtext = make<PzDbMText>();
+  PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler);
+  EXPECT_EQ(mtext->dwgInFields(&filer), Pzen::eOk);
+  return mtext;
+}
+
+// A direction out of its plane is projected into it once: the text read
+// back files a unit direction in the plane, and every copy of it (and every
+// copy of a copy) files the same bytes again. A normal that is a unit vector
+// only within 1e-12 is kept as filed.
+TEST(MText, DirectionOutOfItsPlaneIsProjectedOnce) {
+  struct Case {
+    const char* name;
+    PzGeVector3d normal;
+    PzGeVector3d direction;
+    PzGeVector3d projected;
+  };
+  const PzGeVector3d tilted(0.0, 0.6, 0.8);
+  const PzGeVector3d skew = PzGeVector3d(2.0, 3.0, 6.0) * (1.0 / 7.0);
+  const Case cases[] = {
+      {"normal a unit vector within 1e-12",
+       tilted * (1.0 + 8e-13),
+       {1.0, 0.6, 0.8},
+       PzGeVector3d::kXAxis},
+      {"direction close to the normal", skew, skew * 2.0 + PzGeVector3d(1e-6, 0.0, 0.0),
+       (PzGeVector3d::kXAxis - skew * skew.x).normal()},
+      {"direction in the plane, not a unit vector", tilted, {0.0, 1.6, -1.2}, {0.0, 0.8, -0.6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbMemoryDwgFiler filed(PzDb::kCopyFiler);
+    ASSERT_EQ(sampleMText()->PzDbEntity::dwgOutFields(&filed), Pzen::eOk);
+    filed.wrPoint3d(PzGePoint3d(1.0, 2.0, 3.0));
+    filed.wrVector3d(c.normal);
+    filed.wrVector3d(c.direction);
+    filed.wrDouble(4.0);
+    filed.wrDouble(0.5);
+    filed.wrString(L"m");
+
+    PzSmartPtr<PzDbMText> read = mtextReadFrom(filed.bytes());
+    EXPECT_EQ(read->normal(), c.normal);
+    const PzGeVector3d direction = read->direction();
+    EXPECT_NEAR(direction.length(), 1.0, 1e-15);
+    EXPECT_NEAR(direction.dotProduct(c.normal.normal()), 0.0, 1e-15);
+    expectVectorNear(direction, c.projected);
+
+    const std::vector<std::uint8_t> first = copyBytesOf(*read);
+    PzSmartPtr<PzDbMText> copy = mtextReadFrom(first);
+    EXPECT_EQ(copy->direction(), direction);
+    const std::vector<std::uint8_t> second = copyBytesOf(*copy);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(copyBytesOf(*mtextReadFrom(second)), first);
+  }
 }
 
 TEST(MText, DxfReaderRefusesBadValues) {
