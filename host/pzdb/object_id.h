@@ -33,12 +33,13 @@ public:
   friend bool operator==(const PzDbObjectId& a, const PzDbObjectId& b) {
     return a.m_stub == b.m_stub;
   }
-  /// Orders by handle, then by stub, so sets of ids of one drawing sort by handle.
-  friend bool operator<(const PzDbObjectId& a, const PzDbObjectId& b);
 
 private:
   PzDbStub* m_stub = nullptr;
 };
+
+/// Orders by handle, then by stub, so sets of ids of one drawing sort by handle.
+PZDB_API bool operator<(const PzDbObjectId& a, const PzDbObjectId& b);
 
 template <> struct std::hash<PzDbObjectId> {
   std::size_t operator()(const PzDbObjectId& id) const noexcept {

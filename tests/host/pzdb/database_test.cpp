@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -61,6 +63,50 @@ TEST(DbDatabase, HandlesAreHandedOutUpwardAndNeverReused) {
   ASSERT_GE(all.size(), 4u);
   EXPECT_EQ(std::vector(all.end() - 4, all.end()),
             (std::vector<PzDbObjectId>{ids[0], ids[1], ids[2], after}));
+}
+
+TEST(DbObjectId, OrdersByHandle) {
+  PzDbDatabase db;
+  std::vector<PzDbObjectId> ids;
+  for (int i = 0; i < 4; ++i)
+    ids.push_back(addTestObject(db));
+  const PzDbObjectId null;
+  struct Case {
+    const char* name;
+    PzDbObjectId a, b;
+    bool aBeforeB, bBeforeA;
+  };
+  const Case cases[] = {
+      {"lower handle first", ids[0], ids[3], true, false},
+      {"next handle", ids[1], ids[2], true, false},
+      {"null id before any", null, ids[0], true, false},
+      {"an id and itself", ids[2], ids[2], false, false},
+      {"null ids", null, null, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a < c.b, c.aBeforeB);
+    EXPECT_EQ(c.b < c.a, c.bBeforeA);
+  }
+
+  std::vector<PzDbObjectId> sorted = {ids[3], null, ids[0], ids[2], ids[1]};
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<PzDbObjectId>{null, ids[0], ids[1], ids[2], ids[3]}));
+  const std::set<PzDbObjectId> set = {ids[2], ids[0], ids[3], ids[1]};
+  EXPECT_EQ(std::vector(set.begin(), set.end()), std::vector(ids.begin(), ids.end()));
+
+  // Ids of two drawings may share a handle: they are still two ids, one
+  // before the other, and both between the handles around theirs.
+  PzDbDatabase other;
+  const PzDbObjectId mine = db.namedObjectsDictionaryId();
+  const PzDbObjectId theirs = other.namedObjectsDictionaryId();
+  ASSERT_EQ(mine.handle(), theirs.handle());
+  EXPECT_NE(mine < theirs, theirs < mine);
+  for (const PzDbObjectId& id : {mine, theirs}) {
+    EXPECT_TRUE(null < id);
+    EXPECT_TRUE(id < ids[0]);
+  }
+  EXPECT_EQ(std::set<PzDbObjectId>({mine, theirs, ids[0]}).size(), 3u);
 }
 
 TEST(DbDatabase, AddRefusesNullAndObjectsAlreadyInADrawing) {
