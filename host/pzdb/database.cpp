@@ -84,9 +84,9 @@ PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {
   if (m_playingBack) {
     if (groups.empty())
       groups.emplace_back();
-  } else if (!m_groupOpen || groups.empty()) {
+  } else if (m_openGroup == 0 || groups.empty()) {
     groups.emplace_back();
-    m_groupOpen = true;
+    m_openGroup = ++m_lastGroup;
     m_redoGroups.clear();
   }
   UndoRecord& record = groups.back().emplace_back();
@@ -181,8 +181,8 @@ Pzen::ErrorStatus PzDbDatabase::addPzDbObject(PzDbObjectId& id, PzDbObject* obje
   impl->m_stub = m_impl->newStub(object);
   impl->m_openCount = static_cast<int>(holders);
   impl->m_openMode = PzDb::kForWrite;
-  impl->m_undoRecorded = true; // a new object has no earlier state to restore
   id = impl->objectId();
+  impl->recordCreationForUndo();
   return Pzen::eOk;
 }
 
@@ -227,14 +227,14 @@ PzDbObjectId PzDbDatabase::blockTableId() const {
 
 void PzDbDatabase::setUndoRecording(bool recording) {
   m_impl->m_recording = recording;
-  m_impl->m_groupOpen = false;
+  m_impl->m_openGroup = 0;
 }
 
 bool PzDbDatabase::isUndoRecording() const {
   return m_impl->m_recording;
 }
 void PzDbDatabase::undoMark() {
-  m_impl->m_groupOpen = false;
+  m_impl->m_openGroup = 0;
 }
 int PzDbDatabase::undoGroupCount() const {
   return static_cast<int>(m_impl->m_groups.size());
@@ -268,11 +268,12 @@ Pzen::ErrorStatus PzDbDatabase::undo() {
     return Pzen::eNotHandled;
   std::vector<PzDbDatabaseImpl::UndoRecord> group = std::move(m_impl->m_groups.back());
   m_impl->m_groups.pop_back();
-  m_impl->m_groupOpen = false;
   m_impl->m_playingBack = true;
   m_impl->m_redoGroups.emplace_back();
+  m_impl->m_openGroup = ++m_impl->m_lastGroup;
   Pzen::ErrorStatus status = playBack(group);
   m_impl->m_playingBack = false;
+  m_impl->m_openGroup = 0;
   if (m_impl->m_redoGroups.back().empty())
     m_impl->m_redoGroups.pop_back();
   return status;
@@ -284,9 +285,9 @@ Pzen::ErrorStatus PzDbDatabase::redo() {
   std::vector<PzDbDatabaseImpl::UndoRecord> group = std::move(m_impl->m_redoGroups.back());
   m_impl->m_redoGroups.pop_back();
   auto redoGroups = std::move(m_impl->m_redoGroups);
-  m_impl->m_groupOpen = false;
+  m_impl->m_openGroup = 0;
   Pzen::ErrorStatus status = playBack(group);
-  m_impl->m_groupOpen = false;
+  m_impl->m_openGroup = 0;
   m_impl->m_redoGroups = std::move(redoGroups);
   return status;
 }

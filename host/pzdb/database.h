@@ -124,7 +124,13 @@ public:
     PzDbObjectId owner;
     std::unique_ptr<PzDbDwgFiler> filer;
   };
+  /// A new record owned by `owner` in the group records join now (starting
+  /// one when none is open); null when not recording or for a null owner.
   PzDbDwgFiler* startUndoRecord(const PzDbObjectId& owner);
+  /// The serial of the group records join now (the redo group while undo
+  /// plays back); 0 when none is open and the next record starts one.
+  /// Serials are never reused.
+  std::uint64_t openUndoGroup() const { return m_openGroup; }
   /// Puts `fresh` in `old`'s place (id, handle, owner, opens; xdata and
   /// extension dictionary on request). `old` leaves the drawing and is kept
   /// until the drawing goes.
@@ -149,7 +155,8 @@ private:
   bool m_playingBack = false;
   std::vector<std::vector<UndoRecord>> m_groups;
   std::vector<std::vector<UndoRecord>> m_redoGroups;
-  bool m_groupOpen = false;
+  std::uint64_t m_openGroup = 0; // 0: no group open
+  std::uint64_t m_lastGroup = 0; // the last serial handed out
   bool m_dying = false;
   std::vector<PzDbObject*> m_retired;
 };

@@ -75,6 +75,9 @@ PzDbObjectId PzDbObject::ownerId() const {
 }
 
 Pzen::ErrorStatus PzDbObject::setOwnerId(const PzDbObjectId& owner) {
+  if (m_impl->m_ownerId == owner)
+    return Pzen::eOk;
+  m_impl->recordUncheckedChangeForUndo();
   m_impl->m_ownerId = owner;
   return Pzen::eOk;
 }
@@ -92,12 +95,23 @@ bool isResident(const PzDbImpObject* impl) {
   return impl && impl->objectId().stub() && impl->objectId().stub()->database;
 }
 
-// The host's undo record of an object's whole state: the class mark
-// PzDbObject::desc(), whether the object is erased, then its filed data.
+// The host's undo records start with the class mark PzDbObject::desc() and
+// an int16 kind. A state record then holds whether the object is erased and
+// its filed data; an erased record only whether the object is erased (what
+// undoing the group that made the object sets).
+enum HostUndoRecord : std::int16_t { kStateRecord = 0, kErasedRecord = 1 };
+
 void writeStateRecord(const PzDbObject* object, PzDbDwgFiler* filer) {
   filer->wrClass(PzDbObject::desc());
+  filer->wrInt16(kStateRecord);
   filer->wrBool(object->isErased());
   (void)object->dwgOutFields(filer);
+}
+
+void writeErasedRecord(bool erased, PzDbDwgFiler* filer) {
+  filer->wrClass(PzDbObject::desc());
+  filer->wrInt16(kErasedRecord);
+  filer->wrBool(erased);
 }
 
 // Objects handed over, and every object of a drawing being destroyed, are
@@ -166,12 +180,43 @@ void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     return;
   if (recordModified)
     m_impl->m_modified = true;
-  if (autoUndo && !m_impl->m_undoRecorded) {
-    if (PzDbDwgFiler* filer = undoFiler()) {
-      m_impl->m_undoRecorded = true;
-      writeStateRecord(this, filer);
-    }
-  }
+  if (autoUndo)
+    m_impl->recordStateForUndo();
+}
+
+void PzDbImpObject::recordStateForUndo() {
+  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  if (!db)
+    return;
+  // Once per write open, and once per group whoever else keeps the object
+  // open across the groups' mark.
+  const std::uint64_t group = db->openUndoGroup();
+  if (m_undoRecorded && group != 0 && group == m_undoGroup)
+    return;
+  PzDbDwgFiler* filer = db->startUndoRecord(objectId());
+  if (!filer)
+    return;
+  m_undoRecorded = true;
+  m_undoGroup = db->openUndoGroup();
+  writeStateRecord(m_public, filer);
+}
+
+void PzDbImpObject::recordCreationForUndo() {
+  // A new object has no earlier state: within the group that made it,
+  // its changes need no record.
+  m_undoRecorded = true;
+  m_undoGroup = 0;
+  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  PzDbDwgFiler* filer = db ? db->startUndoRecord(objectId()) : nullptr;
+  if (!filer)
+    return;
+  m_undoGroup = db->openUndoGroup();
+  writeErasedRecord(true, filer);
+}
+
+void PzDbImpObject::recordUncheckedChangeForUndo() {
+  if (m_openCount > 0)
+    recordStateForUndo();
 }
 
 void PzDbObject::addRef() {
@@ -237,6 +282,7 @@ Pzen::ErrorStatus PzDbObject::createExtensionDictionary() {
     return Pzen::eNoDatabase;
   if (!m_impl->m_extensionDictionary.isErased())
     return Pzen::eAlreadyPresent;
+  m_impl->recordUncheckedChangeForUndo();
   PzSmartPtr<PzDbDictionary> dictionary(new PzDbDictionary, kPzAttach);
   PzDbObjectId id;
   Pzen::ErrorStatus status = db->addPzDbObject(id, dictionary.get());
@@ -261,6 +307,7 @@ Pzen::ErrorStatus PzDbObject::releaseExtensionDictionary() {
       return Pzen::eNotEmpty;
     (void)dictionary->erase(true);
   }
+  m_impl->recordUncheckedChangeForUndo();
   m_impl->m_extensionDictionary = PzDbObjectId();
   return Pzen::eOk;
 }
@@ -334,12 +381,18 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
 // Reactors
 
 void PzDbObject::addPersistentReactor(const PzDbObjectId& reactor) {
-  if (!m_impl->m_reactors.contains(reactor))
-    m_impl->m_reactors.append(reactor);
+  if (m_impl->m_reactors.contains(reactor))
+    return;
+  m_impl->recordUncheckedChangeForUndo();
+  m_impl->m_reactors.append(reactor);
 }
 
 Pzen::ErrorStatus PzDbObject::removePersistentReactor(const PzDbObjectId& reactor) {
-  return m_impl->m_reactors.remove(reactor) ? Pzen::eOk : Pzen::eKeyNotFound;
+  if (!m_impl->m_reactors.contains(reactor))
+    return Pzen::eKeyNotFound;
+  m_impl->recordUncheckedChangeForUndo();
+  (void)m_impl->m_reactors.remove(reactor);
+  return Pzen::eOk;
 }
 
 PzArray<PzDbObjectId> PzDbObject::getPersistentReactors() const {
@@ -424,26 +477,42 @@ Pzen::ErrorStatus PzDbImpObject::dwgOutFields(PzDbDwgFiler* filer) const {
   return filer->filerStatus();
 }
 
+// The host part as filed, taken only once the whole part read.
+struct FiledHostPart {
+  std::vector<PzDbImpObject::XDataEntry> xdata;
+  PzDbObjectId ownerId;
+  PzArray<PzDbObjectId> reactors;
+  PzDbObjectId extensionDictionary;
+};
+
 Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
   if (m_public)
     m_public->assertWriteEnabled(false, true);
-  m_xdata.clear();
+  FiledHostPart filed;
   std::int32_t apps = filer->rdInt32();
   for (std::int32_t i = 0; i < apps && filer->filerStatus() == Pzen::eOk; ++i) {
     PzString app = filer->rdString();
     PzSmartPtr<PzResBuf> items = pzdbDwgInChain(filer);
     if (filer->filerStatus() == Pzen::eOk && !app.isEmpty() && items)
-      m_xdata.push_back({app, items});
+      filed.xdata.push_back({app, items});
   }
-  if (filesOwnership(filer)) {
-    m_ownerId = filer->rdSoftPointerId();
-    m_reactors.removeAll();
+  const bool ownership = filesOwnership(filer);
+  if (ownership) {
+    filed.ownerId = filer->rdSoftPointerId();
     std::int32_t reactors = filer->rdInt32();
     for (std::int32_t i = 0; i < reactors && filer->filerStatus() == Pzen::eOk; ++i)
-      m_reactors.append(filer->rdSoftPointerId());
-    m_extensionDictionary = filer->rdHardOwnershipId();
+      filed.reactors.append(filer->rdSoftPointerId());
+    filed.extensionDictionary = filer->rdHardOwnershipId();
   }
-  return filer->filerStatus();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  m_xdata = std::move(filed.xdata);
+  if (ownership) {
+    m_ownerId = filed.ownerId;
+    m_reactors = filed.reactors;
+    m_extensionDictionary = filed.extensionDictionary;
+  }
+  return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbImpObject::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -469,6 +538,7 @@ Pzen::ErrorStatus PzDbImpObject::dxfOutFields(PzDbDxfFiler* filer) const {
 Pzen::ErrorStatus PzDbImpObject::dxfInFields(PzDbDxfFiler* filer) {
   if (m_public)
     m_public->assertWriteEnabled(false, true);
+  FiledHostPart filed{{}, m_ownerId, m_reactors, m_extensionDictionary};
   enum class Group { kNone, kReactors, kDictionary } group = Group::kNone;
   for (;;) {
     int code = filer->nextItem();
@@ -478,7 +548,7 @@ Pzen::ErrorStatus PzDbImpObject::dxfInFields(PzDbDxfFiler* filer) {
       PzString text = filer->rdString();
       if (text == L"{ACAD_REACTORS") {
         group = Group::kReactors;
-        m_reactors.removeAll();
+        filed.reactors.removeAll();
       } else if (text == L"{ACAD_XDICTIONARY") {
         group = Group::kDictionary;
       } else {
@@ -487,18 +557,23 @@ Pzen::ErrorStatus PzDbImpObject::dxfInFields(PzDbDxfFiler* filer) {
     } else if (code == 330 && group == Group::kReactors) {
       PzDbObjectId reactor = filer->rdObjectId();
       if (!reactor.isNull())
-        m_reactors.append(reactor);
+        filed.reactors.append(reactor);
     } else if (code == 360 && group == Group::kDictionary) {
-      m_extensionDictionary = filer->rdObjectId();
+      filed.extensionDictionary = filer->rdObjectId();
     } else if (code == 330) {
-      m_ownerId = filer->rdObjectId();
+      filed.ownerId = filer->rdObjectId();
     } else {
       if (code >= 0)
         filer->pushBackItem();
       break;
     }
   }
-  return filer->filerStatus();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  m_ownerId = filed.ownerId;
+  m_reactors = filed.reactors;
+  m_extensionDictionary = filed.extensionDictionary;
+  return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbObject::dxfOut(PzDbDxfFiler* filer) const {
@@ -592,12 +667,22 @@ Pzen::ErrorStatus PzDbImpObject::applyPartialUndo(PzDbObject* object, PzDbDwgFil
                                                   PzRxClass* cls) {
   if (cls != PzDbObject::desc())
     return Pzen::eNotHandled;
-  // The state being replaced is recorded in turn, so that a redo (or the
-  // undo of a redo) can bring it back.
-  if (PzDbDwgFiler* reverse = object->undoFiler())
-    writeStateRecord(object, reverse);
-  bool erased = filer->rdBool();
-  Pzen::ErrorStatus status = object->dwgInFields(filer);
+  const std::int16_t kind = filer->rdInt16();
+  const bool erased = filer->rdBool();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (kind != kStateRecord && kind != kErasedRecord)
+    return Pzen::eInvalidInput;
+  // What is being replaced is recorded in turn, so that a redo (or the
+  // undo of a redo) can bring it back. Erased flags are set as they stand:
+  // each object the group erased or made has a record of its own.
+  if (PzDbDwgFiler* reverse = object->undoFiler()) {
+    if (kind == kStateRecord)
+      writeStateRecord(object, reverse);
+    else
+      writeErasedRecord(m_erased, reverse);
+  }
+  Pzen::ErrorStatus status = kind == kStateRecord ? object->dwgInFields(filer) : Pzen::eOk;
   if (status == Pzen::eOk)
     m_erased = erased;
   return status;

@@ -229,6 +229,14 @@ private:
   friend class PzDbDatabaseImpl;
   friend PZDB_API Pzen::ErrorStatus pzdbOpenObject(PzDbObject*&, const PzDbObjectId&,
                                                    PzDb::OpenMode, bool);
+  // The host's undo records of the object (see object.cpp): its state before
+  // its first change in each write open and in each undo group, and, when it
+  // joins a drawing, that undoing the group erases it.
+  void recordStateForUndo();
+  void recordCreationForUndo();
+  /// recordStateForUndo for the changes made without an access check, while
+  /// the object is open (a closed object files nothing).
+  void recordUncheckedChangeForUndo();
   PzDbObject* m_public = nullptr;
   PzDbStub* m_stub = nullptr;
   PzDbObjectId m_ownerId;
@@ -239,8 +247,9 @@ private:
   PzDb::OpenMode m_openMode = PzDb::kForRead;
   bool m_erased = false;
   bool m_modified = false;
-  bool m_undoRecorded = false;
-  bool m_retired = false; // handed over: kept by the drawing, never counted
+  bool m_undoRecorded = false;   // during this write open
+  std::uint64_t m_undoGroup = 0; // the undo group of that record, 0 for none
+  bool m_retired = false;        // handed over: kept by the drawing, never counted
 };
 
 /// A public object and its implementation in one allocation. Destroying it

@@ -76,7 +76,8 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dwgOutFields(PzDbDwgFiler* filer) const
   return filer->filerStatus();
 }
 
-Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& previousName) {
+Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& previousName,
+                                                              bool restoring) {
   PzString& name = recordImpl(this)->name;
   if (name == previousName || !isDatabaseResident() || ownerId().isNull())
     return Pzen::eOk;
@@ -85,7 +86,7 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& pr
   if (!table)
     return Pzen::eOk;
   PzDbSymbolTableImpl* impl = tableImpl(table);
-  if (impl->nameForRename(this, name).isEmpty()) {
+  if (!restoring && impl->nameForRename(this, name).isEmpty()) {
     name = previousName;
     return Pzen::eDuplicateKey;
   }
@@ -102,7 +103,7 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dwgInFields(PzDbDwgFiler* filer) {
     return filer->filerStatus();
   PzString previousName = recordImpl(this)->name;
   recordImpl(this)->name = name;
-  return keepTableNameCurrent(previousName);
+  return keepTableNameCurrent(previousName, filer->filerType() == PzDb::kUndoFiler);
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::dxfOutFields(PzDbDxfFiler* filer) const {

@@ -28,8 +28,10 @@ protected:
   explicit PzDbSymbolTableRecord(PzDbSystemInternals* impl);
   /// After a reader changed the name: the owning table's name index follows,
   /// or, when another live record of the table has the name, the previous
-  /// name comes back and the answer is eDuplicateKey.
-  Pzen::ErrorStatus keepTableNameCurrent(const PzString& previousName);
+  /// name comes back and the answer is eDuplicateKey. With `restoring` (undo
+  /// playback) the name is kept even then: it is a name the record had, and
+  /// the rest of the group's playback brings the table back in line.
+  Pzen::ErrorStatus keepTableNameCurrent(const PzString& previousName, bool restoring = false);
 };
 
 class PZDB_API PzDbSymbolTableIterator {

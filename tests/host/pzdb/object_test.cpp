@@ -405,6 +405,33 @@ TYPED_TEST(DbObjectDwgFiling, TruncatedStreamAnswersFilerErrorAndKeepsTheFields)
   EXPECT_EQ(copy->fields(), before);
 }
 
+// The host part cut short anywhere: the object keeps its xdata, owner and
+// reactors (nothing of the host part is taken before the whole part read).
+TYPED_TEST(DbObjectDwgFiling, HostPartCutShortKeepsTheHostPart) {
+  auto source = openTest(this->id, PzDb::kForRead);
+  PzDbMemoryDwgFiler out(this->kType, &this->db);
+  ASSERT_EQ(source->PzDbObject::dwgOutFields(&out), Pzen::eOk);
+  const std::vector<std::uint8_t> whole = out.bytes();
+  const PzSmartPtr<PzResBuf> kept =
+      pzdbBuildChain({PzResBuf::newRb(1001, L"KEPT"), PzResBuf::newRb(1000, L"kept")});
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    PzSmartPtr<PzDbTestObject> target = PzDbTestObject::create();
+    ASSERT_EQ(target->setXData(kept.get()), Pzen::eOk);
+    ASSERT_EQ(target->setOwnerId(this->softTarget), Pzen::eOk);
+    target->addPersistentReactor(this->hardTarget);
+    PzDbMemoryDwgFiler in = PzDbMemoryDwgFiler::fromBytes(
+        std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)),
+        this->kType, &this->db);
+    if (in.filerStatus() != Pzen::eOk)
+      continue; // a drawing-file stream whose id stream was cut off
+    EXPECT_EQ(target->PzDbObject::dwgInFields(&in), Pzen::eFilerError);
+    EXPECT_EQ(rbItems(target->xData().get()), rbItems(kept.get()));
+    EXPECT_EQ(target->ownerId(), this->softTarget);
+    EXPECT_EQ(target->getPersistentReactors(), PzArray<PzDbObjectId>({this->hardTarget}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // DXF filing
 
@@ -493,6 +520,30 @@ TEST(DbObjectDxfFiling, ReaderAnswersTheStatusAndKeepsTheFieldsOnBadData) {
     PzDbAsciiDxfFiler in(c.text, nullptr);
     EXPECT_EQ(object->dxfInFields(&in), c.status);
     EXPECT_EQ(object->fields(), before);
+  }
+}
+
+// A host part with bad data answers the status and keeps the host part.
+TEST_F(FullObject, DxfHostPartWithBadDataKeepsTheHostPart) {
+  const std::string owner = "330\n" + hex(db.namedObjectsDictionaryId()) + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"bad reactor handle", "102\n{ACAD_REACTORS\n330\nnot hex\n102\n}\n" + owner},
+      {"bad dictionary handle", "102\n{ACAD_XDICTIONARY\n360\n-\n102\n}\n" + owner},
+      {"bad owner handle", "102\n{ACAD_REACTORS\n102\n}\n330\nzz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto object = openTest(id, PzDb::kForWrite);
+    PzDbAsciiDxfFiler in(c.text + "100\nPzDbTestObject\n", &db);
+    EXPECT_EQ(object->dxfInFields(&in), Pzen::eBadDxfData);
+    EXPECT_EQ(object->ownerId(), db.namedObjectsDictionaryId());
+    EXPECT_EQ(object->getPersistentReactors(), PzArray<PzDbObjectId>({reactor}));
+    EXPECT_EQ(object->extensionDictionary(), extensionDictionary);
+    EXPECT_EQ(object->fields(), fields);
   }
 }
 
