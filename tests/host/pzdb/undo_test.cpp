@@ -9,13 +9,13 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/symbol_table.h"
+#include "support/drawing_state.h"
 #include "support/test_object.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -290,62 +290,11 @@ TEST_F(DbUndo, UndoOfAnEraseUnerasesTheObjectAndWhatItOwns) {
 }
 
 // ---------------------------------------------------------------------------
-// Whole drawings before and after
+// Making objects, and changes without an access check, compared with what
+// the whole drawing filed before and after
 
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// What one object files through the drawing-file filer, and whether it is
-// erased.
-struct ObjectState {
-  PzString className;
-  bool erased = false;
-  std::vector<std::uint8_t> bytes;
-};
-using DrawingState = std::map<std::uint64_t, ObjectState>; // by handle
-
-DrawingState stateOf(PzDbDatabase& db) {
-  DrawingState state;
-  for (const PzDbObjectId& id : db.allObjectIds()) {
-    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead, true);
-    PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &db);
-    EXPECT_EQ(object->dwgOutFields(&filer), Pzen::eOk);
-    state[id.handle().value()] = {object->isA()->name(), object->isErased(), filer.bytes()};
-  }
-  return state;
-}
-
-// How `actual` differs from `expected`, one line per object: an object of
-// `expected` that files other data or is erased or live where it was not;
-// an object `expected` does not know (made since) that is not erased.
-std::vector<std::string> changesFrom(const DrawingState& expected, const DrawingState& actual) {
-  std::vector<std::string> changes;
-  for (const auto& [handle, now] : actual) {
-    std::string name = now.className.toUtf8() + " " + std::to_string(handle);
-    auto was = expected.find(handle);
-    if (was == expected.end()) {
-      if (!now.erased)
-        changes.push_back(name + ": made since, not erased");
-      continue;
-    }
-    if (now.erased != was->second.erased)
-      changes.push_back(name + (now.erased ? ": erased" : ": not erased"));
-    if (now.bytes != was->second.bytes)
-      changes.push_back(name + ": files other data");
-  }
-  for (const auto& [handle, was] : expected)
-    if (!actual.contains(handle))
-      changes.push_back(was.className.toUtf8() + " " + std::to_string(handle) + ": gone");
-  return changes;
-}
-
-std::vector<PzDbObjectId> madeSince(PzDbDatabase& db, const DrawingState& before) {
-  std::vector<PzDbObjectId> made;
-  for (const PzDbObjectId& id : db.allObjectIds())
-    if (!before.contains(id.handle().value()))
-      made.push_back(id);
-  return made;
-}
 
 // Undo of creating: one group makes an object (and what it holds) and
 // joins it to its owner. Undo leaves every other object as it was, erases
