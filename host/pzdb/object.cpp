@@ -477,6 +477,8 @@ Pzen::ErrorStatus PzDbImpObject::dwgOutFields(PzDbDwgFiler* filer) const {
   return filer->filerStatus();
 }
 
+namespace {
+
 // The host part as filed, taken only once the whole part read.
 struct FiledHostPart {
   std::vector<PzDbImpObject::XDataEntry> xdata;
@@ -484,6 +486,8 @@ struct FiledHostPart {
   PzArray<PzDbObjectId> reactors;
   PzDbObjectId extensionDictionary;
 };
+
+} // namespace
 
 Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
   if (m_public)
