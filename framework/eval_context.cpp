@@ -203,8 +203,8 @@ void* contextValueAt(const PzDbEvalContext* context, const wchar_t* key) {
 
 } // namespace
 
-PzDbBlockRepresentationContext* representationContextOf(const PzDbEvalContext* context) {
-  return static_cast<PzDbBlockRepresentationContext*>(contextValueAt(context, kEvaluateContextKey));
+PzDbRepresentationLink* representationContextOf(const PzDbEvalContext* context) {
+  return static_cast<PzDbRepresentationLink*>(contextValueAt(context, kEvaluateContextKey));
 }
 
 unsigned startNodeOf(const PzDbEvalContext* context) {

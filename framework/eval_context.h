@@ -117,9 +117,10 @@ private:
   PzDbEvalGraph* m_graph;
 };
 
-class PzDbBlockRepresentationContext;
+class PzDbRepresentationLink;
 
-/// The value stored under "JX_ENHANCEDBLOCK_EVALUATE", or null.
-PZDYN_API PzDbBlockRepresentationContext* representationContextOf(const PzDbEvalContext* context);
+/// The representation context stored under "JX_ENHANCEDBLOCK_EVALUATE", or
+/// null. The value stored there is the context's PzDbRepresentationLink.
+PZDYN_API PzDbRepresentationLink* representationContextOf(const PzDbEvalContext* context);
 /// The node id stored under "JX_ENHANCEDBLOCK_EVALUATE_START", or 0.
 PZDYN_API unsigned startNodeOf(const PzDbEvalContext* context);

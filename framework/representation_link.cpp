@@ -4,8 +4,12 @@
 // "AcDbBlockRepresentation" entry is released and the slot cleared.
 #include "framework/representation_link.h"
 
+#include "framework/eval_graph.h"
+#include "pzdb/attribute.h"
 #include "pzdb/block_reference.h"
+#include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/entity.h"
 
 namespace {
 
@@ -30,6 +34,40 @@ bool hasRepresentationEntry(const PzDbBlockReference* reference) {
 } // namespace
 
 PzDbRepresentationLink::~PzDbRepresentationLink() = default;
+
+PzSmartPtr<PzDbEvalExpr> PzDbRepresentationLink::getGraphNode(unsigned) {
+  return nullptr;
+}
+PzDbEvalGraph* PzDbRepresentationLink::workingGraph() const {
+  return nullptr;
+}
+PzSmartPtr<PzDbBlockTableRecord> PzDbRepresentationLink::getAnonymousBlock() {
+  return nullptr;
+}
+PzSmartPtr<PzDbBlockReference> PzDbRepresentationLink::getBlockReference() {
+  return nullptr;
+}
+bool PzDbRepresentationLink::getRepresentationEntities(const PzArray<PzDbObjectId>&,
+                                                       PzArray<PzSmartPtr<PzDbEntity>>&, bool) {
+  return true;
+}
+PzSmartPtr<PzDbAttribute> PzDbRepresentationLink::getAttribute(PzDbAttributeDefinition*) {
+  return nullptr;
+}
+PzGeMatrix3d PzDbRepresentationLink::toWorldTransform(const PzGeMatrix3d& m) {
+  return m;
+}
+void PzDbRepresentationLink::loadInstanceData(bool, bool) {}
+bool PzDbRepresentationLink::hasArrayAction() const {
+  return false;
+}
+void PzDbRepresentationLink::setHasArrayAction(bool) {}
+bool PzDbRepresentationLink::isReevaluating() const {
+  return false;
+}
+bool PzDbRepresentationLink::isUpdatingFromDefinition() const {
+  return false;
+}
 
 PzDbRepresentationLink* cachedRepresentationLink(const PzDbObject* object) {
   PzDbBlockReference* reference = PzDbBlockReference::cast(object);
