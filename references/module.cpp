@@ -9,10 +9,18 @@
 #include "references/dyn_blocks_service.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 namespace {
+
 PzDynBlocksModuleObject* g_module = nullptr;
+
+// Removes the tools extension from block references and ends the hook
+// start-up began.
+void detachTools(PzRxClass* references) {
+  (void)references->delX(DynBlocksTools::desc());
+  PzRxImpClass::getImpl(references)->extensionHookEnd();
+}
+
 } // namespace
 
 PzDynBlocksModuleObject* pzdynModule() {
@@ -20,7 +28,14 @@ PzDynBlocksModuleObject* pzdynModule() {
 }
 
 QV_DynBlocksModule::QV_DynBlocksModule() = default;
-QV_DynBlocksModule::~QV_DynBlocksModule() = default;
+
+// A module destroyed without stopModule still has its tools object attached
+// to block references; the class must not keep it once it is gone.
+QV_DynBlocksModule::~QV_DynBlocksModule() {
+  PzRxClass* references = PzDbBlockReference::desc();
+  if (references->getX(DynBlocksTools::desc()) == &staticTools)
+    detachTools(references);
+}
 
 void QV_DynBlocksModule::blockRedefinitionCallback(PzDbBlockTableRecord* /*record*/) {}
 
@@ -42,9 +57,7 @@ void QV_DynBlocksModule::stopModule() {
   // The registry hands over its reference; releasing it deletes the service.
   pzrxRelease(pzrxSysRegistry()->remove(kDynBlocksServiceKey));
   PzDynBlocksSvrImpl::rxUninit();
-  PzRxClass* references = PzDbBlockReference::desc();
-  (void)references->delX(DynBlocksTools::desc());
-  PzRxImpClass::getImpl(references)->extensionHookEnd();
+  detachTools(PzDbBlockReference::desc());
   DynBlocksToolsImpl::rxUninit();
   deleteModuleClasses();
 }
@@ -54,11 +67,13 @@ template <class Module, class Base> void KuRxWin32Module<Module, Base>::destroyM
   delete this;
 }
 
+// The file of the library this code was loaded from, found from an address
+// inside it: the handle the host handed over may be anything.
 template <class Module, class Base> PzString KuRxWin32Module<Module, Base>::moduleFileName() {
-  link_map* map = nullptr;
-  if (!m_moduleHandle || dlinfo(m_moduleHandle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&pzrxGetApiVersion), &info) == 0 || !info.dli_fname)
     return PzString();
-  return PzString::fromUtf8(map->l_name);
+  return PzString::fromUtf8(info.dli_fname);
 }
 
 template class KuRxWin32Module<QV_DynBlocksModule, QV_DynBlocksModule>;

@@ -17,6 +17,8 @@ class PzDbBlockTableRecord;
 class PZDYN_API QV_DynBlocksModule : public PzRxModule {
 public:
   QV_DynBlocksModule();
+  /// Detaches the tools object from block references when it is still
+  /// attached (the module was not stopped).
   ~QV_DynBlocksModule() override;
 
   PzRxObject* startModule() override;
@@ -38,7 +40,8 @@ public:
 
   PzModuleHandle moduleHandle() const override { return m_moduleHandle; }
   void destroyModule() override;
-  /// The path of the loaded library.
+  /// The path of the library file the module's code was loaded from,
+  /// whatever the handle taken over was.
   PzString moduleFileName() override;
   void addLoadReference() override { m_loadReferenceCount.fetch_add(1); }
   void releaseLoadReference() override { m_loadReferenceCount.fetch_sub(1); }

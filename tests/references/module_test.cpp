@@ -1,6 +1,7 @@
 // The module as a host loads it: entry points, the one module object, and
 // what start-up registers and shut-down removes.
 #include "framework/eval_context.h"
+#include "framework/eval_graph.h"
 #include "pzbase/module.h"
 #include "pzbase/registry.h"
 #include "pzdb/block_reference.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -209,6 +211,50 @@ TEST(ModuleEntry, LoadReferenceCountsAddsMinusReleases) {
   module->releaseLoadReference();
   EXPECT_EQ(module->loadReference(), -1);
   module->destroyModule();
+}
+
+// Whatever handle the slot held, the module names the file its code came
+// from.
+TEST(ModuleEntry, FileNameIsTheModulesOwnLibraryWhateverTheHandle) {
+  int notALibrary = 0;
+  struct Case {
+    const char* name;
+    void* handle;
+  };
+  const Case cases[] = {{"no handle", nullptr}, {"an address that is no library", &notALibrary}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* slot = c.handle;
+    PzRxModule* module = pzrxCreateModuleObject(&slot);
+    ASSERT_NE(module, nullptr);
+    const std::string name = module->moduleFileName().toUtf8();
+    module->destroyModule();
+    ASSERT_FALSE(name.empty());
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(name, modulePath(), error)) << name;
+  }
+}
+
+// A module destroyed without being stopped leaves no tools object behind on
+// block references. What else it registered stays until a module is
+// stopped.
+TEST(ModuleEntry, DestroyWithoutStopDetachesTheTools) {
+  void* slot = nullptr;
+  PzRxModule* module = pzrxCreateModuleObject(&slot);
+  pzrxRelease(module->startModule());
+  PzRxClass* references = PzDbBlockReference::desc();
+  ASSERT_EQ(references->getX(DynBlocksTools::desc()), pzdynModule()->tools());
+  module->destroyModule();
+
+  EXPECT_EQ(references->getX(DynBlocksTools::desc()), nullptr);
+  EXPECT_EQ(PzRxImpClass::getImpl(references)->extensionHookDepth(), 0);
+  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  EXPECT_EQ(reference->queryX(DynBlocksTools::desc()), nullptr);
+
+  PzRxModule* cleanup = pzrxCreateModuleObject(&slot);
+  cleanup->stopModule();
+  cleanup->destroyModule();
+  EXPECT_EQ(PzDbEvalGraph::desc(), nullptr);
 }
 
 TEST_F(LoadedModule, FileNameIsTheLoadedLibrary) {
