@@ -523,8 +523,10 @@ protected:
     PropertiesReadOnlyTest::TearDown();
   }
 
+public:
   /// A new action of class T whose record `index` reads the parameter's
-  /// "UpdatedDistance", added to the graph.
+  /// "UpdatedDistance", added to the graph. Public, as the test's table
+  /// holds pointers to it.
   template <class T> void addConnected(int index) {
     PzSmartPtr<T> action(new T, kPzAttach);
     PzDbConnectionPoint record;
@@ -536,6 +538,7 @@ protected:
     realActions.push_back(action);
   }
 
+protected:
   std::vector<PzSmartPtr<PzDbBlockAction>> realActions;
 };
 
