@@ -8,15 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<pzfuzz::Outcome> outcome =
-      pzfuzz::ReaderHarness::instance().runDxf(std::span<const std::uint8_t>(data, size));
-  if (!outcome || outcome->broken.empty())
-    return 0;
-  for (const std::string& what : outcome->broken)
-    std::fprintf(stderr, "broken: %s\n", what.c_str());
-  std::abort();
+  pzfuzz::abortWhenBroken(
+      pzfuzz::HostReaderHarness::instance().runDxf(std::span<const std::uint8_t>(data, size)));
+  return 0;
 }

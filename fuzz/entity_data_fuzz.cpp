@@ -89,7 +89,7 @@ resbuf* applicationList(Bytes& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pzfuzz::ReaderHarness& harness = pzfuzz::ReaderHarness::instance();
+  pzfuzz::HostReaderHarness& harness = pzfuzz::HostReaderHarness::instance();
   Bytes bytes(data, size);
   auto kind = static_cast<NameKind>(bytes.byte() % 4);
   std::uint8_t flags = bytes.byte();
@@ -160,10 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fail("an object of the drawing does not un-erase");
     erased = nullptr;
   }
-  std::vector<std::string> broken = harness.checkDrawing();
-  for (const std::string& what : broken)
-    std::fprintf(stderr, "broken: %s\n", what.c_str());
-  if (!broken.empty())
-    std::abort();
+  pzfuzz::abortWhenBroken(harness.checkDrawing());
   return 0;
 }

@@ -1,9 +1,5 @@
-// The reader harness: its class table and input layout, the drawing it
-// builds (a block record shown by a reference with an attribute, a block of
-// one entity of every kind with a draw-order table, a dictionary with an
-// xrecord and a test object, a line and an attribute no object owns), and
-// the run of one
-// input with the checks of reader_harness.h.
+// The reader harness: the input layout, the run of one input with the
+// checks of reader_harness.h, and the host's drawing with its class table.
 #include "fuzz/reader_harness.h"
 
 #include "pzdb/attribute.h"
@@ -20,6 +16,8 @@
 #include "support/test_object.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace pzfuzz {
@@ -27,9 +25,313 @@ namespace pzfuzz {
 namespace {
 
 constexpr const wchar_t* kApp = L"FUZZ";
-constexpr int kFilerTypeCount = 10;
 
-const ReaderClass kClasses[] = {
+template <class T, class... Args> PzSmartPtr<T> make(Args&&... args) {
+  return PzSmartPtr<T>(new T(std::forward<Args>(args)...), kPzAttach);
+}
+
+PzSmartPtr<PzDbObject> freshObject(const PzRxClass* cls) {
+  return PzSmartPtr<PzDbObject>(cls->create());
+}
+
+// The xdata every object of a table carries.
+PzSmartPtr<PzResBuf> sampleXData(const std::string& entryName, const PzDbObjectId& pointsAt) {
+  return pzdbBuildChain({PzResBuf::newRb(1001, kApp),
+                         PzResBuf::newRb(1000, PzString::fromUtf8(entryName)),
+                         PzResBuf::newRb(1070, std::int16_t{7}), PzResBuf::newRb(1040, 0.25),
+                         PzResBuf::newRb(1010, PzGePoint3d(1.0, 2.0, 3.0)), newHandleRb(pointsAt)});
+}
+
+} // namespace
+
+void expect(bool holds, const std::string& what, std::vector<std::string>& broken) {
+  if (!holds)
+    broken.push_back(what);
+}
+
+void abortWhenBroken(const std::vector<std::string>& broken) {
+  if (broken.empty())
+    return;
+  for (const std::string& what : broken)
+    std::fprintf(stderr, "broken: %s\n", what.c_str());
+  std::abort();
+}
+
+void abortWhenBroken(const std::optional<Outcome>& outcome) {
+  if (outcome)
+    abortWhenBroken(outcome->broken);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs
+
+std::vector<std::uint8_t> readerInput(std::size_t entryIndex, Residency residency,
+                                      std::uint8_t reader, std::span<const std::uint8_t> body) {
+  std::vector<std::uint8_t> input(kHeaderSize + body.size());
+  input[0] = static_cast<std::uint8_t>(entryIndex);
+  input[1] = static_cast<std::uint8_t>(residency);
+  input[2] = reader;
+  std::copy(body.begin(), body.end(), input.begin() + kHeaderSize);
+  return input;
+}
+
+std::vector<std::uint8_t> dwgInput(std::size_t entryIndex, Residency residency,
+                                   PzDb::FilerType type, std::span<const std::uint8_t> stream) {
+  return readerInput(entryIndex, residency, static_cast<std::uint8_t>(type), stream);
+}
+
+std::vector<std::uint8_t> dxfInput(std::size_t entryIndex, Residency residency, DxfReader reader,
+                                   const std::string& text) {
+  return readerInput(entryIndex, residency, static_cast<std::uint8_t>(reader),
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// ---------------------------------------------------------------------------
+// The object a run reads: a fresh one, or the drawing's own open for write.
+
+class ReaderHarness::Subject {
+public:
+  Subject(const ReaderHarness& harness, const InputHeader& header)
+      : m_entryIndex(header.entryIndex), m_inDrawing(header.residency == Residency::kInDrawing) {
+    const ReaderEntry& entry = harness.m_entries.at(m_entryIndex);
+    if (m_inDrawing)
+      m_object = PzDbObjectIdImpl::openObject(entry.id, PzDb::kForWrite, true);
+    else
+      m_object = freshObject(entry.cls);
+  }
+  PzDbObject* get() const { return m_object.get(); }
+  std::size_t entryIndex() const { return m_entryIndex; }
+  bool isInDrawing() const { return m_inDrawing; }
+
+private:
+  std::size_t m_entryIndex;
+  bool m_inDrawing;
+  PzSmartPtr<PzDbObject> m_object; // a count, or an open of the drawing's object
+};
+
+// ---------------------------------------------------------------------------
+// The table and the drawing
+
+ReaderHarness::ReaderHarness() = default;
+ReaderHarness::~ReaderHarness() = default;
+
+std::optional<std::size_t> ReaderHarness::entryIndexOf(const PzRxClass* cls) const {
+  for (std::size_t i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i].cls == cls)
+      return i;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ReaderHarness::entryIndexOf(const std::string& name) const {
+  for (std::size_t i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i].name == name)
+      return i;
+  return std::nullopt;
+}
+
+PzDbObjectId ReaderHarness::objectIdOf(std::size_t entryIndex) const {
+  return m_entries.at(entryIndex).id;
+}
+
+std::optional<InputHeader> ReaderHarness::parseHeader(std::span<const std::uint8_t> input) const {
+  if (input.size() < kHeaderSize || m_entries.empty())
+    return std::nullopt;
+  InputHeader header;
+  header.entryIndex = input[0] % m_entries.size();
+  header.residency = static_cast<Residency>(input[1] % 2);
+  header.reader = input[2];
+  return header;
+}
+
+void ReaderHarness::addEntry(std::string name, const PzDbObjectId& id) {
+  PzRxClass* cls = id.stub()->object->isA();
+  m_entries.push_back({std::move(name), id, cls});
+}
+
+void ReaderHarness::registerXDataApp() {
+  (void)pzdbRegisterApp(&m_db, kApp);
+}
+
+void ReaderHarness::giveEntriesXData(const PzDbObjectId& pointsAt) {
+  for (const ReaderEntry& entry : m_entries) {
+    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(entry.id, PzDb::kForWrite);
+    (void)object->setXData(sampleXData(entry.name, pointsAt).get());
+  }
+}
+
+void ReaderHarness::recordBaselines() {
+  m_streams.clear();
+  for (std::size_t i = 0; i < m_entries.size(); ++i)
+    m_streams.push_back(dwgStreamOf(i, PzDb::kFileFiler));
+  m_kept.clear();
+  for (const PzDbObjectId& id : m_db.allObjectIds())
+    m_kept.push_back({id, id.stub()->object->ownerId()});
+  m_nextHandle = m_db.nextHandle();
+}
+
+std::vector<std::uint8_t> ReaderHarness::dwgStreamOf(std::size_t entryIndex, PzDb::FilerType type) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(entryIndex), PzDb::kForRead);
+  PzDbMemoryDwgFiler filer(type, &m_db);
+  if (!object || object->dwgOutFields(&filer) != Pzen::eOk)
+    return {};
+  return filer.bytes();
+}
+
+std::string ReaderHarness::dxfTextOf(std::size_t entryIndex, DxfReader reader) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(entryIndex), PzDb::kForRead);
+  PzDbAsciiDxfFiler filer(&m_db);
+  if (!object)
+    return {};
+  Pzen::ErrorStatus status =
+      reader == DxfReader::kFields ? object->dxfOutFields(&filer) : object->dxfOut(&filer);
+  return status == Pzen::eOk ? filer.text() : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+std::optional<Outcome> ReaderHarness::runDwg(std::span<const std::uint8_t> input) {
+  std::optional<InputHeader> header = parseHeader(input);
+  if (!header)
+    return std::nullopt;
+  std::vector<std::uint8_t> stream(input.begin() + kHeaderSize, input.end());
+  auto type = static_cast<PzDb::FilerType>(header->reader % kFilerTypeCount);
+  return runWith(
+      *header,
+      [&](PzDbObject* object, Outcome& outcome) {
+        PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(stream, type, &m_db);
+        outcome.read = object->dwgInFields(&filer);
+      },
+      type);
+}
+
+std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input) {
+  std::optional<InputHeader> header = parseHeader(input);
+  if (!header)
+    return std::nullopt;
+  std::string text(input.begin() + kHeaderSize, input.end());
+  auto reader = static_cast<DxfReader>(header->reader % 2);
+  return runWith(*header, [&](PzDbObject* object, Outcome& outcome) {
+    PzDbAsciiDxfFiler filer(text, &m_db);
+    if (reader == DxfReader::kWholeObject) {
+      // The caller of dxfIn has read the (0 record name) item.
+      if (filer.nextItem() != 0)
+        filer.pushBackItem();
+      outcome.read = object->dxfIn(&filer);
+    } else {
+      outcome.read = object->dxfInFields(&filer);
+    }
+    if (outcome.read != Pzen::eOk)
+      return;
+    // What a reader took, its class writes in a form it reads again.
+    PzDbAsciiDxfFiler writer(&m_db);
+    expect(object->dxfOut(&writer) == Pzen::eOk, "the object does not write DXF", outcome.broken);
+    PzDbAsciiDxfFiler again(writer.text(), &m_db);
+    (void)again.nextItem();
+    outcome.dxfAgain = freshObject(object->isA())->dxfIn(&again);
+    expect(outcome.dxfAgain == Pzen::eOk, "what the object writes as DXF does not read back",
+           outcome.broken);
+  });
+}
+
+Outcome ReaderHarness::runWith(const InputHeader& header, const Read& read,
+                               PzDb::FilerType filedAs) {
+  Outcome outcome;
+  {
+    Subject subject(*this, header);
+    read(subject.get(), outcome);
+    roundTrip(subject.get(), PzDb::kCopyFiler, outcome.copyOut, outcome.copyIn, outcome.broken);
+    if (filedAs != PzDb::kCopyFiler) {
+      Pzen::ErrorStatus written = Pzen::eOk;
+      Pzen::ErrorStatus readBack = Pzen::eOk;
+      roundTrip(subject.get(), filedAs, written, readBack, outcome.broken);
+    }
+    inspect(subject.get(), outcome);
+    finish(subject, outcome);
+  }
+  std::vector<std::string> drawing = checkDrawing();
+  outcome.broken.insert(outcome.broken.end(), drawing.begin(), drawing.end());
+  return outcome;
+}
+
+void ReaderHarness::inspect(PzDbObject*, Outcome&) {}
+
+// Whatever a reader answered, the object files data through a filer of
+// `type` that a fresh object of its class reads back whole and files again
+// alike.
+void ReaderHarness::roundTrip(PzDbObject* object, PzDb::FilerType type, Pzen::ErrorStatus& written,
+                              Pzen::ErrorStatus& readBack, std::vector<std::string>& broken) {
+  const std::string filed = "filed through a filer of type " + std::to_string(type);
+  PzDbMemoryDwgFiler copy(type, &m_db);
+  written = object->dwgOutFields(&copy);
+  copy.rewind();
+  PzSmartPtr<PzDbObject> twin = freshObject(object->isA());
+  readBack = twin->dwgInFields(&copy);
+  if (written != Pzen::eOk || readBack != Pzen::eOk) {
+    broken.push_back("the object " + filed + " does not read back");
+    return;
+  }
+  expect(copy.atEnd(), "the object " + filed + " leaves items unread", broken);
+  PzDbMemoryDwgFiler again(type, &m_db);
+  expect(twin->dwgOutFields(&again) == Pzen::eOk && again.bytes() == copy.bytes(),
+         "the object " + filed + " files other data once read back", broken);
+}
+
+// Erases the object; the drawing's own object is un-erased and reads back
+// the stream it wrote when the drawing was made.
+void ReaderHarness::finish(Subject& subject, Outcome& outcome) {
+  PzDbObject* object = subject.get();
+  outcome.erase = object->erase(true);
+  expect(outcome.erase == Pzen::eOk, "the object does not erase", outcome.broken);
+  if (!subject.isInDrawing())
+    return;
+  Pzen::ErrorStatus unerased = object->erase(false);
+  PzDbMemoryDwgFiler own =
+      PzDbMemoryDwgFiler::fromBytes(m_streams[subject.entryIndex()], PzDb::kFileFiler, &m_db);
+  outcome.restore = object->dwgInFields(&own);
+  expect(unerased == Pzen::eOk && outcome.restore == Pzen::eOk,
+         "the drawing's object does not come back", outcome.broken);
+}
+
+std::vector<std::string> ReaderHarness::checkDrawing() {
+  std::vector<std::string> broken;
+  expect(m_db.nextHandle() == m_nextHandle, "a run added objects to the drawing", broken);
+  bool closed = true;
+  for (const Kept& kept : m_kept) {
+    const PzDbObject* object = kept.id.stub()->object;
+    const char* what = !object                           ? "is gone"
+                       : object->isErased()              ? "is erased"
+                       : object->ownerId() != kept.owner ? "changed owner"
+                       : object->openCount() != 0        ? "is left open"
+                                                         : nullptr;
+    if (!what)
+      continue;
+    closed = closed && object && object->openCount() == 0;
+    broken.push_back("the object of handle " + std::to_string(kept.id.handle().value()) + " (" +
+                     (object ? object->isA()->name().toUtf8() : std::string("?")) + ") " + what);
+  }
+  if (!closed)
+    return broken; // the streams below would be written by an open object
+  for (std::size_t i = 0; i < m_entries.size(); ++i)
+    if (dwgStreamOf(i, PzDb::kFileFiler) != m_streams[i])
+      broken.push_back("the drawing's " + m_entries[i].name + " files other data");
+  return broken;
+}
+
+// ---------------------------------------------------------------------------
+// The host's drawing
+
+namespace {
+
+// The host harness's table: one entry per class, in the order of the entry
+// byte.
+struct HostClass {
+  const char* name;
+  PzRxClass* (*desc)();
+};
+const HostClass kHostClasses[] = {
     {"test_object", &PzDbTestObject::desc},
     {"dictionary", &PzDbDictionary::desc},
     {"xrecord", &PzDbXrecord::desc},
@@ -51,142 +353,29 @@ const ReaderClass kClasses[] = {
     {"mleader", &PzDbMLeader::desc},
 };
 
-template <class T, class... Args> PzSmartPtr<T> make(Args&&... args) {
-  return PzSmartPtr<T>(new T(std::forward<Args>(args)...), kPzAttach);
-}
-
-PzSmartPtr<PzDbObject> freshObject(const PzRxClass* cls) {
-  return PzSmartPtr<PzDbObject>(cls->create());
-}
-
-// Stores what must hold in `broken` when `holds` is false.
-void expect(bool holds, const char* what, std::vector<std::string>& broken) {
-  if (!holds)
-    broken.emplace_back(what);
-}
-
-// The xdata every object of the table carries.
-PzSmartPtr<PzResBuf> sampleXData(const char* className, const PzDbObjectId& pointsAt) {
-  return pzdbBuildChain({PzResBuf::newRb(1001, kApp),
-                         PzResBuf::newRb(1000, PzString::fromUtf8(className)),
-                         PzResBuf::newRb(1070, std::int16_t{7}), PzResBuf::newRb(1040, 0.25),
-                         PzResBuf::newRb(1010, PzGePoint3d(1.0, 2.0, 3.0)), newHandleRb(pointsAt)});
-}
-
-// Walks the containers a reader fills: a record's entities and the
-// references that show it, a reference's attributes.
-void walk(const PzDbObject* object, std::vector<std::string>& broken) {
-  if (const auto* record = dynamic_cast<const PzDbBlockTableRecord*>(object)) {
-    for (auto it = record->newIterator(); !it->done(); it->step())
-      (void)it->entity(PzDb::kForRead);
-    PzArray<PzDbObjectId> ids;
-    expect(record->getBlockReferenceIds(ids, true) == Pzen::eOk, "direct references", broken);
-    expect(record->getBlockReferenceIds(ids, false) == Pzen::eOk, "nested references", broken);
-  }
-  if (const auto* reference = dynamic_cast<const PzDbBlockReference*>(object))
-    for (auto it = reference->attributeIterator(); !it->done(); it->step())
-      (void)it->entity(PzDb::kForRead);
-}
-
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Classes and inputs
-
-std::span<const ReaderClass> readerClasses() {
-  return kClasses;
-}
-
-std::optional<std::size_t> readerClassIndex(const PzRxClass* cls) {
-  for (std::size_t i = 0; i < std::size(kClasses); ++i)
-    if (kClasses[i].desc() == cls)
-      return i;
-  return std::nullopt;
-}
-
-std::optional<InputHeader> parseHeader(std::span<const std::uint8_t> input) {
-  if (input.size() < kHeaderSize)
-    return std::nullopt;
-  InputHeader header;
-  header.classIndex = input[0] % std::size(kClasses);
-  header.residency = static_cast<Residency>(input[1] % 2);
-  header.reader = input[2];
-  return header;
-}
-
-namespace {
-
-std::vector<std::uint8_t> withHeader(std::size_t classIndex, Residency residency,
-                                     std::uint8_t reader, std::span<const std::uint8_t> body) {
-  std::vector<std::uint8_t> input(kHeaderSize + body.size());
-  input[0] = static_cast<std::uint8_t>(classIndex);
-  input[1] = static_cast<std::uint8_t>(residency);
-  input[2] = reader;
-  std::copy(body.begin(), body.end(), input.begin() + kHeaderSize);
-  return input;
-}
-
-} // namespace
-
-std::vector<std::uint8_t> dwgInput(std::size_t classIndex, Residency residency,
-                                   PzDb::FilerType type, std::span<const std::uint8_t> stream) {
-  return withHeader(classIndex, residency, static_cast<std::uint8_t>(type), stream);
-}
-
-std::vector<std::uint8_t> dxfInput(std::size_t classIndex, Residency residency, DxfReader reader,
-                                   const std::string& text) {
-  return withHeader(classIndex, residency, static_cast<std::uint8_t>(reader),
-                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-// ---------------------------------------------------------------------------
-// The object a run reads: a fresh one, or the drawing's own open for write.
-
-class ReaderHarness::Subject {
-public:
-  Subject(const ReaderHarness& harness, const InputHeader& header)
-      : m_classIndex(header.classIndex), m_inDrawing(header.residency == Residency::kInDrawing) {
-    if (m_inDrawing)
-      m_object =
-          PzDbObjectIdImpl::openObject(harness.objectIdOf(m_classIndex), PzDb::kForWrite, true);
-    else
-      m_object = freshObject(kClasses[m_classIndex].desc());
-  }
-  PzDbObject* get() const { return m_object.get(); }
-  std::size_t classIndex() const { return m_classIndex; }
-  bool isInDrawing() const { return m_inDrawing; }
-
-private:
-  std::size_t m_classIndex;
-  bool m_inDrawing;
-  PzSmartPtr<PzDbObject> m_object; // a count, or an open of the drawing's object
-};
-
-// ---------------------------------------------------------------------------
-// The drawing
-
-ReaderHarness& ReaderHarness::instance() {
-  static ReaderHarness harness;
+HostReaderHarness& HostReaderHarness::instance() {
+  static HostReaderHarness harness;
   return harness;
 }
 
-ReaderHarness::ReaderHarness() {
+HostReaderHarness::HostReaderHarness() {
   build();
   recordBaselines();
 }
 
-PzDbObjectId ReaderHarness::objectIdOf(std::size_t classIndex) const {
-  return m_objects.at(classIndex);
-}
-
-void ReaderHarness::build() {
+void HostReaderHarness::build() {
   registerTestObjectClass();
-  (void)pzdbRegisterApp(&m_db, kApp);
-  m_objects.assign(std::size(kClasses), PzDbObjectId());
-  auto slot = [this](const PzRxClass* cls) -> PzDbObjectId& {
-    return m_objects[*readerClassIndex(cls)];
+  registerXDataApp();
+  PzDbDatabase& db = database();
+  std::vector<PzDbObjectId> objects(std::size(kHostClasses));
+  auto slot = [&objects](const PzRxClass* cls) -> PzDbObjectId& {
+    auto row = std::find_if(std::begin(kHostClasses), std::end(kHostClasses),
+                            [cls](const HostClass& c) { return c.desc() == cls; });
+    return objects.at(static_cast<std::size_t>(row - std::begin(kHostClasses)));
   };
-  auto table = pzdbOpen<PzDbBlockTable>(m_db.blockTableId(), PzDb::kForWrite);
+  auto table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
 
   // The record a reference shows: a line and the attribute definition.
   auto shown = make<PzDbBlockTableRecord>();
@@ -305,7 +494,7 @@ void ReaderHarness::build() {
 
   // A dictionary in the named-objects dictionary with an xrecord and a
   // test object.
-  auto named = pzdbOpen<PzDbDictionary>(m_db.namedObjectsDictionaryId(), PzDb::kForWrite);
+  auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
   auto dictionary = make<PzDbDictionary>();
   (void)named->setAt(L"FUZZ_DICT", dictionary.get(), slot(PzDbDictionary::desc()));
   auto xrecord = make<PzDbXrecord>();
@@ -321,162 +510,26 @@ void ReaderHarness::build() {
   (void)dictionary->setAt(L"FUZZ_TEST", testObject.get(), slot(PzDbTestObject::desc()));
 
   // A line and an attribute in the drawing that no object owns.
-  (void)m_db.addPzDbObject(make<PzDbLine>().get());
-  (void)m_db.addPzDbObject(make<PzDbAttribute>().get());
+  (void)db.addPzDbObject(make<PzDbLine>().get());
+  (void)db.addPzDbObject(make<PzDbAttribute>().get());
 
-  for (std::size_t i = 0; i < m_objects.size(); ++i) {
-    PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(m_objects[i], PzDb::kForWrite);
-    (void)object->setXData(sampleXData(kClasses[i].name, circle->objectId()).get());
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    addEntry(kHostClasses[i].name, objects[i]);
+  giveEntriesXData(circle->objectId());
+}
+
+void HostReaderHarness::inspect(PzDbObject* object, Outcome& outcome) {
+  std::vector<std::string>& broken = outcome.broken;
+  if (const auto* record = dynamic_cast<const PzDbBlockTableRecord*>(object)) {
+    for (auto it = record->newIterator(); !it->done(); it->step())
+      (void)it->entity(PzDb::kForRead);
+    PzArray<PzDbObjectId> ids;
+    expect(record->getBlockReferenceIds(ids, true) == Pzen::eOk, "direct references", broken);
+    expect(record->getBlockReferenceIds(ids, false) == Pzen::eOk, "nested references", broken);
   }
-}
-
-void ReaderHarness::recordBaselines() {
-  m_streams.clear();
-  for (std::size_t i = 0; i < m_objects.size(); ++i)
-    m_streams.push_back(dwgStreamOf(i, PzDb::kFileFiler));
-  m_kept.clear();
-  for (const PzDbObjectId& id : m_db.allObjectIds())
-    m_kept.push_back({id, id.stub()->object->ownerId()});
-  m_nextHandle = m_db.nextHandle();
-}
-
-std::vector<std::uint8_t> ReaderHarness::dwgStreamOf(std::size_t classIndex, PzDb::FilerType type) {
-  PzSmartPtr<PzDbObject> object =
-      PzDbObjectIdImpl::openObject(objectIdOf(classIndex), PzDb::kForRead);
-  PzDbMemoryDwgFiler filer(type, &m_db);
-  if (!object || object->dwgOutFields(&filer) != Pzen::eOk)
-    return {};
-  return filer.bytes();
-}
-
-std::string ReaderHarness::dxfTextOf(std::size_t classIndex, DxfReader reader) {
-  PzSmartPtr<PzDbObject> object =
-      PzDbObjectIdImpl::openObject(objectIdOf(classIndex), PzDb::kForRead);
-  PzDbAsciiDxfFiler filer(&m_db);
-  if (!object)
-    return {};
-  Pzen::ErrorStatus status =
-      reader == DxfReader::kFields ? object->dxfOutFields(&filer) : object->dxfOut(&filer);
-  return status == Pzen::eOk ? filer.text() : std::string();
-}
-
-// ---------------------------------------------------------------------------
-// Runs
-
-std::optional<Outcome> ReaderHarness::runDwg(std::span<const std::uint8_t> input) {
-  std::optional<InputHeader> header = parseHeader(input);
-  if (!header)
-    return std::nullopt;
-  Outcome outcome;
-  {
-    Subject subject(*this, *header);
-    auto type = static_cast<PzDb::FilerType>(header->reader % kFilerTypeCount);
-    std::vector<std::uint8_t> stream(input.begin() + kHeaderSize, input.end());
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(stream, type, &m_db);
-    outcome.read = subject.get()->dwgInFields(&filer);
-    exercise(subject.get(), outcome);
-    finish(subject, outcome);
-  }
-  std::vector<std::string> drawing = checkDrawing();
-  outcome.broken.insert(outcome.broken.end(), drawing.begin(), drawing.end());
-  return outcome;
-}
-
-std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input) {
-  std::optional<InputHeader> header = parseHeader(input);
-  if (!header)
-    return std::nullopt;
-  Outcome outcome;
-  {
-    Subject subject(*this, *header);
-    PzDbObject* object = subject.get();
-    std::string text(input.begin() + kHeaderSize, input.end());
-    PzDbAsciiDxfFiler filer(text, &m_db);
-    if (static_cast<DxfReader>(header->reader % 2) == DxfReader::kWholeObject) {
-      // The caller of dxfIn has read the (0 record name) item.
-      if (filer.nextItem() != 0)
-        filer.pushBackItem();
-      outcome.read = object->dxfIn(&filer);
-    } else {
-      outcome.read = object->dxfInFields(&filer);
-    }
-    if (outcome.read == Pzen::eOk) {
-      // What a reader took, its class writes in a form it reads again.
-      PzDbAsciiDxfFiler writer(&m_db);
-      expect(object->dxfOut(&writer) == Pzen::eOk, "the object does not write DXF", outcome.broken);
-      PzDbAsciiDxfFiler reader(writer.text(), &m_db);
-      (void)reader.nextItem();
-      outcome.dxfAgain = freshObject(object->isA())->dxfIn(&reader);
-      expect(outcome.dxfAgain == Pzen::eOk, "what the object writes as DXF does not read back",
-             outcome.broken);
-    }
-    exercise(object, outcome);
-    finish(subject, outcome);
-  }
-  std::vector<std::string> drawing = checkDrawing();
-  outcome.broken.insert(outcome.broken.end(), drawing.begin(), drawing.end());
-  return outcome;
-}
-
-// The copy round trip and the walks: whatever a reader answered, the object
-// files data that a fresh object of its class reads back whole and files
-// again alike.
-void ReaderHarness::exercise(PzDbObject* object, Outcome& outcome) {
-  PzDbMemoryDwgFiler copy(PzDb::kCopyFiler, &m_db);
-  outcome.copyOut = object->dwgOutFields(&copy);
-  copy.rewind();
-  PzSmartPtr<PzDbObject> twin = freshObject(object->isA());
-  outcome.copyIn = twin->dwgInFields(&copy);
-  if (outcome.copyOut != Pzen::eOk || outcome.copyIn != Pzen::eOk) {
-    outcome.broken.emplace_back("the copy does not read back");
-  } else {
-    expect(copy.atEnd(), "the copy leaves items unread", outcome.broken);
-    PzDbMemoryDwgFiler again(PzDb::kCopyFiler, &m_db);
-    expect(twin->dwgOutFields(&again) == Pzen::eOk && again.bytes() == copy.bytes(),
-           "the copy files other data", outcome.broken);
-  }
-  walk(object, outcome.broken);
-}
-
-// Erases the object; the drawing's own object is un-erased and reads back
-// the stream it wrote when the drawing was made.
-void ReaderHarness::finish(Subject& subject, Outcome& outcome) {
-  PzDbObject* object = subject.get();
-  outcome.erase = object->erase(true);
-  expect(outcome.erase == Pzen::eOk, "the object does not erase", outcome.broken);
-  if (!subject.isInDrawing())
-    return;
-  Pzen::ErrorStatus unerased = object->erase(false);
-  PzDbMemoryDwgFiler own =
-      PzDbMemoryDwgFiler::fromBytes(m_streams[subject.classIndex()], PzDb::kFileFiler, &m_db);
-  outcome.restore = object->dwgInFields(&own);
-  expect(unerased == Pzen::eOk && outcome.restore == Pzen::eOk,
-         "the drawing's object does not come back", outcome.broken);
-}
-
-std::vector<std::string> ReaderHarness::checkDrawing() {
-  std::vector<std::string> broken;
-  expect(m_db.nextHandle() == m_nextHandle, "a run added objects to the drawing", broken);
-  bool closed = true;
-  for (const Kept& kept : m_kept) {
-    const PzDbObject* object = kept.id.stub()->object;
-    const char* what = !object                           ? "is gone"
-                       : object->isErased()              ? "is erased"
-                       : object->ownerId() != kept.owner ? "changed owner"
-                       : object->openCount() != 0        ? "is left open"
-                                                         : nullptr;
-    if (!what)
-      continue;
-    closed = closed && object && object->openCount() == 0;
-    broken.push_back("the object of handle " + std::to_string(kept.id.handle().value()) + " (" +
-                     (object ? object->isA()->name().toUtf8() : std::string("?")) + ") " + what);
-  }
-  if (!closed)
-    return broken; // the streams below would be written by an open object
-  for (std::size_t i = 0; i < m_objects.size(); ++i)
-    if (dwgStreamOf(i, PzDb::kFileFiler) != m_streams[i])
-      broken.push_back(std::string("the drawing's ") + kClasses[i].name + " files other data");
-  return broken;
+  if (const auto* reference = dynamic_cast<const PzDbBlockReference*>(object))
+    for (auto it = reference->attributeIterator(); !it->done(); it->step())
+      (void)it->entity(PzDb::kForRead);
 }
 
 } // namespace pzfuzz

@@ -1,25 +1,29 @@
-// The harness the reader fuzz targets share: the table of classes whose
-// readers they feed, the layout of an input, one drawing per process that
-// holds an object of every class, and the run of one input with the checks
-// that must hold whatever its bytes were. The targets abort when a check
-// breaks; the fixture tests assert the statuses a run answers.
+// The harness the reader fuzz targets share: a drawing built once per
+// process, the table of its objects whose readers the targets feed, the
+// layout of an input, and the run of one input with the checks that must
+// hold whatever its bytes were. ReaderHarness is the common part;
+// HostReaderHarness holds the host's drawing classes (module_harness.h the
+// module's). The targets abort when a check breaks; the fixture tests
+// assert the statuses a run answers.
 //
-// Inputs are [class][residency][reader][stream]: the class byte picks from
-// readerClasses() (modulo their count), the residency byte whether the
-// object read is fresh (outside any drawing, made by the class's factory)
-// or the drawing's own object of that class (modulo 2), the reader byte the
-// DWG filer type (modulo 10) or the DXF reader (modulo 2: fields or whole
-// object). The rest is the filer's bytes (PzDbMemoryDwgFiler::fromBytes) or
-// the text DXF (PzDbAsciiDxfFiler). Ids resolve in the harness's drawing.
+// Inputs are [entry][residency][reader][stream]: the entry byte picks from
+// the harness's table (modulo its size), the residency byte whether the
+// object read is fresh (outside any drawing, made by the factory of the
+// entry's class) or the entry's own object in the drawing (modulo 2), the
+// reader byte the DWG filer type (modulo 10) or the DXF reader (modulo 2:
+// fields or whole object). The rest is the filer's bytes
+// (PzDbMemoryDwgFiler::fromBytes) or the text DXF (PzDbAsciiDxfFiler). Ids
+// resolve in the harness's drawing.
 //
-// A run reads the object, copies it through a copy filer into a fresh
-// object of its class, walks it (a block record's entities and references,
-// a reference's attributes), erases it; the drawing's object is then
-// un-erased and read back from the stream it wrote when the drawing was
-// made. Afterwards the drawing must be as it was: no object added, every
-// object live, owned as before and closed, every object of the table filing
-// what it filed when the drawing was made. So a run leaves nothing behind
-// (fresh objects are released) and runs do not depend on one another.
+// A run reads the object, copies it through a copy filer (and, for a DWG
+// stream of another filer type, through a filer of that type) into a fresh
+// object of its class, hands it to the harness's own checks (inspect),
+// erases it; the drawing's object is then un-erased and read back from the
+// stream it wrote when the drawing was made. Afterwards the drawing must be
+// as it was: no object added, every object live, owned as before and
+// closed, every object of the table filing what it filed when the drawing
+// was made. So a run leaves nothing behind (fresh objects are released) and
+// runs do not depend on one another.
 #pragma once
 
 #include "pzdb/database.h"
@@ -27,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,35 +39,35 @@
 
 namespace pzfuzz {
 
-/// One class of the table: a name for seed files and its class record.
-struct ReaderClass {
-  const char* name;
-  PzRxClass* (*desc)();
+/// One entry of a harness's table: a name for seed files, the drawing's
+/// object it stands for and that object's class, whose factory makes the
+/// fresh objects.
+struct ReaderEntry {
+  std::string name;
+  PzDbObjectId id;
+  PzRxClass* cls = nullptr;
 };
-
-/// The classes the targets read, in the order of the class byte.
-std::span<const ReaderClass> readerClasses();
-/// The index of `cls` in readerClasses(), or nullopt.
-std::optional<std::size_t> readerClassIndex(const PzRxClass* cls);
 
 enum class Residency : std::uint8_t { kFresh = 0, kInDrawing = 1 };
 enum class DxfReader : std::uint8_t { kFields = 0, kWholeObject = 1 };
 
 /// The bytes ahead of the stream, decoded.
 struct InputHeader {
-  std::size_t classIndex = 0;
+  std::size_t entryIndex = 0;
   Residency residency = Residency::kFresh;
-  std::uint8_t reader = 0; // the filer type or the DXF reader, reduced
+  std::uint8_t reader = 0; // the filer type or the DXF reader, not reduced
 };
 inline constexpr std::size_t kHeaderSize = 3;
+inline constexpr int kFilerTypeCount = 10;
 
-/// The header of `input`; nullopt when it is shorter than the header.
-std::optional<InputHeader> parseHeader(std::span<const std::uint8_t> input);
+/// An input: the header, then `body`.
+std::vector<std::uint8_t> readerInput(std::size_t entryIndex, Residency residency,
+                                      std::uint8_t reader, std::span<const std::uint8_t> body);
 /// An input for the DWG target: the header, then `stream`.
-std::vector<std::uint8_t> dwgInput(std::size_t classIndex, Residency residency,
+std::vector<std::uint8_t> dwgInput(std::size_t entryIndex, Residency residency,
                                    PzDb::FilerType type, std::span<const std::uint8_t> stream);
 /// An input for the DXF target: the header, then `text`.
-std::vector<std::uint8_t> dxfInput(std::size_t classIndex, Residency residency, DxfReader reader,
+std::vector<std::uint8_t> dxfInput(std::size_t entryIndex, Residency residency, DxfReader reader,
                                    const std::string& text);
 
 /// What one run answered. A status that was not reached stays eOk.
@@ -73,26 +78,41 @@ struct Outcome {
   Pzen::ErrorStatus dxfAgain = Pzen::eOk; // DXF only: what the object writes, read back
   Pzen::ErrorStatus erase = Pzen::eOk;
   Pzen::ErrorStatus restore = Pzen::eOk; // the drawing's object reading its own stream
+  /// Instance-data runs only: whether the element took the chain.
+  bool taken = false;
   /// The checks that broke, in words; empty when every one held.
   std::vector<std::string> broken;
 };
 
-/// The drawing of the process and the runs over it.
+/// Stores `what` in `broken` when `holds` is false.
+void expect(bool holds, const std::string& what, std::vector<std::string>& broken);
+/// How a target ends a run: it prints every broken check and aborts when
+/// there is one.
+void abortWhenBroken(const std::vector<std::string>& broken);
+void abortWhenBroken(const std::optional<Outcome>& outcome);
+
+/// A drawing and the runs over the objects of its table.
 class ReaderHarness {
 public:
-  /// The one harness of the process, its drawing made on first use.
-  static ReaderHarness& instance();
   ReaderHarness(const ReaderHarness&) = delete;
   ReaderHarness& operator=(const ReaderHarness&) = delete;
 
   PzDbDatabase& database() { return m_db; }
-  /// The drawing's object of the table's class `classIndex`.
-  PzDbObjectId objectIdOf(std::size_t classIndex) const;
-  /// The stream the drawing's object of `classIndex` writes through a filer
+  std::span<const ReaderEntry> entries() const { return m_entries; }
+  /// The index of the first entry of class `cls`, or nullopt.
+  std::optional<std::size_t> entryIndexOf(const PzRxClass* cls) const;
+  /// The index of the entry named `name`, or nullopt.
+  std::optional<std::size_t> entryIndexOf(const std::string& name) const;
+  /// The drawing's object of entry `entryIndex`.
+  PzDbObjectId objectIdOf(std::size_t entryIndex) const;
+  /// The header of `input`; nullopt when it is shorter than the header.
+  std::optional<InputHeader> parseHeader(std::span<const std::uint8_t> input) const;
+
+  /// The stream the drawing's object of `entryIndex` writes through a filer
   /// of `type` (closed afterwards).
-  std::vector<std::uint8_t> dwgStreamOf(std::size_t classIndex, PzDb::FilerType type);
+  std::vector<std::uint8_t> dwgStreamOf(std::size_t entryIndex, PzDb::FilerType type);
   /// The text the drawing's object writes: its fields, or the whole object.
-  std::string dxfTextOf(std::size_t classIndex, DxfReader reader);
+  std::string dxfTextOf(std::size_t entryIndex, DxfReader reader);
 
   /// One input of the DWG target; nullopt when it is shorter than the header.
   std::optional<Outcome> runDwg(std::span<const std::uint8_t> input);
@@ -101,23 +121,64 @@ public:
   /// The drawing checks alone (see the unit's opening).
   std::vector<std::string> checkDrawing();
 
-private:
+protected:
   ReaderHarness();
+  virtual ~ReaderHarness();
+
+  /// Adds the drawing's object `id` to the table under `name`.
+  void addEntry(std::string name, const PzDbObjectId& id);
+  /// Registers the application "FUZZ", whose xdata giveEntriesXData writes.
+  void registerXDataApp();
+  /// Gives every object of the table xdata of each kind, an id pointing at
+  /// `pointsAt` among them.
+  void giveEntriesXData(const PzDbObjectId& pointsAt);
+  /// Takes what the drawing holds now as what every run must leave; the
+  /// drawing must be complete.
+  void recordBaselines();
+
+  /// How a run reads its input into the object.
+  using Read = std::function<void(PzDbObject* object, Outcome& outcome)>;
+  /// One run: the object of `header` reads with `read`, is copied (through
+  /// a copy filer, and through a filer of `filedAs` when that is another
+  /// type), given to inspect and erased; then the drawing is checked.
+  Outcome runWith(const InputHeader& header, const Read& read,
+                  PzDb::FilerType filedAs = PzDb::kCopyFiler);
+  /// The harness's own checks of an object a run read, whatever the reader
+  /// answered; none here.
+  virtual void inspect(PzDbObject* object, Outcome& outcome);
+
+private:
   struct Kept {
     PzDbObjectId id;
     PzDbObjectId owner;
   };
   class Subject;
-  void build();
-  void recordBaselines();
-  void exercise(PzDbObject* object, Outcome& outcome);
+  void roundTrip(PzDbObject* object, PzDb::FilerType type, Pzen::ErrorStatus& written,
+                 Pzen::ErrorStatus& readBack, std::vector<std::string>& broken);
   void finish(Subject& subject, Outcome& outcome);
 
   PzDbDatabase m_db;
-  std::vector<PzDbObjectId> m_objects;              // per class of the table
-  std::vector<std::vector<std::uint8_t>> m_streams; // per class: the file-filer stream
+  std::vector<ReaderEntry> m_entries;
+  std::vector<std::vector<std::uint8_t>> m_streams; // per entry: the file-filer stream
   std::vector<Kept> m_kept;                         // every object of the drawing
   PzDbHandle m_nextHandle;
+};
+
+/// The harness over the host's drawing classes: a block record shown by a
+/// reference with an attribute, a block of one entity of every kind with a
+/// draw-order table, a dictionary with an xrecord and a test object, a line
+/// and an attribute no object owns. Its table holds one entry per class.
+class HostReaderHarness final : public ReaderHarness {
+public:
+  /// The one harness of the process, its drawing made on first use.
+  static HostReaderHarness& instance();
+
+private:
+  HostReaderHarness();
+  void build();
+  /// Walks the containers a reader fills: a record's entities and the
+  /// references that show it, a reference's attributes.
+  void inspect(PzDbObject* object, Outcome& outcome) override;
 };
 
 } // namespace pzfuzz

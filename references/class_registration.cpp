@@ -37,10 +37,11 @@ namespace {
 struct ClassEntry {
   void (*rxInit)();
   void (*rxUninit)();
+  PzRxClass* (*desc)();
 };
 
 template <class T> constexpr ClassEntry entry() {
-  return {&T::rxInit, &T::rxUninit};
+  return {&T::rxInit, &T::rxUninit, &T::desc};
 }
 
 const ClassEntry kClasses[] = {
@@ -118,4 +119,10 @@ void deleteModuleClasses() {
 
 int moduleClassCount() {
   return static_cast<int>(std::size(kClasses));
+}
+
+PzRxClass* moduleClassAt(int index) {
+  if (index < 0 || index >= moduleClassCount())
+    return nullptr;
+  return kClasses[index].desc();
 }

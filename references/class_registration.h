@@ -3,6 +3,8 @@
 
 #include "framework/export.h"
 
+class PzRxClass;
+
 /// Registers every database and evaluation class, parents before children.
 PZDYN_API void registerModuleClasses();
 /// Deletes them: the evaluation graph, the expression, the context and its
@@ -11,3 +13,7 @@ PZDYN_API void registerModuleClasses();
 PZDYN_API void deleteModuleClasses();
 /// How many classes registerModuleClasses registers.
 PZDYN_API int moduleClassCount();
+/// The record of the class registerModuleClasses registers at `index`
+/// (from 0); null outside 0..moduleClassCount()-1 and while the class is
+/// not registered.
+PZDYN_API PzRxClass* moduleClassAt(int index);

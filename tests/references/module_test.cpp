@@ -7,6 +7,7 @@
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "pzdb/dyn_blocks_tools.h"
+#include "references/class_registration.h"
 #include "references/module.h"
 #include "support/abort_capture.h"
 
@@ -294,6 +295,19 @@ TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
     EXPECT_NE(cls, previous);
     previous = cls;
   }
+}
+
+TEST_F(LoadedModule, ClassTableAnswersTheRecordsInRegistrationOrder) {
+  // The table holds the 53 database and evaluation classes, not the tools
+  // and service classes registered after them.
+  const int count = static_cast<int>(std::size(kModuleClasses)) - 2;
+  ASSERT_EQ(moduleClassCount(), count);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(PzString(kModuleClasses[i].typeName).toUtf8());
+    EXPECT_EQ(moduleClassAt(i), pzrxFindPzRxClass(kModuleClasses[i].typeName));
+  }
+  EXPECT_EQ(moduleClassAt(-1), nullptr);
+  EXPECT_EQ(moduleClassAt(count), nullptr);
 }
 
 TEST_F(LoadedModule, ConcreteFactoriesMakeObjectsOfTheirClass) {

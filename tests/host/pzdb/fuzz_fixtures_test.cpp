@@ -5,6 +5,7 @@
 // Seeds and finds are written to $PZ_WRITE_CORPUS/<target>/ when that
 // variable names a folder.
 #include "fuzz/reader_harness.h"
+#include "support/fuzz_fixtures.h"
 
 #include "pzdb/attribute.h"
 #include "pzdb/block_reference.h"
@@ -19,63 +20,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using pzfuzz::CorpusFolder;
 using pzfuzz::DxfReader;
+using pzfuzz::HostReaderHarness;
 using pzfuzz::Outcome;
-using pzfuzz::readerClasses;
-using pzfuzz::ReaderHarness;
 using pzfuzz::Residency;
+using pzfuzz::Statuses;
+using pzfuzz::statusesOf;
 using ::testing::IsEmpty;
-
-// The folder a target's seeds go to, when PZ_WRITE_CORPUS names a root.
-class CorpusFolder {
-public:
-  explicit CorpusFolder(const char* target) {
-    if (const char* root = std::getenv("PZ_WRITE_CORPUS")) {
-      m_folder = std::filesystem::path(root) / target;
-      std::filesystem::create_directories(m_folder);
-    }
-  }
-  void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    if (m_folder.empty())
-      return;
-    std::ofstream out(m_folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << name;
-  }
-
-private:
-  std::filesystem::path m_folder;
-};
-
-// The statuses a run answers, compared whole.
-struct Statuses {
-  Pzen::ErrorStatus read = Pzen::eOk;
-  Pzen::ErrorStatus copyOut = Pzen::eOk;
-  Pzen::ErrorStatus copyIn = Pzen::eOk;
-  Pzen::ErrorStatus dxfAgain = Pzen::eOk;
-  Pzen::ErrorStatus erase = Pzen::eOk;
-  Pzen::ErrorStatus restore = Pzen::eOk;
-  friend bool operator==(const Statuses&, const Statuses&) = default;
-  friend void PrintTo(const Statuses& s, std::ostream* os) {
-    *os << "{read " << s.read << ", copy out " << s.copyOut << ", copy in " << s.copyIn
-        << ", dxf again " << s.dxfAgain << ", erase " << s.erase << ", restore " << s.restore
-        << "}";
-  }
-};
-
-Statuses statusesOf(const Outcome& outcome) {
-  return {outcome.read,     outcome.copyOut, outcome.copyIn,
-          outcome.dxfAgain, outcome.erase,   outcome.restore};
-}
 
 // ---------------------------------------------------------------------------
 // Seeds
@@ -102,11 +59,11 @@ const DxfSeedForm kDxfSeedForms[] = {
 };
 
 TEST(ReaderFuzzSeeds, EveryClassReadsTheStreamsItsDrawingObjectWrites) {
-  ReaderHarness& harness = ReaderHarness::instance();
+  HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dwg_stream_fuzz");
-  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
+  for (std::size_t i = 0; i < harness.entries().size(); ++i) {
     for (const DwgSeedForm& form : kDwgSeedForms) {
-      std::string name = std::string(readerClasses()[i].name) + "_" + form.suffix;
+      std::string name = std::string(harness.entries()[i].name) + "_" + form.suffix;
       SCOPED_TRACE(name);
       std::vector<std::uint8_t> input =
           pzfuzz::dwgInput(i, form.residency, form.type, harness.dwgStreamOf(i, form.type));
@@ -120,11 +77,11 @@ TEST(ReaderFuzzSeeds, EveryClassReadsTheStreamsItsDrawingObjectWrites) {
 }
 
 TEST(ReaderFuzzSeeds, EveryClassReadsTheTextsItsDrawingObjectWrites) {
-  ReaderHarness& harness = ReaderHarness::instance();
+  HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dxf_text_fuzz");
-  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
+  for (std::size_t i = 0; i < harness.entries().size(); ++i) {
     for (const DxfSeedForm& form : kDxfSeedForms) {
-      std::string name = std::string(readerClasses()[i].name) + "_" + form.suffix;
+      std::string name = std::string(harness.entries()[i].name) + "_" + form.suffix;
       SCOPED_TRACE(name);
       std::vector<std::uint8_t> input =
           pzfuzz::dxfInput(i, form.residency, form.reader, harness.dxfTextOf(i, form.reader));
@@ -141,12 +98,12 @@ TEST(ReaderFuzzSeeds, EveryClassReadsTheTextsItsDrawingObjectWrites) {
 // each object of the table with every application listed, and one input
 // for each other kind of name.
 TEST(ReaderFuzzSeeds, EveryObjectOfTheTableReadsAsEntityData) {
-  ReaderHarness& harness = ReaderHarness::instance();
+  HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("entity_data_fuzz");
   std::vector<PzDbObjectId> ids = harness.database().allObjectIds();
   const std::vector<std::uint8_t> everyApp = {0, 1, '*'};
-  for (std::size_t i = 0; i < readerClasses().size(); ++i) {
-    SCOPED_TRACE(readerClasses()[i].name);
+  for (std::size_t i = 0; i < harness.entries().size(); ++i) {
+    SCOPED_TRACE(harness.entries()[i].name);
     auto at = std::find(ids.begin(), ids.end(), harness.objectIdOf(i));
     ASSERT_NE(at, ids.end());
     pzds_name name;
@@ -163,7 +120,7 @@ TEST(ReaderFuzzSeeds, EveryObjectOfTheTableReadsAsEntityData) {
 
     std::vector<std::uint8_t> input = {0, 0, static_cast<std::uint8_t>(at - ids.begin())};
     input.insert(input.end(), everyApp.begin(), everyApp.end());
-    corpus.write(readerClasses()[i].name, input);
+    corpus.write(harness.entries()[i].name, input);
   }
   corpus.write("erased_object", {0, 1, 1, 1, 4, 'F', 'U', 'Z', 'Z'});
   corpus.write("raw_name", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
@@ -178,7 +135,7 @@ TEST(ReaderFuzzSeeds, EveryObjectOfTheTableReadsAsEntityData) {
 // Finds
 
 std::size_t classIndexOf(PzRxClass* cls) {
-  return pzfuzz::readerClassIndex(cls).value();
+  return HostReaderHarness::instance().entryIndexOf(cls).value();
 }
 
 // The stream of a fresh mtext through a copy filer: no xdata, layer "0",
@@ -201,7 +158,7 @@ std::vector<std::uint8_t> mtextCopyStream(const PzGeVector3d& normal,
 // A stream through a copy filer with no xdata, then `write`'s items; ids
 // are filed as handles of the harness's drawing.
 template <class Write> std::vector<std::uint8_t> copyStream(Write write) {
-  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &ReaderHarness::instance().database());
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &HostReaderHarness::instance().database());
   filer.wrInt32(0);
   write(filer);
   return filer.bytes();
@@ -209,7 +166,7 @@ template <class Write> std::vector<std::uint8_t> copyStream(Write write) {
 
 // The harness drawing's object of class `cls` that no object owns.
 PzDbObjectId unownedObjectOf(PzRxClass* cls) {
-  for (const PzDbObjectId& id : ReaderHarness::instance().database().allObjectIds())
+  for (const PzDbObjectId& id : HostReaderHarness::instance().database().allObjectIds())
     if (id.stub()->object->isA() == cls && id.stub()->object->ownerId().isNull())
       return id;
   return PzDbObjectId();
@@ -218,7 +175,7 @@ PzDbObjectId unownedObjectOf(PzRxClass* cls) {
 // A stream through an id filer (which files a container's ids) with no
 // xdata, then `write`'s items.
 template <class Write> std::vector<std::uint8_t> idStream(Write write) {
-  PzDbMemoryDwgFiler filer(PzDb::kIdFiler, &ReaderHarness::instance().database());
+  PzDbMemoryDwgFiler filer(PzDb::kIdFiler, &HostReaderHarness::instance().database());
   filer.wrInt32(0);
   write(filer);
   return filer.bytes();
@@ -227,7 +184,7 @@ template <class Write> std::vector<std::uint8_t> idStream(Write write) {
 // The host part of a drawing-file stream: no xdata, no owner, no
 // reactors, and `extensionDictionary`.
 std::vector<std::uint8_t> fileStreamNaming(const PzDbObjectId& extensionDictionary) {
-  PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &ReaderHarness::instance().database());
+  PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &HostReaderHarness::instance().database());
   filer.wrInt32(0);
   filer.wrSoftPointerId(PzDbObjectId());
   filer.wrInt32(0);
@@ -236,7 +193,7 @@ std::vector<std::uint8_t> fileStreamNaming(const PzDbObjectId& extensionDictiona
 }
 
 PzDbObjectId lineExtensionDictionary() {
-  PzDbObjectId line = ReaderHarness::instance().objectIdOf(classIndexOf(PzDbLine::desc()));
+  PzDbObjectId line = HostReaderHarness::instance().objectIdOf(classIndexOf(PzDbLine::desc()));
   return line.stub()->object->extensionDictionary();
 }
 
@@ -289,7 +246,7 @@ TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
                           filer.wrInt32(2);
                           filer.wrString(L"FUZZ_TEST");
                           filer.wrHardOwnershipId(
-                              ReaderHarness::instance().database().regAppTableId());
+                              HostReaderHarness::instance().database().regAppTableId());
                           filer.wrString(L"FUZZ");
                         })),
        {.read = Pzen::eFilerError}},
@@ -340,7 +297,7 @@ TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
                         })),
        {}},
   };
-  ReaderHarness& harness = ReaderHarness::instance();
+  HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dwg_stream_fuzz");
   for (const DwgFind& find : finds) {
     SCOPED_TRACE(find.name);
@@ -384,7 +341,7 @@ TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
                         "100\nAcDbXrecord\n65670\n\x01"),
        {.read = Pzen::eBadDxfData}},
   };
-  ReaderHarness& harness = ReaderHarness::instance();
+  HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dxf_text_fuzz");
   for (const DxfFind& find : finds) {
     SCOPED_TRACE(find.name);

@@ -1,0 +1,381 @@
+// The module reader harness: its drawing and table, the instance-data
+// entry point, and the checks of the graphs a run read.
+#include "fuzz/module_harness.h"
+
+#include "actions/move_action.h"
+#include "framework/eval_graph.h"
+#include "parameters/grip_expression.h"
+#include "parameters/grips.h"
+#include "parameters/linear_parameter.h"
+#include "parameters/point_parameter.h"
+#include "pzdb/block_table.h"
+#include "pzdb/chain_filing.h"
+#include "pzdb/curves.h"
+#include "pzdb/dictionary.h"
+#include "references/class_registration.h"
+#include "references/representation_data.h"
+#include "support/module/graph_fixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace pzfuzz {
+
+namespace {
+
+constexpr int kEntryPointCount = 3;
+
+template <class T> PzSmartPtr<T> make() {
+  return PzSmartPtr<T>(new T, kPzAttach);
+}
+
+// "AcDbBlockXYGrip" as "block_xy_grip": the registered name without its
+// first four letters, each word in lower case after an underscore.
+std::string entryNameOf(const PzRxClass* cls) {
+  const std::string name = cls->name().toUtf8().substr(4);
+  std::string snake;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(name[k]); };
+    const bool upper = std::isupper(at(i)) != 0;
+    const bool startsWord =
+        i > 0 && upper &&
+        (!std::isupper(at(i - 1)) || (i + 1 < name.size() && std::islower(at(i + 1))));
+    if (startsWord)
+      snake += '_';
+    snake += static_cast<char>(std::tolower(at(i)));
+  }
+  return snake;
+}
+
+// A chain as an instance-data stream files it.
+std::vector<std::uint8_t> chainStream(const PzResBuf* chain, PzDbDatabase* database) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, database);
+  pzdbDwgOutChain(&filer, chain);
+  return filer.bytes();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> moduleInput(EntryPoint entryPoint, std::span<const std::uint8_t> input) {
+  std::vector<std::uint8_t> bytes(1 + input.size());
+  bytes[0] = static_cast<std::uint8_t>(entryPoint);
+  std::copy(input.begin(), input.end(), bytes.begin() + 1);
+  return bytes;
+}
+
+std::vector<std::uint8_t> instanceDataStream(const PzResBuf* chain) {
+  return chainStream(chain, &ModuleReaderHarness::instance().database());
+}
+
+// ---------------------------------------------------------------------------
+// The drawing
+
+ModuleReaderHarness& ModuleReaderHarness::instance() {
+  static ModuleReaderHarness harness;
+  return harness;
+}
+
+ModuleReaderHarness::ModuleReaderHarness() {
+  registerModuleClasses();
+  build();
+  recordBaselines();
+}
+
+void ModuleReaderHarness::build() {
+  registerXDataApp();
+  PzDbDatabase& db = database();
+
+  // A default object of every database class of the registration table, in
+  // a dictionary of the named-objects dictionary.
+  auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
+  auto defaults = make<PzDbDictionary>();
+  (void)named->setAt(L"FUZZ_MODULE", defaults.get());
+  for (int i = 0; i < moduleClassCount(); ++i) {
+    PzRxClass* cls = moduleClassAt(i);
+    if (!cls->hasFactory() || !cls->isDerivedFrom(PzDbObject::desc()))
+      continue;
+    PzSmartPtr<PzDbObject> object(cls->create());
+    PzDbObjectId id;
+    (void)defaults->setAt(cls->name(), object.get(), id);
+    addEntry(entryNameOf(cls), id);
+  }
+
+  // A dynamic block definition: a line, and the graph of its extension
+  // dictionary with configured elements.
+  auto table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
+  auto block = make<PzDbBlockTableRecord>();
+  (void)block->setName(L"FUZZ_DYNAMIC");
+  (void)table->add(block.get());
+  auto line = PzSmartPtr<PzDbLine>(
+      new PzDbLine(PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(4.0, 0.0, 0.0)), kPzAttach);
+  (void)block->appendPzDbEntity(line.get());
+  (void)PzDbEvalGraph::createGraph(block.get(), kEnhancedBlockKey);
+  PzDbEvalGraph* opened = nullptr;
+  (void)PzDbEvalGraph::getGraph(block.get(), kEnhancedBlockKey, &opened, PzDb::kForWrite);
+  PzSmartPtr<PzDbEvalGraph> graph(opened, kPzAttach);
+  addEntry("dynamic_graph", graph->objectId());
+
+  auto add = [&](const char* name, PzDbEvalExpr* node) {
+    (void)db.addPzDbObject(node);
+    unsigned nodeId = 0;
+    (void)graph->addNode(node, nodeId);
+    addEntry(name, node->objectId());
+    return nodeId;
+  };
+  auto distance = make<PzDbBlockLinearParameter>();
+  distance->setName(L"Distance1");
+  distance->setChainActions(true);
+  distance->setShowProperties(false);
+  const unsigned distanceId = add("dynamic_linear_parameter", distance.get());
+
+  auto expression = make<PzDbBlockGripExpr>();
+  const unsigned expressionId = add("dynamic_grip_expression", expression.get());
+  auto endGrip = make<PzDbBlockLinearGrip>();
+  endGrip->setName(L"End");
+  endGrip->setDefinitionPoint(PzGePoint3d(4.0, 0.0, 0.0));
+  endGrip->setUpdatedLocation(PzGePoint3d(4.5, 0.25, 0.0));
+  endGrip->setNodeId1(expressionId);
+  endGrip->setInsertionCycling(true);
+  endGrip->setInsertionCyclingWeight(2);
+  const unsigned endGripId = add("dynamic_linear_grip", endGrip.get());
+  auto baseGrip = make<PzDbBlockLinearGrip>();
+  const unsigned baseGripId = add("dynamic_base_grip", baseGrip.get());
+
+  auto move = make<PzDbBlockMoveAction>();
+  move->setName(L"Move1");
+  PzDbConnectionPoint record;
+  move->getConnections(record, 0);
+  record.nodeId = distanceId;
+  record.sourceName = L"UpdatedDistance";
+  move->setConnections(record, 0);
+  const unsigned moveId = add("dynamic_move_action", move.get());
+
+  auto position = make<PzDbBlockPointParameter>();
+  position->setName(L"Position1");
+  const unsigned positionId = add("dynamic_point_parameter", position.get());
+  auto xyGrip = make<PzDbBlockXYGrip>();
+  xyGrip->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 0.0));
+  const unsigned xyGripId = add("dynamic_xy_grip", xyGrip.get());
+  auto proxy = make<PzDbDynamicBlockProxyNode>();
+  const unsigned proxyId = add("dynamic_proxy_node", proxy.get());
+
+  // A pair, a plain edge, an edge of count 2, a self-loop and a pair
+  // whose halves lie apart in the table.
+  (void)graph->addEdge(endGripId, distanceId, true);
+  (void)graph->addEdge(baseGripId, distanceId);
+  (void)graph->addEdge(distanceId, moveId);
+  (void)graph->addEdge(distanceId, moveId);
+  (void)graph->addEdge(expressionId, endGripId);
+  (void)graph->addEdge(proxyId, proxyId);
+  (void)graph->addEdge(xyGripId, positionId);
+  (void)graph->addEdge(positionId, moveId);
+  (void)graph->addEdge(positionId, xyGripId, true);
+
+  giveEntriesXData(line->objectId());
+}
+
+PzSmartPtr<PzResBuf> ModuleReaderHarness::instanceDataOf(std::size_t entryIndex) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(entryIndex), PzDb::kForRead);
+  const PzDbBlockElement* element = PzDbBlockElement::cast(object.get());
+  return element ? element->saveInstanceData() : nullptr;
+}
+
+bool ModuleReaderHarness::hasInstanceData(std::size_t entryIndex) {
+  PzSmartPtr<PzDbObject> object =
+      PzDbObjectIdImpl::openObject(objectIdOf(entryIndex), PzDb::kForRead);
+  const PzDbBlockElement* element = PzDbBlockElement::cast(object.get());
+  return element && element->hasInstanceData();
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+std::optional<Outcome> ModuleReaderHarness::run(std::span<const std::uint8_t> input) {
+  if (input.empty())
+    return std::nullopt;
+  const std::span<const std::uint8_t> rest = input.subspan(1);
+  switch (static_cast<EntryPoint>(input[0] % kEntryPointCount)) {
+  case EntryPoint::kDwg:
+    return runDwg(rest);
+  case EntryPoint::kDxf:
+    return runDxf(rest);
+  case EntryPoint::kInstanceData:
+    return runInstanceData(rest);
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> ModuleReaderHarness::runInstanceData(std::span<const std::uint8_t> input) {
+  std::optional<InputHeader> header = parseHeader(input);
+  if (!header)
+    return std::nullopt;
+  std::vector<std::uint8_t> stream(input.begin() + kHeaderSize, input.end());
+  const bool keepDefinitionValues = header->reader % 2 == 1;
+  return runWith(*header, [&](PzDbObject* object, Outcome& outcome) {
+    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(stream, PzDb::kCopyFiler, &database());
+    PzSmartPtr<PzResBuf> chain = pzdbDwgInChain(&filer);
+    outcome.read = filer.filerStatus();
+    PzDbBlockElement* element = PzDbBlockElement::cast(object);
+    if (!element)
+      return;
+    outcome.taken = element->loadInstanceData(chain.get(), keepDefinitionValues);
+    if (!outcome.taken)
+      return;
+    // What an element took, it saves in a form a fresh element takes and
+    // saves alike.
+    PzSmartPtr<PzResBuf> saved = element->saveInstanceData();
+    PzSmartPtr<PzDbObject> fresh(object->isA()->create());
+    PzDbBlockElement* twin = PzDbBlockElement::cast(fresh.get());
+    expect(twin->loadInstanceData(saved.get(), false),
+           "a fresh element does not take the instance data saved", outcome.broken);
+    expect(chainStream(twin->saveInstanceData().get(), &database()) ==
+               chainStream(saved.get(), &database()),
+           "a fresh element saves other instance data", outcome.broken);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Graph checks
+
+namespace {
+
+using Broken = std::vector<std::string>;
+
+PzArray<unsigned> arrayOf(const std::vector<unsigned>& ids) {
+  PzArray<unsigned> array;
+  for (unsigned id : ids)
+    array.append(id);
+  return array;
+}
+
+std::vector<unsigned> tableNodeIds(const PzDbEvalGraphImpl& impl) {
+  std::vector<unsigned> ids;
+  for (const PzDbEvalGraphNode& record : impl.nodes())
+    ids.push_back(record.nodeId);
+  return ids;
+}
+
+// The tables keep their invariants; `after` names the step.
+bool expectConsistent(const PzDbEvalGraph& graph, const std::string& after, Broken& broken) {
+  const std::string fault = edgeTableFault(*PzDbEvalGraphImpl::getImpl(&graph));
+  expect(fault.empty(), "after " + after + " the edge table breaks: " + fault, broken);
+  return fault.empty();
+}
+
+// Every node and edge the tables hold answers its queries.
+void queryGraph(const PzDbEvalGraph& graph, Broken& broken) {
+  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  PzArray<unsigned> all;
+  expect(graph.getAllNodes(all) == Pzen::eOk &&
+             std::vector<unsigned>(all.begin(), all.end()) == tableNodeIds(impl),
+         "getAllNodes does not list the table's nodes", broken);
+  for (unsigned id : tableNodeIds(impl)) {
+    PzDbObject* node = nullptr;
+    const Pzen::ErrorStatus opened = graph.getNode(id, PzDb::kForRead, node);
+    expect(opened == Pzen::eOk ? node != nullptr : opened == Pzen::eFailed,
+           "getNode answers neither a node nor eFailed", broken);
+    if (node && impl.databaseResident)
+      (void)node->close();
+    bool active = false;
+    expect(graph.getIsActive(id, active) == Pzen::eOk, "getIsActive refuses a node", broken);
+    for (bool incoming : {true, false}) {
+      PzArray<PzDbEvalEdgeInfo*> edges;
+      const Pzen::ErrorStatus listed =
+          incoming ? graph.getIncomingEdges(id, edges) : graph.getOutgoingEdges(id, edges);
+      expect(listed == Pzen::eOk, "an edge list of a node is refused", broken);
+      for (PzDbEvalEdgeInfo* edge : std::as_const(edges)) {
+        expect((incoming ? edge->to() : edge->from()) == id, "an edge list names another node",
+               broken);
+        delete edge;
+      }
+    }
+  }
+  for (const PzDbEvalGraphEdge& edge : impl.edges()) {
+    PzDbEvalEdgeInfo info;
+    expect(graph.getEdgeInfo(impl.nodes()[edge.fromIndex].nodeId, impl.nodes()[edge.toIndex].nodeId,
+                             info) == Pzen::eOk &&
+               info.refCount() == edge.refCount,
+           "getEdgeInfo does not answer an edge of the table", broken);
+  }
+}
+
+// Activating each node lists it first and only nodes of the graph, each
+// once; an id the graph does not hold is refused. The activation is reset
+// afterwards.
+void activateGraph(PzDbEvalGraph& graph, Broken& broken) {
+  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  const std::vector<unsigned> ids = tableNodeIds(impl);
+  const std::set<unsigned> held(ids.begin(), ids.end());
+  for (unsigned id : ids) {
+    PzArray<unsigned> activated;
+    const bool ok = graph.activate(PzArray<unsigned>{id}, &activated) == Pzen::eOk;
+    const std::vector<unsigned> listed(activated.begin(), activated.end());
+    const std::set<unsigned> distinct(listed.begin(), listed.end());
+    expect(ok && !listed.empty() && listed.front() == id && distinct.size() == listed.size() &&
+               std::includes(held.begin(), held.end(), distinct.begin(), distinct.end()),
+           "activating a node lists other nodes than it reaches", broken);
+  }
+  expect(graph.activate(arrayOf(ids)) == Pzen::eOk, "activating every node is refused", broken);
+  expect(graph.activate(PzArray<unsigned>{impl.lastNodeId + 1}) == Pzen::eFailed,
+         "activating an id the graph does not hold is taken", broken);
+  expect(graph.evaluate(nullptr, nullptr) == Pzen::eOk, "resetting the activation is refused",
+         broken);
+}
+
+// A working copy of the graph: the same edges, evaluated, then edited
+// step by step.
+void editWorkingCopy(const PzDbEvalGraph& graph, Broken& broken) {
+  PzSmartPtr<PzDbEvalGraph> copy(graph.clone());
+  if (!copy) {
+    broken.emplace_back("the graph does not copy");
+    return;
+  }
+  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(copy.get());
+  expect(edgeSummary(impl) == edgeSummary(*PzDbEvalGraphImpl::getImpl(&graph)),
+         "the working copy has other edges", broken);
+  if (!expectConsistent(*copy, "the copy", broken))
+    return;
+  const std::vector<unsigned> ids = tableNodeIds(impl);
+  const PzArray<unsigned> all = arrayOf(ids);
+  (void)copy->evaluate(nullptr, &all);
+  if (!expectConsistent(*copy, "evaluating the copy", broken))
+    return;
+
+  auto node = PzSmartPtr<PzDbDynamicBlockProxyNode>(new PzDbDynamicBlockProxyNode, kPzAttach);
+  unsigned added = 0;
+  expect(copy->addNode(node.get(), added) == Pzen::eOk && added == impl.lastNodeId,
+         "the copy does not take a new node", broken);
+  for (unsigned id : ids) {
+    expect(copy->addEdge(id, added) == Pzen::eOk, "an edge to the new node is refused", broken);
+    expect(copy->addEdge(added, id, true) == Pzen::eOk, "a pair with the new node is refused",
+           broken);
+  }
+  if (!expectConsistent(*copy, "adding edges to a new node", broken))
+    return;
+  for (unsigned id : ids)
+    expect(copy->removeEdge(id, added) == Pzen::eOk, "an edge to the new node does not go", broken);
+  if (!expectConsistent(*copy, "removing edges", broken))
+    return;
+  if (!ids.empty()) {
+    expect(copy->removeNode(ids.front()) == Pzen::eOk, "a node of the copy does not go", broken);
+    if (!expectConsistent(*copy, "removing a node", broken))
+      return;
+  }
+  expect(copy->removeNode(node.get()) == Pzen::eOk, "the new node does not go", broken);
+  expectConsistent(*copy, "removing the new node", broken);
+}
+
+} // namespace
+
+void ModuleReaderHarness::inspect(PzDbObject* object, Outcome& outcome) {
+  PzDbEvalGraph* graph = PzDbEvalGraph::cast(object);
+  if (!graph || !expectConsistent(*graph, "reading", outcome.broken))
+    return;
+  queryGraph(*graph, outcome.broken);
+  activateGraph(*graph, outcome.broken);
+  editWorkingCopy(*graph, outcome.broken);
+}
+
+} // namespace pzfuzz

@@ -1,0 +1,169 @@
+// The module reader fuzz target's seeds and finds. Every seed is what an
+// object of the module harness's drawing writes or saves, read back as the
+// target reads it; every find of the target is replayed here from its
+// minimized input with the statuses its run must answer. Seeds and finds
+// are written to $PZ_WRITE_CORPUS/module_objects_fuzz/ when that variable
+// names a folder.
+#include "fuzz/module_harness.h"
+#include "references/class_registration.h"
+#include "support/fuzz_fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pzfuzz::CorpusFolder;
+using pzfuzz::DxfReader;
+using pzfuzz::EntryPoint;
+using pzfuzz::ModuleReaderHarness;
+using pzfuzz::Outcome;
+using pzfuzz::Residency;
+using pzfuzz::Statuses;
+using pzfuzz::statusesOf;
+using ::testing::IsEmpty;
+
+constexpr const char* kTarget = "module_objects_fuzz";
+
+// Runs a whole input of the target and expects `statuses` and no broken
+// check.
+void expectRun(const std::vector<std::uint8_t>& input, const Statuses& statuses) {
+  std::optional<Outcome> outcome = ModuleReaderHarness::instance().run(input);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(statusesOf(*outcome), statuses);
+  EXPECT_THAT(outcome->broken, IsEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Seeds
+
+TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  int classes = 0;
+  for (int i = 0; i < moduleClassCount(); ++i) {
+    PzRxClass* cls = moduleClassAt(i);
+    ASSERT_NE(cls, nullptr);
+    SCOPED_TRACE(cls->name().toUtf8());
+    const bool withData = cls->hasFactory() && cls->isDerivedFrom(PzDbObject::desc());
+    EXPECT_EQ(harness.entryIndexOf(cls).has_value(), withData);
+    classes += withData ? 1 : 0;
+  }
+  // The 51 database classes less the 10 abstract ones.
+  EXPECT_EQ(classes, 41);
+  for (const char* configured :
+       {"dynamic_graph", "dynamic_linear_parameter", "dynamic_grip_expression",
+        "dynamic_linear_grip", "dynamic_base_grip", "dynamic_move_action",
+        "dynamic_point_parameter", "dynamic_xy_grip", "dynamic_proxy_node"}) {
+    SCOPED_TRACE(configured);
+    EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
+  }
+}
+
+// One way a seed is read: the end of its name, the residency and the
+// reader byte.
+struct SeedForm {
+  std::string suffix;
+  Residency residency;
+  std::uint8_t reader;
+};
+
+// Runs and stores a seed of every entry in each form. `body(i, form)` gives
+// the bytes after the header, nullopt when entry i has none; the run must
+// answer `expected(i)` and break no check. Answers how many entries had
+// seeds.
+template <class Body, class Expected>
+int seedEveryEntry(EntryPoint entryPoint, const std::vector<SeedForm>& forms, Body body,
+                   Expected expected) {
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  CorpusFolder corpus(kTarget);
+  int seeded = 0;
+  for (std::size_t i = 0; i < harness.entries().size(); ++i) {
+    bool any = false;
+    for (const SeedForm& form : forms) {
+      std::optional<std::vector<std::uint8_t>> bytes = body(i, form);
+      if (!bytes)
+        continue;
+      any = true;
+      const std::string name = harness.entries()[i].name + form.suffix;
+      SCOPED_TRACE(name);
+      std::vector<std::uint8_t> input = pzfuzz::moduleInput(
+          entryPoint, pzfuzz::readerInput(i, form.residency, form.reader, *bytes));
+      expectRun(input, expected(i));
+      corpus.write(name, input);
+    }
+    seeded += any ? 1 : 0;
+  }
+  return seeded;
+}
+
+Statuses allOk(std::size_t) {
+  return {};
+}
+
+TEST(ModuleReaderFuzzSeeds, EveryEntryReadsTheStreamsItsDrawingObjectWrites) {
+  // Fresh objects read what every kind of filer wrote; the drawing's own
+  // object what the drawing-file and the undo filer wrote of it.
+  const char* const filerNames[pzfuzz::kFilerTypeCount] = {
+      "file", "copy",       "undo", "bag",   "id_xlate",
+      "page", "deep_clone", "id",   "purge", "wblock_clone"};
+  std::vector<SeedForm> forms;
+  for (int type = 0; type < pzfuzz::kFilerTypeCount; ++type) {
+    const auto reader = static_cast<std::uint8_t>(type);
+    forms.push_back(
+        {std::string("_dwg_") + filerNames[type] + "_fresh", Residency::kFresh, reader});
+    if (type == PzDb::kFileFiler || type == PzDb::kUndoFiler)
+      forms.push_back(
+          {std::string("_dwg_") + filerNames[type] + "_in_drawing", Residency::kInDrawing, reader});
+  }
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  const int seeded = seedEveryEntry(
+      EntryPoint::kDwg, forms,
+      [&](std::size_t i, const SeedForm& form) -> std::optional<std::vector<std::uint8_t>> {
+        return harness.dwgStreamOf(i, static_cast<PzDb::FilerType>(form.reader));
+      },
+      allOk);
+  EXPECT_EQ(seeded, static_cast<int>(harness.entries().size()));
+}
+
+TEST(ModuleReaderFuzzSeeds, EveryEntryReadsTheTextsItsDrawingObjectWrites) {
+  const std::vector<SeedForm> forms = {
+      {"_dxf_fields_in_drawing", Residency::kInDrawing,
+       static_cast<std::uint8_t>(DxfReader::kFields)},
+      {"_dxf_object_fresh", Residency::kFresh, static_cast<std::uint8_t>(DxfReader::kWholeObject)},
+  };
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  const int seeded = seedEveryEntry(
+      EntryPoint::kDxf, forms,
+      [&](std::size_t i, const SeedForm& form) -> std::optional<std::vector<std::uint8_t>> {
+        const std::string text = harness.dxfTextOf(i, static_cast<DxfReader>(form.reader));
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+      },
+      allOk);
+  EXPECT_EQ(seeded, static_cast<int>(harness.entries().size()));
+}
+
+TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSaves) {
+  // The reader byte's lowest bit: keep the definition values.
+  const std::vector<SeedForm> forms = {
+      {"_instance_data_in_drawing", Residency::kInDrawing, 0},
+      {"_instance_data_kept_fresh", Residency::kFresh, 1},
+  };
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  const int seeded = seedEveryEntry(
+      EntryPoint::kInstanceData, forms,
+      [&](std::size_t i, const SeedForm&) -> std::optional<std::vector<std::uint8_t>> {
+        PzSmartPtr<PzResBuf> saved = harness.instanceDataOf(i);
+        if (!saved)
+          return std::nullopt;
+        return pzfuzz::instanceDataStream(saved.get());
+      },
+      // The base takes no chain that ends with the header.
+      [&](std::size_t i) { return Statuses{.taken = harness.hasInstanceData(i)}; });
+  // The 36 element classes, and the six configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 6);
+}
+
+} // namespace
