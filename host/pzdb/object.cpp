@@ -315,6 +315,24 @@ Pzen::ErrorStatus PzDbObject::releaseExtensionDictionary() {
 // ---------------------------------------------------------------------------
 // Extended data
 
+namespace {
+
+// The codes of extended-data items: 1000 to 1071 where a value kind is
+// defined, but 1001, which opens an application's run.
+bool isXDataItemCode(int code) {
+  return code >= 1000 && code <= 1071 && code != 1001 &&
+         PzDxfCode::_getType(code) != PzDxfCode::kUnknown;
+}
+
+bool holdsOnlyXDataItems(const PzResBuf* items) {
+  for (const PzResBuf* rb = items; rb; rb = rb->nextRb())
+    if (!isXDataItemCode(rb->restype()))
+      return false;
+  return true;
+}
+
+} // namespace
+
 PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
   bool all = !appName || PzString(appName) == L"*";
   PzSmartPtr<PzResBuf> head;
@@ -340,10 +358,11 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
     return Pzen::eOk;
   if (chain->restype() != 1001)
     return Pzen::eInvalidInput;
-  // Every run names an application; in a drawing, one it registered.
+  // Every run names an application (in a drawing, one it registered) and
+  // holds only extended-data items.
   PzDbDatabase* db = database();
   for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
-    if (rb->restype() == 1001 && rb->getString().isEmpty())
+    if (rb->restype() == 1001 ? rb->getString().isEmpty() : !isXDataItemCode(rb->restype()))
       return Pzen::eInvalidInput;
   for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
     if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, rb->getString()))
@@ -497,7 +516,12 @@ Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
   for (std::int32_t i = 0; i < apps && filer->filerStatus() == Pzen::eOk; ++i) {
     PzString app = filer->rdString();
     PzSmartPtr<PzResBuf> items = pzdbDwgInChain(filer);
-    if (filer->filerStatus() == Pzen::eOk && !app.isEmpty() && items)
+    if (filer->filerStatus() != Pzen::eOk)
+      break;
+    // Items that are no extended data break the stream.
+    if (!holdsOnlyXDataItems(items.get()))
+      filer->setFilerStatus(Pzen::eFilerError);
+    else if (!app.isEmpty() && items)
       filed.xdata.push_back({app, items});
   }
   const bool ownership = filesOwnership(filer);

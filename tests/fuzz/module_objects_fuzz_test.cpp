@@ -166,4 +166,52 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
   EXPECT_EQ(seeded, 36 + 6);
 }
 
+// ---------------------------------------------------------------------------
+// Finds
+
+std::size_t entryNamed(const char* name) {
+  return ModuleReaderHarness::instance().entryIndexOf(std::string(name)).value();
+}
+
+// A stream through a filer of `type` in the harness's drawing: `write`'s
+// items.
+template <class Write> std::vector<std::uint8_t> streamOf(PzDb::FilerType type, Write write) {
+  PzDbMemoryDwgFiler filer(type, &ModuleReaderHarness::instance().database());
+  write(filer);
+  return filer.bytes();
+}
+
+// A find of the target: its input, built from the items the minimized
+// input held, and the statuses its run must answer.
+struct Find {
+  const char* name;
+  std::vector<std::uint8_t> input;
+  Statuses statuses;
+};
+
+TEST(ModuleObjectsFuzzFinds, RunsAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
+  const Find finds[] = {
+      // The host part took an extended-data item of code -19, which the
+      // object then wrote as DXF that no reader takes.
+      {"XDataItemOfANonXDataCodeIsBrokenData",
+       pzfuzz::moduleInput(EntryPoint::kDwg,
+                           pzfuzz::dwgInput(entryNamed("block_representation_data"),
+                                            Residency::kFresh, PzDb::kIdXlateFiler,
+                                            streamOf(PzDb::kIdXlateFiler,
+                                                     [](PzDbMemoryDwgFiler& filer) {
+                                                       filer.wrInt32(1);
+                                                       filer.wrString(L"FUZZ");
+                                                       filer.wrInt32(1);
+                                                       filer.wrInt16(-19);
+                                                     }))),
+       {.read = Pzen::eFilerError}},
+  };
+  CorpusFolder corpus(kTarget);
+  for (const Find& find : finds) {
+    SCOPED_TRACE(find.name);
+    expectRun(find.input, find.statuses);
+    corpus.write(std::string("find_") + find.name, find.input);
+  }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Extended data: per-application runs, reading one or every application,
 // replacement and removal, the registration rule in a drawing, handles, and
 // xdata through DWG and DXF filing.
+#include "pzdb/chain_filing.h"
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
@@ -129,6 +130,62 @@ TEST_F(DbXData, ChainNotStartingWithAnAppNameIsInvalidInput) {
   EXPECT_EQ(object->xData(), nullptr);
   EXPECT_EQ(object->setXData(nullptr), Pzen::eOk);
   EXPECT_EQ(object->xData(), nullptr);
+}
+
+// Items whose codes are no extended-data codes (no code from 1000 to 1071
+// with a kind, or 1001, which opens a run) could not be written back as
+// DXF: neither setXData nor the DWG reader takes them, and a refusal keeps
+// the object's extended data.
+struct ItemCase {
+  const char* name;
+  PzSmartPtr<PzResBuf> item;
+  bool taken;
+};
+
+std::vector<ItemCase> itemCases() {
+  return {
+      {"real", PzResBuf::newRb(1040, 0.5), true},
+      {"string of an entity code", PzResBuf::newRb(1, L"a"), false},
+      {"point of an entity code", PzResBuf::newRb(10, PzGePoint3d(1.0, 2.0, 3.0)), false},
+      {"negative code", PzResBuf::newRb(-19), false},
+      {"comment code", PzResBuf::newRb(999, L"a"), false},
+      {"code between the extended-data kinds", PzResBuf::newRb(1050), false},
+      {"code beyond them", PzResBuf::newRb(1072), false},
+      {"application list", PzResBuf::newRb(5005, L"*"), false},
+  };
+}
+
+TEST_F(DbXData, ItemsOfOtherCodesAreInvalidInputAndChangeNothing) {
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  const RbItems before = rbItems(object->xData().get());
+  for (const ItemCase& c : itemCases()) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzResBuf> chain =
+        chainOf({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1000, L"x"), c.item});
+    EXPECT_EQ(object->setXData(chain.get()), c.taken ? Pzen::eOk : Pzen::eInvalidInput);
+    EXPECT_EQ(rbItems(object->xData().get()), c.taken ? rbItems(chain.get()) : before);
+    ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  }
+}
+
+TEST(DbXDataDwgFiling, ItemsOfOtherCodesBreakTheStreamAndChangeNothing) {
+  for (const ItemCase& c : itemCases()) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbObject> object(new PzDbObject, kPzAttach);
+    const PzSmartPtr<PzResBuf> kept =
+        chainOf({PzResBuf::newRb(1001, L"KEPT"), PzResBuf::newRb(1070, std::int16_t{3})});
+    ASSERT_EQ(object->setXData(kept.get()), Pzen::eOk);
+    // The host part of a copy: one application and its items.
+    PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+    filer.wrInt32(1);
+    filer.wrString(L"FILED");
+    pzdbDwgOutChain(&filer, chainOf({PzResBuf::newRb(1000, L"x"), c.item}).get());
+    filer.rewind();
+    EXPECT_EQ(object->dwgInFields(&filer), c.taken ? Pzen::eOk : Pzen::eFilerError);
+    const PzSmartPtr<PzResBuf> filed =
+        chainOf({PzResBuf::newRb(1001, L"FILED"), PzResBuf::newRb(1000, L"x"), c.item});
+    EXPECT_EQ(rbItems(object->xData().get()), rbItems((c.taken ? filed : kept).get()));
+  }
 }
 
 TEST_F(DbXData, WritingNeedsAWriteOpen) {
