@@ -223,16 +223,6 @@ std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input
     } else {
       outcome.read = object->dxfInFields(&filer);
     }
-    if (outcome.read != Pzen::eOk)
-      return;
-    // What a reader took, its class writes in a form it reads again.
-    PzDbAsciiDxfFiler writer(&m_db);
-    expect(object->dxfOut(&writer) == Pzen::eOk, "the object does not write DXF", outcome.broken);
-    PzDbAsciiDxfFiler again(writer.text(), &m_db);
-    (void)again.nextItem();
-    outcome.dxfAgain = freshObject(object->isA())->dxfIn(&again);
-    expect(outcome.dxfAgain == Pzen::eOk, "what the object writes as DXF does not read back",
-           outcome.broken);
   });
 }
 
@@ -242,6 +232,8 @@ Outcome ReaderHarness::runWith(const InputHeader& header, const Read& read,
   {
     Subject subject(*this, header);
     read(subject.get(), outcome);
+    if (outcome.read == Pzen::eOk)
+      dxfRoundTrip(subject.get(), outcome);
     roundTrip(subject.get(), PzDb::kCopyFiler, outcome.copyOut, outcome.copyIn, outcome.broken);
     if (filedAs != PzDb::kCopyFiler) {
       Pzen::ErrorStatus written = Pzen::eOk;
@@ -257,6 +249,18 @@ Outcome ReaderHarness::runWith(const InputHeader& header, const Read& read,
 }
 
 void ReaderHarness::inspect(PzDbObject*, Outcome&) {}
+
+// What a reader took, the object writes as DXF in a form a fresh object of
+// its class reads.
+void ReaderHarness::dxfRoundTrip(PzDbObject* object, Outcome& outcome) {
+  PzDbAsciiDxfFiler writer(&m_db);
+  expect(object->dxfOut(&writer) == Pzen::eOk, "the object does not write DXF", outcome.broken);
+  PzDbAsciiDxfFiler again(writer.text(), &m_db);
+  (void)again.nextItem();
+  outcome.dxfAgain = freshObject(object->isA())->dxfIn(&again);
+  expect(outcome.dxfAgain == Pzen::eOk, "what the object writes as DXF does not read back",
+         outcome.broken);
+}
 
 // Whatever a reader answered, the object files data through a filer of
 // `type` that a fresh object of its class reads back whole and files again

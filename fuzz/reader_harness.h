@@ -15,15 +15,15 @@
 // (PzDbMemoryDwgFiler::fromBytes) or the text DXF (PzDbAsciiDxfFiler). Ids
 // resolve in the harness's drawing.
 //
-// A run reads the object, copies it through a copy filer (and, for a DWG
-// stream of another filer type, through a filer of that type) into a fresh
-// object of its class, hands it to the harness's own checks (inspect),
-// erases it; the drawing's object is then un-erased and read back from the
-// stream it wrote when the drawing was made. Afterwards the drawing must be
-// as it was: no object added, every object live, owned as before and
-// closed, every object of the table filing what it filed when the drawing
-// was made. So a run leaves nothing behind (fresh objects are released) and
-// runs do not depend on one another.
+// A run reads the object; when the reader answered eOk, what the object
+// then writes as DXF must read into a fresh object of its class. The run
+// copies the object through a copy filer (and, for a DWG stream of another
+// filer type, through a filer of that type) into a fresh object of its
+// class, hands it to the harness's own checks (inspect), erases it; the drawing's object is then
+// un-erased and read back from the stream it wrote when the drawing was made. Afterwards the
+// drawing must be as it was: no object added, every object live, owned as before and closed, every
+// object of the table filing what it filed when the drawing was made. So a run leaves nothing
+// behind (fresh objects are released) and runs do not depend on one another.
 #pragma once
 
 #include "pzdb/database.h"
@@ -75,7 +75,7 @@ struct Outcome {
   Pzen::ErrorStatus read = Pzen::eOk;     // the reader on the input
   Pzen::ErrorStatus copyOut = Pzen::eOk;  // writing the object to a copy filer
   Pzen::ErrorStatus copyIn = Pzen::eOk;   // a fresh object reading that copy
-  Pzen::ErrorStatus dxfAgain = Pzen::eOk; // DXF only: what the object writes, read back
+  Pzen::ErrorStatus dxfAgain = Pzen::eOk; // after eOk: what the object writes as DXF, read back
   Pzen::ErrorStatus erase = Pzen::eOk;
   Pzen::ErrorStatus restore = Pzen::eOk; // the drawing's object reading its own stream
   /// Instance-data runs only: whether the element took the chain.
@@ -153,6 +153,7 @@ private:
     PzDbObjectId owner;
   };
   class Subject;
+  void dxfRoundTrip(PzDbObject* object, Outcome& outcome);
   void roundTrip(PzDbObject* object, PzDb::FilerType type, Pzen::ErrorStatus& written,
                  Pzen::ErrorStatus& readBack, std::vector<std::string>& broken);
   void finish(Subject& subject, Outcome& outcome);
