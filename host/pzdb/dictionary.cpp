@@ -284,6 +284,21 @@ PzDbXrecordImpl* impOf(const PzDbXrecord* record) {
   return static_cast<PzDbXrecordImpl*>(PzDbSystemInternals::getImpObject(record));
 }
 
+// Whether an xrecord's DXF data carries an item of `code`: one with a
+// value kind that does not end the data, as another object (0), another
+// subclass (100) or the extended data (1001) does.
+bool isXrecordItemCode(int code) {
+  return code != 0 && code != 100 && code != 1001 &&
+         PzDxfCode::_getType(code) != PzDxfCode::kUnknown;
+}
+
+bool holdsOnlyXrecordItems(const PzResBuf* chain) {
+  for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
+    if (!isXrecordItemCode(rb->restype()))
+      return false;
+  return true;
+}
+
 // Ids held as handles are resolved in `database`.
 PzSmartPtr<PzResBuf> resolvedCopy(const PzResBuf* chain, PzDbDatabase* database) {
   PzSmartPtr<PzResBuf> copy = PzResBuf::copyChain(chain);
@@ -315,12 +330,16 @@ PzSmartPtr<PzResBuf> PzDbXrecord::rbChain() const {
 
 Pzen::ErrorStatus PzDbXrecord::setFromRbChain(const PzResBuf* chain, PzDbDatabase* database) {
   assertWriteEnabled();
+  if (!holdsOnlyXrecordItems(chain))
+    return Pzen::eInvalidInput;
   impOf(this)->chain = resolvedCopy(chain, database ? database : this->database());
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbXrecord::appendRbChain(const PzResBuf* chain) {
   assertWriteEnabled();
+  if (!holdsOnlyXrecordItems(chain))
+    return Pzen::eInvalidInput;
   PzSmartPtr<PzResBuf> copy = resolvedCopy(chain, database());
   PzDbXrecordImpl* impl = impOf(this);
   if (!impl->chain)
@@ -342,8 +361,13 @@ Pzen::ErrorStatus PzDbXrecord::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  impOf(this)->chain = pzdbDwgInChain(filer);
-  return filer->filerStatus();
+  PzSmartPtr<PzResBuf> chain = pzdbDwgInChain(filer);
+  if (filer->filerStatus() == Pzen::eOk && !holdsOnlyXrecordItems(chain.get()))
+    filer->setFilerStatus(Pzen::eFilerError);
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  impOf(this)->chain = chain;
+  return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbXrecord::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -363,8 +387,8 @@ Pzen::ErrorStatus PzDbXrecord::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(desc()->name()))
     return Pzen::eBadDxfData;
-  PzDbXrecordImpl* impl = impOf(this);
-  impl->chain = nullptr;
+  // The items up to the end of the object, taken once they all read.
+  PzSmartPtr<PzResBuf> chain;
   PzResBuf* tail = nullptr;
   bool first = true;
   while (!filer->atEndOfObject()) {
@@ -376,11 +400,14 @@ Pzen::ErrorStatus PzDbXrecord::dxfInFields(PzDbDxfFiler* filer) {
       continue; // the cloning flag
     }
     first = false;
-    if (!impl->chain)
-      impl->chain = item;
+    if (!chain)
+      chain = item;
     else
       tail->setNext(item);
     tail = item.get();
   }
-  return filer->filerStatus();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  impOf(this)->chain = chain;
+  return Pzen::eOk;
 }

@@ -71,11 +71,19 @@ public:
   [[nodiscard]] Pzen::ErrorStatus rbChain(PzSmartPtr<PzResBuf>& chain,
                                           PzDbDatabase* database = nullptr) const;
   PzSmartPtr<PzResBuf> rbChain() const;
-  /// Replaces the chain with a copy of `chain`.
+  /// Replaces the chain with a copy of `chain`. eInvalidInput (nothing
+  /// changed) for a chain with an item its DXF data cannot carry: one of a
+  /// code without a value kind, or of a code that ends the data (0, 100,
+  /// 1001).
   [[nodiscard]] Pzen::ErrorStatus setFromRbChain(const PzResBuf* chain,
                                                  PzDbDatabase* database = nullptr);
-  /// Appends a copy of `chain` after the items held.
+  /// Appends a copy of `chain` after the items held; eInvalidInput as
+  /// setFromRbChain.
   [[nodiscard]] Pzen::ErrorStatus appendRbChain(const PzResBuf* chain);
+
+  // Filing: the chain (DWG as pzdbDwgOutChain files it; DXF as its items
+  // after (100 AcDbXrecord)(280 1)). An item the DXF data cannot carry
+  // breaks a DWG stream (eFilerError); a refused read keeps the chain.
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

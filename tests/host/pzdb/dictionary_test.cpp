@@ -2,6 +2,7 @@
 // lookup statuses, objects joining the drawing through a dictionary,
 // iteration over live entries, erase cascades, hard ownership and filing;
 // xrecord chains as copies and their ids resolved in a drawing.
+#include "pzdb/chain_filing.h"
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
@@ -365,6 +366,63 @@ TEST(DbXrecord, IdsHeldAsHandlesResolveInTheGivenDrawing) {
       pzdbBuildChain({PzResBuf::newRb(330, PzDbHandle(db.nextHandle().value() + 100))});
   ASSERT_EQ(stored->setFromRbChain(unknown.get(), &db), Pzen::eOk);
   EXPECT_EQ(rbItems(stored->rbChain().get()), (RbItems{{330, PzDbObjectId()}}));
+}
+
+// Items an xrecord's DXF data cannot carry (a code without a value kind,
+// or one that ends the data there): neither the chain setters nor the DWG
+// reader takes them, and a refusal keeps the chain.
+struct XrecordItemCase {
+  const char* name;
+  PzSmartPtr<PzResBuf> item;
+  bool taken;
+};
+
+std::vector<XrecordItemCase> xrecordItemCases() {
+  return {
+      {"text", PzResBuf::newRb(1, L"a"), true},
+      {"extended-data integer", PzResBuf::newRb(1071, std::int32_t{5}), true},
+      {"negative code", PzResBuf::newRb(-6296), false},
+      {"code between the kinds", PzResBuf::newRb(80), false},
+      {"start of an object", PzResBuf::newRb(0, L"LINE"), false},
+      {"subclass marker", PzResBuf::newRb(100, L"AcDbLine"), false},
+      {"start of extended data", PzResBuf::newRb(1001, L"APP"), false},
+  };
+}
+
+TEST(DbXrecord, ItemsItsDxfDataCannotCarryAreInvalidInput) {
+  for (const XrecordItemCase& c : xrecordItemCases()) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
+    PzSmartPtr<PzResBuf> chain = pzdbBuildChain({PzResBuf::newRb(90, std::int32_t{7}), c.item});
+    const Pzen::ErrorStatus expected = c.taken ? Pzen::eOk : Pzen::eInvalidInput;
+    EXPECT_EQ(record->appendRbChain(chain.get()), expected);
+    RbItems appended = rbItems(sampleChain().get());
+    for (auto& item : rbItems(chain.get()))
+      appended.push_back(item);
+    EXPECT_EQ(rbItems(record->rbChain().get()), c.taken ? appended : rbItems(sampleChain().get()));
+    ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
+    EXPECT_EQ(record->setFromRbChain(chain.get()), expected);
+    EXPECT_EQ(rbItems(record->rbChain().get()),
+              rbItems(c.taken ? chain.get() : sampleChain().get()));
+  }
+}
+
+TEST(DbXrecord, DwgItemsItsDxfDataCannotCarryBreakTheStream) {
+  for (const XrecordItemCase& c : xrecordItemCases()) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
+    // A copy: no extended data, then the chain.
+    PzSmartPtr<PzResBuf> chain = pzdbBuildChain({PzResBuf::newRb(90, std::int32_t{7}), c.item});
+    PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+    filer.wrInt32(0);
+    pzdbDwgOutChain(&filer, chain.get());
+    filer.rewind();
+    EXPECT_EQ(record->dwgInFields(&filer), c.taken ? Pzen::eOk : Pzen::eFilerError);
+    EXPECT_EQ(rbItems(record->rbChain().get()),
+              rbItems(c.taken ? chain.get() : sampleChain().get()));
+  }
 }
 
 TEST(DbXrecord, DwgAndDxfRoundTripsKeepTheChain) {

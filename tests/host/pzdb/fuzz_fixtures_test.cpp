@@ -296,6 +296,15 @@ TEST(DwgStreamFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
                           filer.wrHardOwnershipId(unownedObjectOf(PzDbAttribute::desc()));
                         })),
        {}},
+      // An xrecord took an item of code -6296, which has no value kind, and
+      // then wrote it as DXF that no reader takes.
+      {"XrecordItemOfACodeWithoutAKindIsBrokenData",
+       pzfuzz::dwgInput(classIndexOf(PzDbXrecord::desc()), Residency::kFresh, PzDb::kCopyFiler,
+                        copyStream([](PzDbMemoryDwgFiler& filer) {
+                          filer.wrInt32(1);
+                          filer.wrInt16(-6296);
+                        })),
+       {.read = Pzen::eFilerError}},
   };
   HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dwg_stream_fuzz");
