@@ -4,6 +4,7 @@
 // minimized input with the statuses its run must answer. Seeds and finds
 // are written to $PZ_WRITE_CORPUS/module_objects_fuzz/ when that variable
 // names a folder.
+#include "framework/eval_graph.h"
 #include "fuzz/module_harness.h"
 #include "references/class_registration.h"
 #include "support/fuzz_fixtures.h"
@@ -173,12 +174,54 @@ std::size_t entryNamed(const char* name) {
   return ModuleReaderHarness::instance().entryIndexOf(std::string(name)).value();
 }
 
-// A stream through a filer of `type` in the harness's drawing: `write`'s
-// items.
-template <class Write> std::vector<std::uint8_t> streamOf(PzDb::FilerType type, Write write) {
+// An input of the DWG entry point: a fresh object of the entry `entry`
+// reads `write`'s items through a filer of `type` of the harness's drawing.
+template <class Write>
+std::vector<std::uint8_t> freshDwgInput(const char* entry, PzDb::FilerType type, Write write) {
   PzDbMemoryDwgFiler filer(type, &ModuleReaderHarness::instance().database());
   write(filer);
-  return filer.bytes();
+  return pzfuzz::moduleInput(
+      EntryPoint::kDwg,
+      pzfuzz::dwgInput(entryNamed(entry), Residency::kFresh, type, filer.bytes()));
+}
+
+// A graph's copy data: no extended data, nodes 1 and 2 and one edge 1>2
+// of `flags` and `count` whose partner is edge `partner`.
+auto oneEdgeGraph(std::int32_t flags, std::int32_t count, std::int32_t partner) {
+  return [=](PzDbMemoryDwgFiler& filer) {
+    filer.wrInt32(0);
+    filer.wrInt32(2);
+    filer.wrInt32(2);
+    filer.wrInt32(2);
+    for (std::int32_t index : {0, 1}) {
+      filer.wrInt32(index);
+      filer.wrInt32(32);
+      filer.wrInt32(index + 1);
+      filer.wrHardOwnershipId(PzDbObjectId());
+      const std::int32_t incoming = index == 1 ? 0 : -1;
+      const std::int32_t outgoing = index == 0 ? 0 : -1;
+      for (std::int32_t end : {incoming, incoming, outgoing, outgoing})
+        filer.wrInt32(end);
+      filer.wrBool(false);
+    }
+    filer.wrInt32(1);
+    filer.wrInt32(0);
+    for (std::int32_t field : {flags, count, 0, 1, -1, -1, -1, -1, partner})
+      filer.wrInt32(field);
+  };
+}
+
+// An expression's copy data: no extended data, the format marker, the
+// version pair, a value type code `code` without a value, node id 0.
+auto expressionOfCode(std::int16_t code) {
+  return [=](PzDbMemoryDwgFiler& filer) {
+    filer.wrInt32(0);
+    filer.wrInt32(-1);
+    filer.wrInt32(33);
+    filer.wrInt32(1);
+    filer.wrInt16(code);
+    filer.wrInt32(0);
+  };
 }
 
 // A find of the target: its input, built from the items the minimized
@@ -194,17 +237,35 @@ TEST(ModuleObjectsFuzzFinds, RunsAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
       // The host part took an extended-data item of code -19, which the
       // object then wrote as DXF that no reader takes.
       {"XDataItemOfANonXDataCodeIsBrokenData",
-       pzfuzz::moduleInput(EntryPoint::kDwg,
-                           pzfuzz::dwgInput(entryNamed("block_representation_data"),
-                                            Residency::kFresh, PzDb::kIdXlateFiler,
-                                            streamOf(PzDb::kIdXlateFiler,
-                                                     [](PzDbMemoryDwgFiler& filer) {
-                                                       filer.wrInt32(1);
-                                                       filer.wrString(L"FUZZ");
-                                                       filer.wrInt32(1);
-                                                       filer.wrInt16(-19);
-                                                     }))),
+       freshDwgInput("block_representation_data", PzDb::kIdXlateFiler,
+                     [](PzDbMemoryDwgFiler& filer) {
+                       filer.wrInt32(1);
+                       filer.wrString(L"FUZZ");
+                       filer.wrInt32(1);
+                       filer.wrInt16(-19);
+                     }),
        {.read = Pzen::eFilerError}},
+      // Graphs took edges that break their own invariants: no count, a
+      // negative count, a half of a pair without its partner.
+      {"GraphEdgeOfCountZeroIsRefused",
+       freshDwgInput("eval_graph", PzDb::kCopyFiler, oneEdgeGraph(0, 0, -1)),
+       {.read = Pzen::eFilerError}},
+      {"GraphEdgeOfANegativeCountIsRefused",
+       freshDwgInput("eval_graph", PzDb::kCopyFiler, oneEdgeGraph(0, -520093695, -1)),
+       {.read = Pzen::eFilerError}},
+      {"GraphHalfOfAPairWithoutItsPartnerIsRefused",
+       freshDwgInput("eval_graph", PzDb::kCopyFiler,
+                     oneEdgeGraph(PzDbEvalGraphEdge::kEdgeBidirectional, 1, -1)),
+       {.read = Pzen::eFilerError}},
+      // Expression values of kinds the filed table does not map: an empty
+      // handle kind filed the next time as another kind, an unknown code
+      // written as DXF that no reader takes. Both read as empty values.
+      {"ExpressionValueOfAnEmptyHandleKindReadsAsEmpty",
+       freshDwgInput("dynamic_block_proxy_node", PzDb::kCopyFiler, expressionOfCode(5)),
+       {}},
+      {"ExpressionValueOfAnUnknownCodeReadsAsEmpty",
+       freshDwgInput("dynamic_block_proxy_node", PzDb::kCopyFiler, expressionOfCode(-14095)),
+       {}},
   };
   CorpusFolder corpus(kTarget);
   for (const Find& find : finds) {
