@@ -400,6 +400,8 @@ Pzen::ErrorStatus PzDbXrecord::dxfInFields(PzDbDxfFiler* filer) {
       continue; // the cloning flag
     }
     first = false;
+    if (!isXrecordItemCode(item->restype()))
+      return Pzen::eBadDxfData;
     if (!chain)
       chain = item;
     else

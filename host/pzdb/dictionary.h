@@ -83,7 +83,8 @@ public:
 
   // Filing: the chain (DWG as pzdbDwgOutChain files it; DXF as its items
   // after (100 AcDbXrecord)(280 1)). An item the DXF data cannot carry
-  // breaks a DWG stream (eFilerError); a refused read keeps the chain.
+  // breaks a DWG stream (eFilerError) and is bad DXF data (eBadDxfData); a
+  // refused read keeps the chain.
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

@@ -425,6 +425,29 @@ TEST(DbXrecord, DwgItemsItsDxfDataCannotCarryBreakTheStream) {
   }
 }
 
+TEST(DbXrecord, DxfItemsOfACodeWithoutAKindAreBadData) {
+  struct Case {
+    const char* name;
+    const char* items;
+    Pzen::ErrorStatus status;
+  };
+  const Case cases[] = {
+      {"text", "1\na\n", Pzen::eOk},
+      {"code between the kinds", "1\na\n1400\ntext\n", Pzen::eBadDxfData},
+      {"code between the kinds first", "80\n3\n1\na\n", Pzen::eBadDxfData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
+    PzDbAsciiDxfFiler filer(std::string("100\nAcDbXrecord\n280\n1\n") + c.items, nullptr);
+    EXPECT_EQ(record->dxfInFields(&filer), c.status);
+    EXPECT_EQ(rbItems(record->rbChain().get()), c.status == Pzen::eOk
+                                                    ? (RbItems{{1, PzString(L"a")}})
+                                                    : rbItems(sampleChain().get()));
+  }
+}
+
 TEST(DbXrecord, DwgAndDxfRoundTripsKeepTheChain) {
   PzDbDatabase db;
   PzDbObjectId target = addTestObject(db);

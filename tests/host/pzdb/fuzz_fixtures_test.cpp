@@ -349,6 +349,12 @@ TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
        pzfuzz::dxfInput(classIndexOf(PzDbXrecord::desc()), Residency::kFresh, DxfReader::kFields,
                         "100\nAcDbXrecord\n65670\n\x01"),
        {.read = Pzen::eBadDxfData}},
+      // An xrecord took an item of code 1400, which has no value kind, as
+      // text that its DWG data does not file: the copy did not read back.
+      {"XrecordItemOfACodeWithoutAKindIsBadData",
+       pzfuzz::dxfInput(classIndexOf(PzDbXrecord::desc()), Residency::kFresh, DxfReader::kFields,
+                        "100\nAcDbXrecord\n280\n1\n1400\ntext\n"),
+       {.read = Pzen::eBadDxfData}},
   };
   HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dxf_text_fuzz");
