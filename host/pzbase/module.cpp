@@ -1,7 +1,10 @@
 // The module base class and the host's module loader (dlopen on Linux).
 #include "pzbase/module.h"
 
+#include "pzbase/string.h"
+
 #include <dlfcn.h>
+#include <map>
 
 PZRX_DEFINE_MEMBERS(PzRxModule)
 
@@ -66,4 +69,57 @@ void pzrxUnloadModule(PzLoadedModule& loaded) {
   if (loaded.library)
     dlclose(loaded.library);
   loaded = PzLoadedModule();
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic linker
+
+struct PzRxDynamicLinker::State {
+  std::map<PzString, std::string, PzStringLessNoCase> paths;
+  std::map<PzString, PzLoadedModule, PzStringLessNoCase> loaded;
+};
+
+PzRxDynamicLinker::PzRxDynamicLinker() : m_state(std::make_unique<State>()) {}
+PzRxDynamicLinker::~PzRxDynamicLinker() = default;
+
+void PzRxDynamicLinker::setApplicationPath(const PzString& appName, const std::string& path) {
+  if (path.empty())
+    m_state->paths.erase(appName);
+  else
+    m_state->paths[appName] = path;
+}
+
+Pzen::ErrorStatus PzRxDynamicLinker::loadApplication(const PzString& appName, std::string* error) {
+  if (isApplicationLoaded(appName))
+    return Pzen::eOk;
+  auto path = m_state->paths.find(appName);
+  if (path == m_state->paths.end()) {
+    if (error)
+      *error = appName.toUtf8() + ": no module file for this application";
+    return Pzen::eKeyNotFound;
+  }
+  PzLoadedModule loaded;
+  Pzen::ErrorStatus status = pzrxLoadModule(path->second, loaded, error);
+  if (status == Pzen::eOk)
+    m_state->loaded.emplace(appName, loaded);
+  return status;
+}
+
+Pzen::ErrorStatus PzRxDynamicLinker::unloadApplication(const PzString& appName) {
+  auto found = m_state->loaded.find(appName);
+  if (found == m_state->loaded.end())
+    return Pzen::eKeyNotFound;
+  PzLoadedModule loaded = found->second;
+  m_state->loaded.erase(found);
+  pzrxUnloadModule(loaded);
+  return Pzen::eOk;
+}
+
+bool PzRxDynamicLinker::isApplicationLoaded(const PzString& appName) const {
+  return m_state->loaded.count(appName) != 0;
+}
+
+PzRxDynamicLinker* pzrxDynamicLinker() {
+  static PzRxDynamicLinker linker;
+  return &linker;
 }

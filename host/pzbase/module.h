@@ -2,10 +2,13 @@
 // pzrxGetApiVersion and pzrxCreateModuleObject; the loader opens it with
 // dlopen, checks the API version, asks for the module object and starts it.
 // Unloading stops the module, destroys its object and closes the library.
+// The dynamic linker loads applications by name: the host tells it which
+// module file stands for which application name.
 #pragma once
 
 #include "pzbase/rxclass.h"
 
+#include <memory>
 #include <string>
 
 using PzModuleHandle = void*;
@@ -60,3 +63,33 @@ struct PZBASE_API PzLoadedModule {
 pzrxLoadModule(const std::string& path, PzLoadedModule& loaded, std::string* error = nullptr);
 /// Stops the module, destroys its object and closes the library.
 PZBASE_API void pzrxUnloadModule(PzLoadedModule& loaded);
+
+/// The host's dynamic linker: the applications it knows by name (each the
+/// module file the host gave for it) and those of them it has loaded.
+class PZBASE_API PzRxDynamicLinker {
+public:
+  PzRxDynamicLinker();
+  ~PzRxDynamicLinker();
+  PzRxDynamicLinker(const PzRxDynamicLinker&) = delete;
+  PzRxDynamicLinker& operator=(const PzRxDynamicLinker&) = delete;
+
+  /// Makes `appName` (case-blind) stand for the module file at `path`; an
+  /// empty path forgets the name. A loaded application stays loaded.
+  void setApplicationPath(const PzString& appName, const std::string& path);
+  /// Loads and starts the application unless it is loaded already. eOk
+  /// when it is loaded afterwards; eKeyNotFound for a name with no module
+  /// file; eLoadFailed (with `error` saying why) as pzrxLoadModule.
+  [[nodiscard]] Pzen::ErrorStatus loadApplication(const PzString& appName,
+                                                  std::string* error = nullptr);
+  /// Stops and unloads an application loadApplication loaded; eKeyNotFound
+  /// when it is not loaded.
+  [[nodiscard]] Pzen::ErrorStatus unloadApplication(const PzString& appName);
+  bool isApplicationLoaded(const PzString& appName) const;
+
+private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+/// The dynamic linker of the process.
+PZBASE_API PzRxDynamicLinker* pzrxDynamicLinker();

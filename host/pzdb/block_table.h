@@ -22,6 +22,15 @@ class PzDbSortentsTable;
 inline constexpr const wchar_t* kPzDbModelSpace = L"*Model_Space";
 inline constexpr const wchar_t* kPzDbPaperSpace = L"*Paper_Space";
 
+/// Registered applications of the xdata by which block records are known as
+/// dynamic blocks. A dynamic block definition carries its true name,
+/// (1001 application)(1000 name), under the first or the second true-name
+/// application; an anonymous copy made of a definition carries
+/// (1001 "AcDbBlockRepBTag")(1070 1)(1005 handle of the definition).
+inline constexpr const wchar_t* kPzDbDynamicBlockTrueNameApp = L"AcDbDynamicBlockTrueName";
+inline constexpr const wchar_t* kPzDbDynamicBlockTrueName2App = L"AcDbDynamicBlockTrueName2";
+inline constexpr const wchar_t* ACDBBLOCKREPBTAG = L"AcDbBlockRepBTag";
+
 /// Whether `name` is an anonymous block name: it starts with "*U" (case-blind).
 PZDB_API bool pzdbIsAnonymousBlockName(const PzString& name);
 

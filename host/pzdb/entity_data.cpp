@@ -259,8 +259,8 @@ struct InstallReader {
   InstallReader() {
     PzSmartPtr<PzRxDictionary> dictionary(new PzRxDictionary, kPzAttach);
     PzSmartPtr<PzDbEntityDataReader> reader(new PzDbEntityDataReader(&pzdbEntGetX), kPzAttach);
-    pzrxRelease(dictionary->putAt(L"PZDB_EntGetX", reader.get()));
-    pzrxRelease(pzrxSysRegistry()->putAt(L"PZDB_ENTX_DICT", dictionary.get()));
+    pzrxRelease(dictionary->putAt(kPzDbEntityDataReaderKey, reader.get()));
+    pzrxRelease(pzrxSysRegistry()->putAt(kPzDbEntityDataDictionaryKey, dictionary.get()));
   }
 };
 

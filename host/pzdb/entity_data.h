@@ -23,6 +23,11 @@
 
 #include "pzdb/object.h"
 
+/// The system-registry key of the dictionary that holds the reader, and
+/// the reader's key in that dictionary.
+inline constexpr const wchar_t* kPzDbEntityDataDictionaryKey = L"PZDB_ENTX_DICT";
+inline constexpr const wchar_t* kPzDbEntityDataReaderKey = L"PZDB_EntGetX";
+
 using PzDbEntGetXFunction = int (*)(const pzds_name name, const resbuf* apps, resbuf** result);
 
 /// The registry object that holds the reader's function.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,11 @@ PZDB_API resbuf* pzutNewRb(int type = kRbNone);
 /// Frees a C chain made by pzutNewRb (every buffer along rbnext) and every
 /// text it owns. Null does nothing.
 PZDB_API void pzutRelRb(resbuf* chain);
+/// Owns a plain chain and frees it with pzutRelRb.
+struct PzPlainChainRelease {
+  void operator()(resbuf* chain) const { pzutRelRb(chain); }
+};
+using PzPlainChain = std::unique_ptr<resbuf, PzPlainChainRelease>;
 /// Frees the text one buffer owns (when its type is a text kind) and makes
 /// the buffer empty (-9999, value zeroed); the buffer itself and its rbnext
 /// are kept. For buffers that live by value.

@@ -133,4 +133,40 @@ TEST_F(ModuleLoader, UnloadingNothingDoesNothing) {
   EXPECT_EQ(lifeLog(), nullptr);
 }
 
+// The dynamic linker loads an application by name once, from the module
+// file the host gave for the name, and unloads it by name.
+TEST_F(ModuleLoader, DynamicLinkerLoadsAnApplicationByNameOnce) {
+  ASSERT_FALSE(modulePath.empty()) << "PZ_TEST_MODULE_PATH is not set";
+  PzRxDynamicLinker linker;
+  std::string error;
+  EXPECT_EQ(linker.loadApplication(L"TestApp", &error), Pzen::eKeyNotFound);
+  EXPECT_EQ(error, "TestApp: no module file for this application");
+
+  linker.setApplicationPath(L"TestApp", modulePath);
+  EXPECT_EQ(linker.loadApplication(L"testapp"), Pzen::eOk);
+  EXPECT_TRUE(linker.isApplicationLoaded(L"TESTAPP"));
+  EXPECT_EQ(linker.loadApplication(L"TestApp"), Pzen::eOk);
+  EXPECT_TRUE(isOpen(modulePath));
+  ASSERT_NE(lifeLog(), nullptr);
+  EXPECT_EQ(lifeLog()->numEntries(), 1u) << "started once";
+
+  linker.setApplicationPath(L"TestApp", "");
+  EXPECT_TRUE(linker.isApplicationLoaded(L"TestApp")) << "forgetting the file keeps it loaded";
+  EXPECT_EQ(linker.unloadApplication(L"TestApp"), Pzen::eOk);
+  EXPECT_FALSE(linker.isApplicationLoaded(L"TestApp"));
+  EXPECT_FALSE(isOpen(modulePath));
+  EXPECT_EQ(lifeLog()->numEntries(), 3u);
+  EXPECT_EQ(linker.unloadApplication(L"TestApp"), Pzen::eKeyNotFound);
+  EXPECT_EQ(linker.loadApplication(L"TestApp"), Pzen::eKeyNotFound);
+}
+
+TEST_F(ModuleLoader, DynamicLinkerAnswersTheLoadersFailure) {
+  PzRxDynamicLinker linker;
+  linker.setApplicationPath(L"Missing", "/nonexistent/missing.pzm");
+  std::string error;
+  EXPECT_EQ(linker.loadApplication(L"Missing", &error), Pzen::eLoadFailed);
+  EXPECT_THAT(error, HasSubstr("missing.pzm"));
+  EXPECT_FALSE(linker.isApplicationLoaded(L"Missing"));
+}
+
 } // namespace
