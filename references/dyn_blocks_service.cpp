@@ -3,7 +3,6 @@
 
 #include "framework/block_parameter.h"
 #include "framework/property_descriptor.h"
-#include "pzbase/registry.h"
 
 PZDYN_DEFINE_MEMBERS(PzDynBlocksSvrImpl, L"PzDynBlocksSvrImpl", nullptr, L"PzDynBlocksSvr", 0, 0,
                      PzDynClassKind::kShort, nullptr, nullptr)
@@ -29,8 +28,4 @@ bool PzDynBlocksSvrImpl::useAlternateEvaluation() {
   if (m_alternateEvaluationCallback)
     return m_alternateEvaluationCallback(this);
   return m_defaultAlternateEvaluation;
-}
-
-PzDynBlocksSvr* dynBlocksService() {
-  return dynamic_cast<PzDynBlocksSvr*>(pzrxSysRegistry()->getAt(kDynBlocksServiceKey));
 }

@@ -1,6 +1,7 @@
 // The module's dynamic-blocks service, published in the system registry
 // under "PzDynBlocksSvr" while the module is started. The module itself
-// asks it one question, useAlternateEvaluation.
+// asks it one question, useAlternateEvaluation, through
+// alternateEvaluationInUse (framework/alternate_evaluation.h).
 #pragma once
 
 #include "framework/rx_members.h"
@@ -16,6 +17,8 @@ public:
   /// property API is not part of the module.
   bool getPropertyInfo(const PzDbDynBlockReferenceProperty& property, unsigned& nodeId,
                        PzDbBlkParamPropertyDescriptor& descriptor) override;
+  /// The property's parameter in the reference's working graph; null while
+  /// the reference property API is not part of the module.
   PzSmartPtr<PzDbBlockParameter>
   getPropertyParameter(const PzDbDynBlockReferenceProperty& property) override;
   /// Stores the callback; null removes it.
@@ -27,6 +30,3 @@ private:
   bool m_defaultAlternateEvaluation = false;
   AlternateEvaluationCallback m_alternateEvaluationCallback = nullptr;
 };
-
-/// The service the system registry holds under "PzDynBlocksSvr", or null.
-PZDYN_API PzDynBlocksSvr* dynBlocksService();
