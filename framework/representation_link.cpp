@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const wchar_t* kRepresentationKey = L"AcDbBlockRepresentation";
-
 // Whether the reference still carries the representation entry its cached
 // context stands for. A reference outside any drawing always does.
 bool hasRepresentationEntry(const PzDbBlockReference* reference) {
@@ -25,7 +23,7 @@ bool hasRepresentationEntry(const PzDbBlockReference* reference) {
   try {
     PzSmartPtr<PzDbDictionary> dictionary =
         pzdbSafeOpen<PzDbDictionary>(reference->extensionDictionary(), PzDb::kForRead);
-    return dictionary->has(kRepresentationKey);
+    return dictionary->has(kBlockRepresentationKey);
   } catch (const PzError&) {
     return false;
   }

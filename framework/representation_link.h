@@ -27,6 +27,10 @@ class PzDbEvalExpr;
 class PzDbEvalGraph;
 class PzDbObject;
 
+/// The key of a block reference's representation dictionary in its
+/// extension dictionary.
+inline constexpr const wchar_t* kBlockRepresentationKey = L"AcDbBlockRepresentation";
+
 class PZDYN_API PzDbRepresentationLink {
 public:
   virtual ~PzDbRepresentationLink();

@@ -14,6 +14,9 @@
 
 class PzDbBlockTableRecord;
 
+/// The name the host's dynamic linker knows the module's application by.
+inline constexpr const wchar_t* kDynBlocksApplicationName = L"QV_DynBlock";
+
 class PZDYN_API QV_DynBlocksModule : public PzRxModule {
 public:
   QV_DynBlocksModule();

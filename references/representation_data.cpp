@@ -1,6 +1,11 @@
 // The representation data, the purge preventer and the proxy node:
-// construction and registration.
+// construction, registration and the filing of the two data classes.
 #include "references/representation_data.h"
+
+#include "framework/dxf_section.h"
+#include "pzbase/registry.h"
+#include "pzdb/dwg_filer.h"
+#include "references/module.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockRepresentationData, L"AcDbBlockRepresentationData", &PzDbObject::desc,
                      nullptr, 25, 58, PzDynClassKind::kConcrete, L"ACDB_BLOCKREPRESENTATION_DATA",
@@ -13,6 +18,63 @@ PZDYN_DEFINE_MEMBERS(PzDbDynamicBlockProxyNode, L"AcDbDynamicBlockProxyNode", &P
                      nullptr, 28, 2, PzDynClassKind::kConcrete, L"ACDB_DYNAMICBLOCKPROXYNODE",
                      &pzdynPseudoConstructor<PzDbDynamicBlockProxyNode>)
 
+namespace {
+
+constexpr const wchar_t* kRepresentationDataMarker = L"AcDbBlockRepresentationData";
+constexpr const wchar_t* kPurgePreventerMarker = L"AcDbDynamicBlockPurgePreventer";
+constexpr const wchar_t* kClassDictionaryKey = L"ClassDictionary";
+
+// The two fields as filed; an object takes them only once its whole section
+// read.
+struct RepresentationFields {
+  std::int16_t version = 1;
+  PzDbObjectId dynamicBlockId;
+
+  static RepresentationFields of(const PzDbBlockRepresentationDataImpl* impl) {
+    return {impl->version, impl->dynamicBlockId};
+  }
+  void copyInto(PzDbBlockRepresentationDataImpl* impl) const {
+    impl->version = version;
+    impl->dynamicBlockId = dynamicBlockId;
+  }
+};
+
+void dwgOutRepresentationFields(PzDbDwgFiler* filer, const PzDbBlockRepresentationDataImpl* impl) {
+  filer->wrInt16(impl->version);
+  filer->wrHardPointerId(impl->dynamicBlockId);
+}
+
+Pzen::ErrorStatus dwgInRepresentationFields(PzDbDwgFiler* filer,
+                                            PzDbBlockRepresentationDataImpl* impl) {
+  RepresentationFields filed;
+  filed.version = filer->rdInt16();
+  filed.dynamicBlockId = filer->rdHardPointerId();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  filed.copyInto(impl);
+  return Pzen::eOk;
+}
+
+// The owner of the object's owner: the block record whose extension
+// dictionary holds the object. Throws PzError when the owner does not open.
+PzDbObjectId ownerOfOwner(const PzDbObject* object) {
+  return PzDbObjectIdImpl::safeOpenObject(object->ownerId(), PzDb::kForRead)->ownerId();
+}
+
+PzRxClassDictionary* classDictionary() {
+  return PzRxClassDictionary::cast(pzrxSysRegistry()->getAt(kClassDictionaryKey));
+}
+
+bool isClassRegistered(const wchar_t* registeredName) {
+  PzRxClassDictionary* classes = classDictionary();
+  return classes && classes->getAt(registeredName);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Representation data
+
 PzDbBlockRepresentationData::PzDbBlockRepresentationData()
     : PzDbObject(new PzDbBlockRepresentationDataImpl) {}
 PzDbBlockRepresentationData::PzDbBlockRepresentationData(PzDbSystemInternals* impl)
@@ -22,6 +84,64 @@ PzDbBlockRepresentationData::~PzDbBlockRepresentationData() = default;
 PzDbBlockRepresentationDataImpl::PzDbBlockRepresentationDataImpl() = default;
 PzDbBlockRepresentationDataImpl::~PzDbBlockRepresentationDataImpl() = default;
 
+PzDbBlockRepresentationDataImpl*
+PzDbBlockRepresentationDataImpl::getImpl(const PzDbBlockRepresentationData* data) {
+  return static_cast<PzDbBlockRepresentationDataImpl*>(PzDbSystemInternals::getImpObject(data));
+}
+
+void PzDbBlockRepresentationData::setDynamicBlockId(const PzDbObjectId& id) {
+  assertWriteEnabled(true, true);
+  PzDbBlockRepresentationDataImpl::getImpl(this)->dynamicBlockId = id;
+}
+
+Pzen::ErrorStatus PzDbBlockRepresentationData::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  return dwgInRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+}
+
+Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  dwgOutRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockRepresentationData::dxfInFields(PzDbDxfFiler* filer) {
+  (void)PzDbObject::dxfInFields(filer);
+  PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
+  RepresentationFields filed = RepresentationFields::of(impl);
+  Pzen::ErrorStatus status =
+      readDxfSection(filer, kRepresentationDataMarker, [&](PzDbDxfFilerWrap& wrap, int code) {
+        if (code == 70)
+          filed.version = wrap.rdInt16();
+        else if (code == 340)
+          filed.dynamicBlockId = wrap.rdObjectId();
+        return Pzen::eOk;
+      });
+  if (status != Pzen::eOk)
+    return status;
+  filed.copyInto(impl);
+  return Pzen::eOk;
+}
+
+Pzen::ErrorStatus PzDbBlockRepresentationData::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(kRepresentationDataMarker);
+  wrap.wrInt16(70, impl->version);
+  wrap.wrObjectId(340, impl->dynamicBlockId);
+  return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Purge preventer
+
 PzDbDynamicBlockPurgePreventer::PzDbDynamicBlockPurgePreventer()
     : PzDbBlockRepresentationData(new PzDbDynamicBlockPurgePreventerImpl) {}
 PzDbDynamicBlockPurgePreventer::PzDbDynamicBlockPurgePreventer(PzDbSystemInternals* impl)
@@ -30,6 +150,68 @@ PzDbDynamicBlockPurgePreventer::~PzDbDynamicBlockPurgePreventer() = default;
 
 PzDbDynamicBlockPurgePreventerImpl::PzDbDynamicBlockPurgePreventerImpl() = default;
 PzDbDynamicBlockPurgePreventerImpl::~PzDbDynamicBlockPurgePreventerImpl() = default;
+
+PzSmartPtr<PzDbDynamicBlockPurgePreventer> PzDbDynamicBlockPurgePreventer::safeCreateByClassName() {
+  const wchar_t* registeredName = classRow().registeredName;
+  if (!isClassRegistered(registeredName))
+    (void)pzrxDynamicLinker()->loadApplication(kDynBlocksApplicationName);
+  PzRxClassDictionary* classes = classDictionary();
+  if (!classes)
+    throw PzError(Pzen::eNotRegistered, PzString(registeredName).str() + L" class was not found");
+  return PzSmartPtr<PzDbDynamicBlockPurgePreventer>(classes->createObject(registeredName));
+}
+
+Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgInFields(PzDbDwgFiler* filer) {
+  Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
+  if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
+    return status;
+  return dwgInRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+}
+
+Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
+  if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
+    return status;
+  dwgOutRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfInFields(PzDbDxfFiler* filer) {
+  try {
+    assertWriteEnabled(false, true);
+    Pzen::ErrorStatus status = PzDbObject::dxfInFields(filer);
+    if (status != Pzen::eOk)
+      return status;
+    PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
+    RepresentationFields filed = RepresentationFields::of(impl);
+    status = readDxfSection(filer, kPurgePreventerMarker, [&](PzDbDxfFilerWrap& wrap, int code) {
+      if (code == 70)
+        filed.version = wrap.rdInt16();
+      return Pzen::eOk;
+    });
+    if (status != Pzen::eOk)
+      return status;
+    filed.dynamicBlockId = ownerOfOwner(this);
+    filed.copyInto(impl);
+    return Pzen::eOk;
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}
+
+Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfOutFields(PzDbDxfFiler* filer) const {
+  assertReadEnabled();
+  Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(kPurgePreventerMarker);
+  wrap.wrInt16(70, PzDbBlockRepresentationDataImpl::getImpl(this)->version);
+  return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Proxy node
 
 PzDbDynamicBlockProxyNode::PzDbDynamicBlockProxyNode() = default;
 PzDbDynamicBlockProxyNode::PzDbDynamicBlockProxyNode(PzDbSystemInternals* impl)

@@ -10,13 +10,13 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/dxf_text.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,20 +69,6 @@ Items itemsOf(const std::string& text) {
     at = valueEnd + 1;
   }
   return items;
-}
-
-std::string textOf(const Items& items) {
-  std::string text;
-  for (const auto& [code, value] : items)
-    text += std::to_string(code) + "\n" + value + "\n";
-  return text;
-}
-
-std::string hexOf(const PzDbObjectId& id) {
-  char buffer[20];
-  std::snprintf(buffer, sizeof buffer, "%llX",
-                static_cast<unsigned long long>(id.handle().value()));
-  return buffer;
 }
 
 // A definition graph of three nodes, 1>2, 2<>3 and 3>3, activated from 1.
@@ -285,15 +271,18 @@ TEST(EvalGraphDxf, EmptyGraphIsMarker96And97) {
 TEST_F(EvalGraphFiling, DxfLayoutOfNodesAndEdges) {
   PzDbAsciiDxfFiler filer(&fixture.database());
   ASSERT_EQ(graph()->dxfOutFields(&filer), Pzen::eOk);
-  Items expected{
-      {5, hexOf(graph()->objectId())}, {330, "0"}, {100, "AcDbEvalGraph"}, {96, "3"}, {97, "3"}};
+  Items expected{{5, dxfHandleText(graph()->objectId())},
+                 {330, "0"},
+                 {100, "AcDbEvalGraph"},
+                 {96, "3"},
+                 {97, "3"}};
   const int ends[3][4] = {{-1, -1, 0, 0}, {0, 2, 1, 1}, {1, 3, 2, 3}};
   for (int i = 0; i < 3; ++i) {
     expected.insert(expected.end(),
                     {{91, std::to_string(i)},
                      {93, "32"},
                      {95, std::to_string(i + 1)},
-                     {360, hexOf(fixture.node(static_cast<unsigned>(i + 1))->objectId())}});
+                     {360, dxfHandleText(fixture.node(static_cast<unsigned>(i + 1))->objectId())}});
     for (int end : ends[i])
       expected.emplace_back(92, std::to_string(end));
   }
@@ -465,7 +454,7 @@ TEST(EvalGraphDxf, ReaderStatuses) {
     SCOPED_TRACE(c.name);
     Items items = twoNodeItems();
     c.edit(items);
-    PzDbAsciiDxfFiler filer(textOf(items), nullptr);
+    PzDbAsciiDxfFiler filer(dxfTextOfItems(items), nullptr);
     PzSmartPtr<PzDbEvalGraph> graph = newEvalGraph();
     EXPECT_EQ(graph->dxfInFields(&filer), c.status);
     const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(graph.get());

@@ -1,6 +1,8 @@
 // DXF text of objects and the items of a text.
 #include "support/dxf_text.h"
 
+#include <cstdio>
+
 std::string dxfTextOf(const PzDbObject* object) {
   PzDbAsciiDxfFiler filer;
   EXPECT_EQ(object->dxfOutFields(&filer), Pzen::eOk);
@@ -21,4 +23,18 @@ DxfItems dxfItemsOf(const std::string& text) {
     at = valueEnd + 1;
   }
   return items;
+}
+
+std::string dxfTextOfItems(const DxfItems& items) {
+  std::string text;
+  for (const auto& [code, value] : items)
+    text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+std::string dxfHandleText(const PzDbObjectId& id) {
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%llX",
+                static_cast<unsigned long long>(id.handle().value()));
+  return buffer;
 }

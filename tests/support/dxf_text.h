@@ -27,3 +27,9 @@ using DxfItems = std::vector<std::pair<int, std::string>>;
 
 /// The items of DXF text, each a group-code line and a value line.
 DxfItems dxfItemsOf(const std::string& text);
+
+/// The text of items, each a group-code line and a value line.
+std::string dxfTextOfItems(const DxfItems& items);
+
+/// An id's handle as DXF text writes it (upper-case hex, "0" for none).
+std::string dxfHandleText(const PzDbObjectId& id);
