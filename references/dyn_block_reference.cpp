@@ -84,9 +84,9 @@ bool isLiveDynamicDefinition(const PzDbObjectId& id) {
 // An entry of an open dictionary, opened in the mode representation storage
 // is resolved with; null when missing or of another class.
 template <class T>
-PzSmartPtr<T> openResolutionEntry(const PzDbObject* dictionary, const wchar_t* key) {
-  PzSmartPtr<PzDbObject> entry = PzDbObjectUtilities::openDictionaryEntry(
-      PzDbDictionary::cast(dictionary), key, PzDb::kForNotify);
+PzSmartPtr<T> openResolutionEntry(const PzDbDictionary* dictionary, const wchar_t* key) {
+  PzSmartPtr<PzDbObject> entry =
+      PzDbObjectUtilities::openDictionaryEntry(dictionary, key, PzDb::kForNotify);
   return PzSmartPtr<T>(T::cast(entry.get()));
 }
 
@@ -115,7 +115,8 @@ PzDbObjectId firstPointerOf(const PzDbObjectId& objectId) {
 
 // The definition the reference's representation data names: the data under
 // "AcDbBlockRepresentation" / "AcDbRepData" of the reference's extension
-// dictionary, each level opened for notify. Null when a level is missing.
+// dictionary, each level opened for notify. Null when a level is missing;
+// the caller checks what it names.
 PzDbObjectId definitionOfRepresentationData(const PzDbBlockReference* reference) {
   PzSmartPtr<PzDbObject> extension =
       PzDbObjectIdImpl::openObject(reference->extensionDictionary(), PzDb::kForNotify);
@@ -123,10 +124,7 @@ PzDbObjectId definitionOfRepresentationData(const PzDbBlockReference* reference)
       PzDbDictionary::cast(extension.get()), kBlockRepresentationKey);
   PzSmartPtr<PzDbBlockRepresentationData> data = openResolutionEntry<PzDbBlockRepresentationData>(
       representation.get(), kRepresentationDataKey);
-  if (!data)
-    return PzDbObjectId();
-  PzDbObjectId definition = firstPointerOf(data->objectId());
-  return definition.isValid() && !definition.isErased() ? definition : PzDbObjectId();
+  return data ? firstPointerOf(data->objectId()) : PzDbObjectId();
 }
 
 // The resolution's steps, into `impl`; both ids stay null unless a route
