@@ -254,8 +254,10 @@ TEST_F(DynBlockReference, ReferenceOutsideAnyDrawingIsHeldAndResolvesTheSameWay)
       assigned = reference;
       EXPECT_EQ(object->numRefs(), counted + 3);
       EXPECT_EQ(assigned.anonymousBlockTableRecord(), copy);
-      assigned = assigned;
+      PzDbDynBlockReference& self = assigned;
+      assigned = self;
       EXPECT_EQ(object->numRefs(), counted + 3);
+      EXPECT_EQ(assigned.dynamicBlockTableRecord(), door);
     }
     EXPECT_EQ(object->numRefs(), counted + 1);
   }
