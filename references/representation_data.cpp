@@ -2,7 +2,7 @@
 // construction, registration and the filing of the two data classes.
 #include "references/representation_data.h"
 
-#include "framework/dxf_section.h"
+#include "framework/section_reader.h"
 #include "pzbase/registry.h"
 #include "pzdb/dwg_filer.h"
 #include "references/module.h"
@@ -24,35 +24,44 @@ constexpr const wchar_t* kRepresentationDataMarker = L"AcDbBlockRepresentationDa
 constexpr const wchar_t* kPurgePreventerMarker = L"AcDbDynamicBlockPurgePreventer";
 constexpr const wchar_t* kClassDictionaryKey = L"ClassDictionary";
 
-// The two fields as filed; an object takes them only once its whole section
-// read.
-struct RepresentationFields {
-  std::int16_t version = 1;
-  PzDbObjectId dynamicBlockId;
-
-  static RepresentationFields of(const PzDbBlockRepresentationDataImpl* impl) {
-    return {impl->version, impl->dynamicBlockId};
+// The representation data's section as filed: version and definition.
+struct RepresentationSection {
+  explicit RepresentationSection(const PzDbBlockRepresentationDataImpl& impl)
+      : version(impl.version), dynamicBlockId(impl.dynamicBlockId) {}
+  void copyInto(PzDbBlockRepresentationDataImpl& impl) const {
+    impl.version = version;
+    impl.dynamicBlockId = dynamicBlockId;
   }
-  void copyInto(PzDbBlockRepresentationDataImpl* impl) const {
-    impl->version = version;
-    impl->dynamicBlockId = dynamicBlockId;
+  void readDwg(PzDbDwgFiler* filer) {
+    version = filer->rdInt16();
+    dynamicBlockId = filer->rdHardPointerId();
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    if (code == 70)
+      version = wrap.rdInt16();
+    else if (code == 340)
+      dynamicBlockId = wrap.rdObjectId();
+    return Pzen::eOk;
+  }
+
+  std::int16_t version;
+  PzDbObjectId dynamicBlockId;
+};
+
+// The purge preventer's DXF section carries the version alone; the
+// definition comes from where the object lives.
+struct PurgePreventerDxfSection : RepresentationSection {
+  using RepresentationSection::RepresentationSection;
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    if (code == 70)
+      version = wrap.rdInt16();
+    return Pzen::eOk;
   }
 };
 
 void dwgOutRepresentationFields(PzDbDwgFiler* filer, const PzDbBlockRepresentationDataImpl* impl) {
   filer->wrInt16(impl->version);
   filer->wrHardPointerId(impl->dynamicBlockId);
-}
-
-Pzen::ErrorStatus dwgInRepresentationFields(PzDbDwgFiler* filer,
-                                            PzDbBlockRepresentationDataImpl* impl) {
-  RepresentationFields filed;
-  filed.version = filer->rdInt16();
-  filed.dynamicBlockId = filer->rdHardPointerId();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  filed.copyInto(impl);
-  return Pzen::eOk;
 }
 
 // The owner of the object's owner: the block record whose extension
@@ -98,7 +107,8 @@ Pzen::ErrorStatus PzDbBlockRepresentationData::dwgInFields(PzDbDwgFiler* filer) 
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return dwgInRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  return readDwgSection<RepresentationSection>(filer,
+                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer) const {
@@ -111,20 +121,8 @@ Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer)
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfInFields(PzDbDxfFiler* filer) {
   (void)PzDbObject::dxfInFields(filer);
-  PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
-  RepresentationFields filed = RepresentationFields::of(impl);
-  Pzen::ErrorStatus status =
-      readDxfSection(filer, kRepresentationDataMarker, [&](PzDbDxfFilerWrap& wrap, int code) {
-        if (code == 70)
-          filed.version = wrap.rdInt16();
-        else if (code == 340)
-          filed.dynamicBlockId = wrap.rdObjectId();
-        return Pzen::eOk;
-      });
-  if (status != Pzen::eOk)
-    return status;
-  filed.copyInto(impl);
-  return Pzen::eOk;
+  return readDxfSection<RepresentationSection>(filer, kRepresentationDataMarker,
+                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -165,7 +163,8 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgInFields(PzDbDwgFiler* file
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
     return status;
-  return dwgInRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  return readDwgSection<RepresentationSection>(filer,
+                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
 }
 
 Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgOutFields(PzDbDwgFiler* filer) const {
@@ -182,13 +181,12 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfInFields(PzDbDxfFiler* file
     Pzen::ErrorStatus status = PzDbObject::dxfInFields(filer);
     if (status != Pzen::eOk)
       return status;
-    PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
-    RepresentationFields filed = RepresentationFields::of(impl);
-    status = readDxfSection(filer, kPurgePreventerMarker, [&](PzDbDxfFilerWrap& wrap, int code) {
-      if (code == 70)
-        filed.version = wrap.rdInt16();
-      return Pzen::eOk;
-    });
+    PzDbBlockRepresentationDataImpl& impl = *PzDbBlockRepresentationDataImpl::getImpl(this);
+    PurgePreventerDxfSection filed(impl);
+    status =
+        readDxfSection(filer, kPurgePreventerMarker, [&filed](PzDbDxfFilerWrap& wrap, int code) {
+          return filed.readDxfItem(wrap, code);
+        });
     if (status != Pzen::eOk)
       return status;
     filed.dynamicBlockId = ownerOfOwner(this);

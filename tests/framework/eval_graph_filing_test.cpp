@@ -358,7 +358,7 @@ TEST_F(EvalGraphFiling, DxfEdgesCutShortAreDroppedFromTheNodeLists) {
     SCOPED_TRACE(c.name);
     Items cut(items.begin(), items.begin() + static_cast<long>(c.cut));
     cut.insert(cut.end(), c.after.begin(), c.after.end());
-    PzDbAsciiDxfFiler in(textOf(cut), &fixture.database());
+    PzDbAsciiDxfFiler in(dxfTextOfItems(cut), &fixture.database());
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
     const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(copy.get());

@@ -56,13 +56,6 @@ protected:
   static void TearDownTestSuite() { Classes::deleteAll(); }
 };
 
-std::string textOf(const DxfItems& items) {
-  std::string text;
-  for (const auto& [code, value] : items)
-    text += std::to_string(code) + "\n" + value + "\n";
-  return text;
-}
-
 /// `text` with the value of the first `code` item after the subclass
 /// marker `marker` replaced by one that no reader takes as a number.
 std::string malformed(const std::string& text, const std::string& marker, int code) {
@@ -73,7 +66,7 @@ std::string malformed(const std::string& text, const std::string& marker, int co
       inSection = value == marker;
     else if (inSection && itemCode == code) {
       value = "x";
-      return textOf(items);
+      return dxfTextOfItems(items);
     }
   }
   ADD_FAILURE() << "no item " << code << " in " << marker;
