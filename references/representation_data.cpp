@@ -65,9 +65,11 @@ void dwgOutRepresentationFields(PzDbDwgFiler* filer, const PzDbBlockRepresentati
 }
 
 // The owner of the object's owner: the block record whose extension
-// dictionary holds the object. Throws PzError when the owner does not open.
+// dictionary holds the object; null when the object has no owner or its
+// owner does not open.
 PzDbObjectId ownerOfOwner(const PzDbObject* object) {
-  return PzDbObjectIdImpl::safeOpenObject(object->ownerId(), PzDb::kForRead)->ownerId();
+  PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(object->ownerId(), PzDb::kForRead);
+  return owner ? owner->ownerId() : PzDbObjectId();
 }
 
 PzRxClassDictionary* classDictionary() {

@@ -84,8 +84,9 @@ public:
   /// DXF: "AcDbDynamicBlockPurgePreventer", (70 version); no id. The reader
   /// answers the host part's status, eBadDxfData without the marker, and
   /// takes the definition from where the object lives: the owner of its
-  /// owner (the block record whose extension dictionary holds it). An owner
-  /// that does not open answers the open's status; nothing changes then.
+  /// owner (the block record whose extension dictionary holds it), none
+  /// when it has no owner or the owner does not open. It never throws: a
+  /// closed object answers the access check's status.
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
   Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 

@@ -232,52 +232,66 @@ TEST_F(RepresentationDataFiling, DxfRoundTripInTheDrawing) {
 }
 
 // Read inside the extension dictionary of WINDOW, the purge preventer names
-// WINDOW whatever it named before.
+// WINDOW whatever it named before; outside any dictionary that opens it
+// names no definition.
 TEST_F(RepresentationDataFiling, PurgePreventerTakesTheRecordThatHoldsIt) {
-  const PzDbObjectId preventerId = m_drawing.purgePreventerOf(m_window);
-  ASSERT_FALSE(preventerId.isNull());
-  const PzDbObjectId dictionaryId =
-      pzdbSafeOpen<PzDbObject>(preventerId, PzDb::kForRead)->ownerId();
+  const auto ownerOf = [](const PzDbObjectId& id) {
+    return pzdbSafeOpen<PzDbObject>(id, PzDb::kForRead, true)->ownerId();
+  };
+  const std::string owner = dxfHandleText(ownerOf(m_drawing.purgePreventerOf(m_window)));
+  const PzDbObjectId gone = m_drawing.addDefinition(L"GONE");
+  const std::string erasedOwner = dxfHandleText(ownerOf(m_drawing.purgePreventerOf(gone)));
+  m_drawing.erase(gone);
 
   struct Case {
     const char* name;
     DxfItems items;
     Pzen::ErrorStatus status;
-    bool changes;
+    Fields expected;
   };
-  const std::string owner = dxfHandleText(dictionaryId);
+  const Fields before{3, m_door};
+  const Fields inWindow{7, m_window};
+  const Fields nowhere{7, PzDbObjectId()};
+  const DxfItems section = {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "7"}};
   const Case cases[] = {
-      {"in the extension dictionary",
-       dataItems(owner, {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "7"}}), Pzen::eOk, true},
+      {"in the extension dictionary", dataItems(owner, section), Pzen::eOk, inWindow},
       {"a 340 item is not read",
        dataItems(owner, {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "7"}, {340, "DOOR"}}),
-       Pzen::eOk, true},
-      {"without an owner", dataItems("0", {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "7"}}),
-       Pzen::eNullObjectId, false},
-      {"an owner the drawing does not hold",
-       dataItems("FFFFF", {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "7"}}),
-       Pzen::eNullObjectId, false},
-      {"marker missing", dataItems(owner, {{70, "7"}}), Pzen::eBadDxfData, false},
+       Pzen::eOk, inWindow},
+      {"without an owner", dataItems("0", section), Pzen::eOk, nowhere},
+      {"an owner the drawing does not hold", dataItems("FFFFF", section), Pzen::eOk, nowhere},
+      {"an owner that is erased", dataItems(erasedOwner, section), Pzen::eOk, nowhere},
+      {"marker missing", dataItems(owner, {{70, "7"}}), Pzen::eBadDxfData, before},
       {"the representation data's marker",
        dataItems(owner, {{100, "AcDbBlockRepresentationData"}, {70, "7"}}), Pzen::eBadDxfData,
-       false},
+       before},
       {"a version that is no number",
        dataItems(owner, {{100, "AcDbDynamicBlockPurgePreventer"}, {70, "x"}}), Pzen::eBadDxfData,
-       false},
+       before},
       {"a broken host part",
        {{330, "not a handle"}, {100, "AcDbDynamicBlockPurgePreventer"}},
        Pzen::eBadDxfData,
-       false},
+       before},
   };
-  const Fields before{3, m_door};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PzDbAsciiDxfFiler filer(withHandles(c.items, m_door), &m_drawing.database());
     PzSmartPtr<PzDbDynamicBlockPurgePreventer> read = fresh<PzDbDynamicBlockPurgePreventer>();
     setFields(read.get(), before);
     EXPECT_EQ(read->dxfInFields(&filer), c.status);
-    EXPECT_EQ(fieldsOf(read.get()), (c.changes ? Fields{7, m_window} : before));
+    EXPECT_EQ(fieldsOf(read.get()), c.expected);
   }
+}
+
+// What a purge preventer outside any drawing writes as DXF, a fresh one
+// reads: it names no definition then.
+TEST_F(RepresentationDataFiling, PurgePreventerOutsideADrawingReadsItsOwnDxf) {
+  PzSmartPtr<PzDbDynamicBlockPurgePreventer> source = fresh<PzDbDynamicBlockPurgePreventer>();
+  setFields(source.get(), {7, m_door});
+  PzDbAsciiDxfFiler in(dxfTextOf(source.get()), &m_drawing.database());
+  PzSmartPtr<PzDbDynamicBlockPurgePreventer> read = fresh<PzDbDynamicBlockPurgePreventer>();
+  EXPECT_EQ(read->dxfInFields(&in), Pzen::eOk);
+  EXPECT_EQ(fieldsOf(read.get()), (Fields{7, PzDbObjectId()}));
 }
 
 TEST_F(RepresentationDataFiling, SetDynamicBlockIdNeedsWriteAccess) {
