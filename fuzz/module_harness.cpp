@@ -4,6 +4,7 @@
 
 #include "actions/move_action.h"
 #include "framework/eval_graph.h"
+#include "framework/representation_link.h"
 #include "parameters/grip_expression.h"
 #include "parameters/grips.h"
 #include "parameters/linear_parameter.h"
@@ -171,6 +172,22 @@ void ModuleReaderHarness::build() {
   (void)graph->addEdge(xyGripId, positionId);
   (void)graph->addEdge(positionId, moveId);
   (void)graph->addEdge(positionId, xyGripId, true);
+
+  // The definition's purge preventer in its extension dictionary, and
+  // representation data naming the definition, as a reference keeps it.
+  auto preventer = make<PzDbDynamicBlockPurgePreventer>();
+  preventer->setDynamicBlockId(block->objectId());
+  auto extension = pzdbOpen<PzDbDictionary>(block->extensionDictionary(), PzDb::kForWrite);
+  PzDbObjectId preventerId;
+  (void)extension->setAt(kPurgePreventerKey, preventer.get(), preventerId);
+  addEntry("definition_purge_preventer", preventerId);
+  auto representation = make<PzDbDictionary>();
+  (void)defaults->setAt(kBlockRepresentationKey, representation.get());
+  auto data = make<PzDbBlockRepresentationData>();
+  data->setDynamicBlockId(block->objectId());
+  PzDbObjectId dataId;
+  (void)representation->setAt(kRepresentationDataKey, data.get(), dataId);
+  addEntry("reference_representation_data", dataId);
 
   giveEntriesXData(line->objectId());
 }

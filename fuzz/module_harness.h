@@ -2,8 +2,9 @@
 // of every database class the module registers (taken from its
 // registration table, so a class added there joins by itself) and a
 // dynamic block definition whose graph holds configured elements joined by
-// edges of every kind; its table holds one entry per class, then the graph
-// and the configured elements.
+// edges of every kind, with its purge preventer, and representation data
+// naming it; its table holds one entry per class, then the graph, the
+// configured elements, the purge preventer and the representation data.
 //
 // An input is [entry point][entry][residency][reader][stream]: the entry
 // point (modulo 3) is the DWG reader, the DXF reader or the element's

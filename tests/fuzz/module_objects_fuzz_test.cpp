@@ -266,6 +266,12 @@ TEST(ModuleObjectsFuzzFinds, RunsAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
       {"ExpressionValueOfAnUnknownCodeReadsAsEmpty",
        freshDwgInput("dynamic_block_proxy_node", PzDb::kCopyFiler, expressionOfCode(-14095)),
        {}},
+      // A purge preventer outside any extension dictionary wrote DXF that a
+      // fresh one refused for want of an owner to take its definition from.
+      {"PurgePreventerWithoutAnOwnerReadsItsOwnDxf",
+       freshDwgInput("dynamic_block_purge_preventer", PzDb::kPurgeFiler,
+                     [](PzDbMemoryDwgFiler& filer) { filer.wrInt32(0); }),
+       {}},
   };
   CorpusFolder corpus(kTarget);
   for (const Find& find : finds) {
