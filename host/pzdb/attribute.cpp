@@ -7,6 +7,8 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
+#include "pzdb/field_list.h"
+#include "pzdb/text_data.h"
 
 PZRX_DEFINE_MEMBERS(PzDbAttributeDefinition)
 PZRX_DEFINE_MEMBERS(PzDbAttribute)
@@ -38,32 +40,55 @@ bool isTextKey(const PzString& key) {
   return key.equalsNoCase(L"TEXT");
 }
 
-// The text part of `impl` (the entity part is not copied).
-struct TextPart {
-  PzGePoint3d position;
-  PzGePoint3d alignmentPoint;
-  double height;
-  double rotation;
-  PzString textString;
-  PzGeVector3d normal;
-  PzDb::TextHorzMode horizontalMode;
-  PzDb::TextVertMode verticalMode;
+// An attribute or a definition as filed: its text and its attribute part.
+struct AttributeFiled : pzdb_text::TextData {
+  PzString tag = L"TAG";
+  int flags = 0;
+  bool locked = false;
+  bool multiline = false;
+  PzString contents;
+  PzDbObjectId field;
 
-  static TextPart of(const PzDbTextImpl& impl) {
-    return {impl.position,   impl.alignmentPoint, impl.height,         impl.rotation,
-            impl.textString, impl.normal,         impl.horizontalMode, impl.verticalMode};
+  static AttributeFiled of(const PzDbAttributeImpl& impl) {
+    AttributeFiled filed;
+    static_cast<TextData&>(filed) = TextData::of(impl);
+    const AttributeData& data = impl.attribute;
+    filed.tag = data.tag;
+    filed.flags = data.constant ? kConstantFlag : 0;
+    filed.locked = data.locked;
+    filed.multiline = data.multiline;
+    filed.contents = data.contents;
+    filed.field = data.field;
+    return filed;
   }
-  void storeIn(PzDbTextImpl& impl) const {
-    impl.position = position;
-    impl.alignmentPoint = alignmentPoint;
-    impl.height = height;
-    impl.rotation = rotation;
-    impl.textString = textString;
-    impl.normal = normal;
-    impl.horizontalMode = horizontalMode;
-    impl.verticalMode = verticalMode;
+  bool isValid() const { return TextData::isValid() && !tag.isEmpty(); }
+  void copyInto(PzDbAttributeImpl* impl) const {
+    TextData::copyInto(impl);
+    impl->attribute = {tag, (flags & kConstantFlag) != 0, locked, multiline, contents, field};
   }
 };
+
+// The text's first section, then the attribute section `marker`: 74
+// vertical mode, 2 tag, 70 flags, 280 locked, 290 multiline, 301
+// contents, 340 field.
+constexpr std::array<pzdb_fields::Field<AttributeFiled>, 16>
+attributeFields(const wchar_t* marker) {
+  using A = pzdb_fields::Fields<AttributeFiled>;
+  return pzdb_fields::join(
+      pzdb_text::textSection<AttributeFiled>(),
+      std::array{A::marker(marker), A::int16(74, &AttributeFiled::verticalMode),
+                 A::text(2, &AttributeFiled::tag), A::int16(70, &AttributeFiled::flags),
+                 A::flag(280, &AttributeFiled::locked), A::flag(290, &AttributeFiled::multiline),
+                 A::text(301, &AttributeFiled::contents),
+                 A::hardPointer(340, &AttributeFiled::field)});
+}
+
+constexpr auto kDefinitionFields = attributeFields(L"AcDbAttributeDefinition");
+constexpr auto kAttributeFields = attributeFields(L"AcDbAttribute");
+
+std::span<const pzdb_fields::Field<AttributeFiled>> fieldsOf(bool definition) {
+  return definition ? std::span(kDefinitionFields) : std::span(kAttributeFields);
+}
 
 } // namespace
 
@@ -149,91 +174,33 @@ Pzen::ErrorStatus PzDbAttributeBase::setField(const PzString& key, const PzDbObj
 void PzDbAttributeBase::copyAttributeFrom(const PzDbAttributeBase* other) {
   const PzDbAttributeImpl* from = impOf(other);
   PzDbAttributeImpl* to = impOf(this);
-  TextPart::of(*from).storeIn(*to);
+  pzdb_text::TextData::of(*from).copyInto(to);
   PzDbObjectId field = to->attribute.field;
   to->attribute = from->attribute;
   to->attribute.field = field;
 }
 
 // ---------------------------------------------------------------------------
-// Attribute part of the filing
+// Filing after the entity part
 
-Pzen::ErrorStatus PzDbAttributeBase::dwgOutAttribute(PzDbDwgFiler* filer) const {
-  const AttributeData& data = impOf(this)->attribute;
-  filer->wrString(data.tag);
-  filer->wrInt16(data.constant ? kConstantFlag : 0);
-  filer->wrBool(data.locked);
-  filer->wrBool(data.multiline);
-  filer->wrString(data.contents);
-  filer->wrHardPointerId(data.field);
-  return filer->filerStatus();
+Pzen::ErrorStatus PzDbAttributeBase::dwgOutAttribute(PzDbDwgFiler* filer, bool definition) const {
+  return pzdb_fields::writeDwg(filer, AttributeFiled::of(*impOf(this)), fieldsOf(definition));
 }
 
-Pzen::ErrorStatus PzDbAttributeBase::dwgInAttribute(PzDbDwgFiler* filer) {
-  AttributeData data;
-  data.tag = filer->rdString();
-  data.constant = (filer->rdInt16() & kConstantFlag) != 0;
-  data.locked = filer->rdBool();
-  data.multiline = filer->rdBool();
-  data.contents = filer->rdString();
-  data.field = filer->rdHardPointerId();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (data.tag.isEmpty())
-    return Pzen::eFilerError;
-  impOf(this)->attribute = data;
-  return Pzen::eOk;
+Pzen::ErrorStatus PzDbAttributeBase::dwgInAttribute(PzDbDwgFiler* filer, bool definition) {
+  return pzdb_fields::readDwg<AttributeFiled>(
+      filer, {}, fieldsOf(definition),
+      [&](const AttributeFiled& filed) { filed.copyInto(impOf(this)); });
 }
 
-Pzen::ErrorStatus PzDbAttributeBase::dxfOutAttribute(PzDbDxfFiler* filer,
-                                                     const wchar_t* subclass) const {
-  const AttributeData& data = impOf(this)->attribute;
-  filer->wrSubclassMarker(subclass);
-  filer->wrString(2, data.tag);
-  filer->wrInt16(70, data.constant ? kConstantFlag : 0);
-  filer->wrInt8(280, data.locked ? 1 : 0);
-  filer->wrBool(290, data.multiline);
-  filer->wrString(301, data.contents);
-  if (!data.field.isNull())
-    filer->wrObjectId(340, data.field);
-  return filer->filerStatus();
+Pzen::ErrorStatus PzDbAttributeBase::dxfOutAttribute(PzDbDxfFiler* filer, bool definition) const {
+  return pzdb_fields::writeDxf(filer, AttributeFiled::of(*impOf(this)), fieldsOf(definition));
 }
 
-Pzen::ErrorStatus PzDbAttributeBase::dxfInAttribute(PzDbDxfFiler* filer, const wchar_t* subclass) {
-  if (!filer->atSubclassData(subclass))
-    return pzdb_entity::badDxfData(filer);
-  AttributeData data;
-  data.tag = PzString();
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 2:
-      data.tag = filer->rdString();
-      break;
-    case 70:
-      data.constant = (filer->rdInt16() & kConstantFlag) != 0;
-      break;
-    case 280:
-      data.locked = filer->rdInt8() != 0;
-      break;
-    case 290:
-      data.multiline = filer->rdBool();
-      break;
-    case 301:
-      data.contents = filer->rdString();
-      break;
-    case 340:
-      data.field = filer->rdObjectId();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (data.tag.isEmpty())
-    return Pzen::eBadDxfData;
-  impOf(this)->attribute = data;
-  return Pzen::eOk;
+Pzen::ErrorStatus PzDbAttributeBase::dxfInAttribute(PzDbDxfFiler* filer, bool definition) {
+  return pzdb_fields::readDxf<AttributeFiled>(
+      filer, {}, fieldsOf(definition),
+      [&](const AttributeFiled& filed) { filed.copyInto(impOf(this)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -243,23 +210,23 @@ PzDbAttributeDefinition::PzDbAttributeDefinition() : PzDbAttributeBase(new PzDbA
 PzDbAttributeDefinition::~PzDbAttributeDefinition() = default;
 
 Pzen::ErrorStatus PzDbAttributeDefinition::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbText::dwgOutFields(filer);
-  return status == Pzen::eOk ? dwgOutAttribute(filer) : status;
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  return status == Pzen::eOk ? dwgOutAttribute(filer, true) : status;
 }
 
 Pzen::ErrorStatus PzDbAttributeDefinition::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbText::dwgInFields(filer);
-  return status == Pzen::eOk ? dwgInAttribute(filer) : status;
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  return status == Pzen::eOk ? dwgInAttribute(filer, true) : status;
 }
 
 Pzen::ErrorStatus PzDbAttributeDefinition::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbText::dxfOutFields(filer);
-  return status == Pzen::eOk ? dxfOutAttribute(filer, L"AcDbAttributeDefinition") : status;
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  return status == Pzen::eOk ? dxfOutAttribute(filer, true) : status;
 }
 
 Pzen::ErrorStatus PzDbAttributeDefinition::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbText::dxfInFields(filer);
-  return status == Pzen::eOk ? dxfInAttribute(filer, L"AcDbAttributeDefinition") : status;
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  return status == Pzen::eOk ? dxfInAttribute(filer, true) : status;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,21 +246,21 @@ Pzen::ErrorStatus PzDbAttribute::setAttributeFromBlock(const PzDbAttributeDefini
 }
 
 Pzen::ErrorStatus PzDbAttribute::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbText::dwgOutFields(filer);
-  return status == Pzen::eOk ? dwgOutAttribute(filer) : status;
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
+  return status == Pzen::eOk ? dwgOutAttribute(filer, false) : status;
 }
 
 Pzen::ErrorStatus PzDbAttribute::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbText::dwgInFields(filer);
-  return status == Pzen::eOk ? dwgInAttribute(filer) : status;
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
+  return status == Pzen::eOk ? dwgInAttribute(filer, false) : status;
 }
 
 Pzen::ErrorStatus PzDbAttribute::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbText::dxfOutFields(filer);
-  return status == Pzen::eOk ? dxfOutAttribute(filer, L"AcDbAttribute") : status;
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  return status == Pzen::eOk ? dxfOutAttribute(filer, false) : status;
 }
 
 Pzen::ErrorStatus PzDbAttribute::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbText::dxfInFields(filer);
-  return status == Pzen::eOk ? dxfInAttribute(filer, L"AcDbAttribute") : status;
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  return status == Pzen::eOk ? dxfInAttribute(filer, false) : status;
 }

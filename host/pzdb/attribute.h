@@ -42,14 +42,17 @@ public:
 
 protected:
   explicit PzDbAttributeBase(PzDbSystemInternals* impl);
-  /// The attribute part of the filing, after the text's. DWG: tag, flags
-  /// (int16: 2 constant), locked, multiline, contents, field (hard
-  /// pointer). DXF section `subclass`: 2 tag, 70 flags, 280 locked, 290
-  /// multiline, 301 contents, 340 field.
-  Pzen::ErrorStatus dwgInAttribute(PzDbDwgFiler* filer);
-  Pzen::ErrorStatus dwgOutAttribute(PzDbDwgFiler* filer) const;
-  Pzen::ErrorStatus dxfInAttribute(PzDbDxfFiler* filer, const wchar_t* subclass);
-  Pzen::ErrorStatus dxfOutAttribute(PzDbDxfFiler* filer, const wchar_t* subclass) const;
+  /// The filing after the entity part, of a definition or an attribute:
+  /// the text's first "AcDbText" section (10 position, 11 alignment point,
+  /// 40 height, 50 rotation, 1 text, 210 normal, 72 horizontal mode), then
+  /// "AcDbAttributeDefinition" / "AcDbAttribute": 74 vertical mode, 2 tag,
+  /// 70 flags (2 constant), 280 locked, 290 multiline, 301 contents, 340
+  /// field. DWG: the same fields in that order. The readers take the text
+  /// and the attribute part together, or nothing.
+  Pzen::ErrorStatus dwgInAttribute(PzDbDwgFiler* filer, bool definition);
+  Pzen::ErrorStatus dwgOutAttribute(PzDbDwgFiler* filer, bool definition) const;
+  Pzen::ErrorStatus dxfInAttribute(PzDbDxfFiler* filer, bool definition);
+  Pzen::ErrorStatus dxfOutAttribute(PzDbDxfFiler* filer, bool definition) const;
   /// Copies `other`'s text and attribute data (tag, text, flags, multiline
   /// form, geometry, alignment modes); the field stays.
   void copyAttributeFrom(const PzDbAttributeBase* other);

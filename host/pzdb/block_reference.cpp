@@ -9,6 +9,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
+#include "pzdb/field_list.h"
 
 #include <cmath>
 #include <numbers>
@@ -96,12 +97,27 @@ PzGeMatrix3d orthogonalPart(const PzGeMatrix3d& matrix, double scale) {
 
 // What a reference files beside the entity part, read whole before any of
 // it is kept.
+// Where a reference shows its record, as filed.
+struct Placement {
+  PzGePoint3d position;
+  double sx = 1.0, sy = 1.0, sz = 1.0;
+  double rotation = 0.0;
+  PzGeVector3d normal = PzGeVector3d::kZAxis;
+
+  bool isValid() const { return !normal.isZeroLength() && std::isfinite(rotation); }
+  PzGeScale3d scale() const { return PzGeScale3d(sx, sy, sz); }
+};
+
+using P = pzdb_fields::Fields<Placement>;
+// After the record: 10 position, 41, 42, 43 scale, 50 rotation, 210 normal.
+constexpr pzdb_fields::Field<Placement> kPlacementFields[] = {
+    P::point(10, &Placement::position), P::real(41, &Placement::sx),
+    P::real(42, &Placement::sy),        P::real(43, &Placement::sz),
+    P::angle(50, &Placement::rotation), P::vector(210, &Placement::normal)};
+
 struct FiledReference {
   PzDbObjectId record;
-  PzGePoint3d position;
-  PzGeScale3d scale;
-  double rotation = 0.0;
-  PzGeVector3d normal;
+  Placement placement;
   PzArray<PzDbObjectId> attributeIds;
 };
 
@@ -396,13 +412,18 @@ void keepFiled(PzDbBlockReference* reference, FiledReference& filed, bool relink
   PzDbBlockReferenceImpl* impl = impOf(reference);
   PzDbObjectId previous = impl->record;
   impl->record = filed.record;
-  impl->position = filed.position;
-  impl->scale = filed.scale;
-  impl->rotation = normalizedAngle(filed.rotation);
-  impl->normal = pzdb_entity::unitVector(filed.normal);
+  impl->position = filed.placement.position;
+  impl->scale = filed.placement.scale();
+  impl->rotation = normalizedAngle(filed.placement.rotation);
+  impl->normal = pzdb_entity::unitVector(filed.placement.normal);
   impl->attributeIds = filed.attributeIds;
   if (relinkRecords && reference->isDatabaseResident())
     relink(reference->objectId(), previous, filed.record, !reference->isErased());
+}
+
+Placement placementOf(const PzDbBlockReferenceImpl* impl) {
+  return {impl->position, impl->scale.sx, impl->scale.sy,
+          impl->scale.sz, impl->rotation, impl->normal};
 }
 
 bool filedForDrawing(const PzDbBlockReference* reference, const PzDbObjectId& record) {
@@ -418,12 +439,7 @@ Pzen::ErrorStatus PzDbBlockReference::dwgOutFields(PzDbDwgFiler* filer) const {
     return status;
   const PzDbBlockReferenceImpl* impl = impOf(this);
   filer->wrHardPointerId(impl->record);
-  filer->wrPoint3d(impl->position);
-  filer->wrDouble(impl->scale.sx);
-  filer->wrDouble(impl->scale.sy);
-  filer->wrDouble(impl->scale.sz);
-  filer->wrDouble(impl->rotation);
-  filer->wrVector3d(impl->normal);
+  pzdb_fields::dwgOut<Placement>(filer, placementOf(impl), kPlacementFields);
   if (filer->filerType() != PzDb::kCopyFiler) {
     filer->wrInt32(impl->attributeIds.length());
     for (const PzDbObjectId& id : impl->attributeIds)
@@ -439,12 +455,7 @@ Pzen::ErrorStatus PzDbBlockReference::dwgInFields(PzDbDwgFiler* filer) {
   const PzDbBlockReferenceImpl* impl = impOf(this);
   FiledReference filed;
   filed.record = filer->rdHardPointerId();
-  filed.position = filer->rdPoint3d();
-  filed.scale.sx = filer->rdDouble();
-  filed.scale.sy = filer->rdDouble();
-  filed.scale.sz = filer->rdDouble();
-  filed.rotation = filer->rdDouble();
-  filed.normal = filer->rdVector3d();
+  pzdb_fields::dwgIn<Placement>(filer, filed.placement, kPlacementFields);
   filed.attributeIds = impl->attributeIds;
   if (filer->filerType() != PzDb::kCopyFiler) {
     filed.attributeIds.removeAll();
@@ -457,7 +468,7 @@ Pzen::ErrorStatus PzDbBlockReference::dwgInFields(PzDbDwgFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  if (filed.normal.isZeroLength() || !std::isfinite(filed.rotation))
+  if (!filed.placement.isValid())
     return Pzen::eFilerError;
   if (!filedForDrawing(this, filed.record))
     filed.record = PzDbObjectId();
@@ -476,12 +487,7 @@ Pzen::ErrorStatus PzDbBlockReference::dxfOutFields(PzDbDxfFiler* filer) const {
   PzSmartPtr<PzDbObject> record = PzDbObjectIdImpl::openObject(impl->record, PzDb::kForRead, true);
   if (auto* named = dynamic_cast<PzDbBlockTableRecord*>(record.get()))
     filer->wrString(2, named->getName());
-  filer->wrPoint3d(10, impl->position);
-  filer->wrDouble(41, impl->scale.sx);
-  filer->wrDouble(42, impl->scale.sy);
-  filer->wrDouble(43, impl->scale.sz);
-  filer->wrAngle(50, impl->rotation);
-  filer->wrVector3d(210, impl->normal);
+  pzdb_fields::dxfOut<Placement>(filer, placementOf(impl), kPlacementFields);
   for (const PzDbObjectId& id : impl->attributeIds)
     filer->wrObjectId(360, id);
   return filer->filerStatus();
@@ -511,44 +517,22 @@ Pzen::ErrorStatus PzDbBlockReference::dxfInFields(PzDbDxfFiler* filer) {
   if (!filer->atSubclassData(L"AcDbBlockReference"))
     return Pzen::eBadDxfData;
   const PzDbBlockReferenceImpl* impl = impOf(this);
-  FiledReference filed{impl->record,   impl->position, impl->scale,
-                       impl->rotation, impl->normal,   PzArray<PzDbObjectId>()};
+  FiledReference filed{impl->record, placementOf(impl), PzArray<PzDbObjectId>()};
   while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 2:
+    const int code = filer->nextItem();
+    if (code == 2) {
       filed.record = recordNamed(filer->database(), filer->rdString());
-      break;
-    case 10:
-      filed.position = filer->rdPoint3d();
-      break;
-    case 41:
-      filed.scale.sx = filer->rdDouble();
-      break;
-    case 42:
-      filed.scale.sy = filer->rdDouble();
-      break;
-    case 43:
-      filed.scale.sz = filer->rdDouble();
-      break;
-    case 50:
-      filed.rotation = filer->rdDouble();
-      break;
-    case 210:
-      filed.normal = filer->rdVector3d();
-      break;
-    case 360: {
+    } else if (code == 360) {
       PzDbObjectId id = filer->rdObjectId();
       if (acceptsAttributeId(this, id) && !filed.attributeIds.contains(id))
         filed.attributeIds.append(id);
-      break;
-    }
-    default:
-      break;
+    } else {
+      (void)pzdb_fields::dxfInItem<Placement>(filer, filed.placement, kPlacementFields, code);
     }
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  if (filed.normal.isZeroLength() || !std::isfinite(filed.rotation))
+  if (!filed.placement.isValid())
     return Pzen::eBadDxfData;
   if (!filedForDrawing(this, filed.record))
     filed.record = PzDbObjectId();

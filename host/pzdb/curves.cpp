@@ -6,6 +6,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
+#include "pzdb/field_list.h"
 
 #include <utility>
 
@@ -15,6 +16,8 @@ PZRX_DEFINE_MEMBERS(PzDbArc)
 PZRX_DEFINE_MEMBERS(PzDbPolyline)
 
 using namespace pzdb_entity;
+using pzdb_fields::Field;
+using pzdb_fields::Fields;
 
 namespace {
 
@@ -23,69 +26,70 @@ constexpr const wchar_t* kCircleMarker = L"AcDbCircle";
 constexpr const wchar_t* kArcMarker = L"AcDbArc";
 constexpr const wchar_t* kPolylineMarker = L"AcDbPolyline";
 
+// A line as filed.
+struct LineData {
+  PzGePoint3d start;
+  PzGePoint3d end;
+
+  static LineData of(const PzDbLineImpl& impl) { return {impl.start, impl.end}; }
+  bool isValid() const { return true; }
+  void copyInto(PzDbLineImpl* impl) const {
+    impl->start = start;
+    impl->end = end;
+  }
+};
+
+using L = Fields<LineData>;
+constexpr Field<LineData> kLineFields[] = {L::marker(kLineMarker), L::point(10, &LineData::start),
+                                           L::point(11, &LineData::end)};
+
 // The circle part of circles and arcs, as filed.
 struct CirclePart {
   PzGePoint3d center;
   double radius = 0.0;
   PzGeVector3d normal = PzGeVector3d::kZAxis;
 
+  static CirclePart of(const PzDbCircleImpl& impl) {
+    return {impl.center, impl.radius, impl.normal};
+  }
   bool isValid() const { return radius >= 0.0 && !normal.isZeroLength(); }
+  void copyInto(PzDbCircleImpl* impl) const {
+    impl->center = center;
+    impl->radius = radius;
+    impl->normal = unitVector(normal);
+  }
 };
 
-CirclePart circlePartOf(const PzDbCircleImpl* impl) {
-  return {impl->center, impl->radius, impl->normal};
+// The "AcDbCircle" section of a value derived from CirclePart: 10 center,
+// 40 radius, 210 normal.
+template <class Data> constexpr std::array<Field<Data>, 4> circleSection() {
+  using F = Fields<Data>;
+  return {F::marker(kCircleMarker), F::point(10, &Data::center), F::real(40, &Data::radius),
+          F::vector(210, &Data::normal)};
 }
 
-void setCirclePart(PzDbCircleImpl* impl, const CirclePart& part) {
-  impl->center = part.center;
-  impl->radius = part.radius;
-  impl->normal = unitVector(part.normal);
-}
+constexpr auto kCircleFields = circleSection<CirclePart>();
 
-void dwgOutCircle(PzDbDwgFiler* filer, const CirclePart& part) {
-  filer->wrPoint3d(part.center);
-  filer->wrDouble(part.radius);
-  filer->wrVector3d(part.normal);
-}
+// An arc as filed: the circle part, then "AcDbArc": 50 start and 51 end
+// angle.
+struct ArcData : CirclePart {
+  double startAngle = 0.0;
+  double endAngle = 0.0;
 
-CirclePart dwgInCircle(PzDbDwgFiler* filer) {
-  CirclePart part;
-  part.center = filer->rdPoint3d();
-  part.radius = filer->rdDouble();
-  part.normal = filer->rdVector3d();
-  return part;
-}
-
-void dxfOutCircle(PzDbDxfFiler* filer, const CirclePart& part) {
-  filer->wrSubclassMarker(kCircleMarker);
-  filer->wrPoint3d(10, part.center);
-  filer->wrDouble(40, part.radius);
-  filer->wrVector3d(210, part.normal);
-}
-
-// Reads the "AcDbCircle" section into `part`.
-Pzen::ErrorStatus dxfInCircle(PzDbDxfFiler* filer, CirclePart& part) {
-  if (!filer->atSubclassData(kCircleMarker))
-    return badDxfData(filer);
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 10:
-      part.center = filer->rdPoint3d();
-      break;
-    case 40:
-      part.radius = filer->rdDouble();
-      break;
-    case 210:
-      part.normal = filer->rdVector3d();
-      break;
-    default:
-      break;
-    }
+  static ArcData of(const PzDbArcImpl& impl) {
+    return {CirclePart::of(impl), impl.startAngle, impl.endAngle};
   }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  return part.isValid() ? Pzen::eOk : Pzen::eBadDxfData;
-}
+  void copyInto(PzDbArcImpl* impl) const {
+    CirclePart::copyInto(impl);
+    impl->startAngle = startAngle;
+    impl->endAngle = endAngle;
+  }
+};
+
+constexpr auto kArcFields = pzdb_fields::join(
+    circleSection<ArcData>(), std::array{Fields<ArcData>::marker(kArcMarker),
+                                         Fields<ArcData>::angle(50, &ArcData::startAngle),
+                                         Fields<ArcData>::angle(51, &ArcData::endAngle)});
 
 // The center, radius and normal of a circle or arc under a conformal matrix
 // (the radius scaled, the normal kept by a collapsing matrix).
@@ -208,61 +212,32 @@ Pzen::ErrorStatus PzDbLine::moveStretchPointsAt(const PzArray<int>& indices,
 
 Pzen::ErrorStatus PzDbLine::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrPoint3d(lineImpl()->start);
-  filer->wrPoint3d(lineImpl()->end);
-  return filer->filerStatus();
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDwg<LineData>(filer, LineData::of(*lineImpl()), kLineFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbLine::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzGePoint3d start = filer->rdPoint3d();
-  PzGePoint3d end = filer->rdPoint3d();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  lineImpl()->start = start;
-  lineImpl()->end = end;
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<LineData>(filer, {}, kLineFields,
+                                        [&](const LineData& data) { data.copyInto(lineImpl()); });
 }
 
 Pzen::ErrorStatus PzDbLine::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrSubclassMarker(kLineMarker);
-  filer->wrPoint3d(10, lineImpl()->start);
-  filer->wrPoint3d(11, lineImpl()->end);
-  return filer->filerStatus();
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDxf<LineData>(filer, LineData::of(*lineImpl()), kLineFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbLine::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  if (!filer->atSubclassData(kLineMarker))
-    return badDxfData(filer);
-  PzGePoint3d start;
-  PzGePoint3d end;
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 10:
-      start = filer->rdPoint3d();
-      break;
-    case 11:
-      end = filer->rdPoint3d();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  lineImpl()->start = start;
-  lineImpl()->end = end;
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<LineData>(filer, {}, kLineFields,
+                                        [&](const LineData& data) { data.copyInto(lineImpl()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +249,7 @@ PzDbCircle::PzDbCircle(const PzGePoint3d& center, const PzGeVector3d& normal, do
     : PzDbCircle() {
   if (!CirclePart{center, radius, normal}.isValid())
     throw PzError(Pzen::eInvalidInput, L"a circle needs a radius >= 0 and a normal");
-  setCirclePart(circleImpl(), {center, radius, normal});
+  CirclePart{center, radius, normal}.copyInto(circleImpl());
 }
 
 PzDbCircle::PzDbCircle(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
@@ -333,43 +308,32 @@ Pzen::ErrorStatus PzDbCircle::moveStretchPointsAt(const PzArray<int>& indices,
 
 Pzen::ErrorStatus PzDbCircle::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  dwgOutCircle(filer, circlePartOf(circleImpl()));
-  return filer->filerStatus();
+  return status == Pzen::eOk ? pzdb_fields::writeDwg<CirclePart>(
+                                   filer, CirclePart::of(*circleImpl()), kCircleFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbCircle::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  CirclePart part = dwgInCircle(filer);
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!part.isValid())
-    return badDwgData(filer);
-  setCirclePart(circleImpl(), part);
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<CirclePart>(
+      filer, {}, kCircleFields, [&](const CirclePart& data) { data.copyInto(circleImpl()); });
 }
 
 Pzen::ErrorStatus PzDbCircle::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  dxfOutCircle(filer, circlePartOf(circleImpl()));
-  return filer->filerStatus();
+  return status == Pzen::eOk ? pzdb_fields::writeDxf<CirclePart>(
+                                   filer, CirclePart::of(*circleImpl()), kCircleFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbCircle::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  CirclePart part;
-  status = dxfInCircle(filer, part);
-  if (status != Pzen::eOk)
-    return status;
-  setCirclePart(circleImpl(), part);
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<CirclePart>(
+      filer, {}, kCircleFields, [&](const CirclePart& data) { data.copyInto(circleImpl()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +346,7 @@ PzDbArc::PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double r
     : PzDbArc() {
   if (!CirclePart{center, radius, normal}.isValid())
     throw PzError(Pzen::eInvalidInput, L"an arc needs a radius >= 0 and a normal");
-  setCirclePart(arcImpl(), {center, radius, normal});
+  CirclePart{center, radius, normal}.copyInto(arcImpl());
   arcImpl()->startAngle = startAngle;
   arcImpl()->endAngle = endAngle;
 }
@@ -500,72 +464,32 @@ Pzen::ErrorStatus PzDbArc::moveStretchPointsAt(const PzArray<int>& indices,
 
 Pzen::ErrorStatus PzDbArc::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  dwgOutCircle(filer, circlePartOf(arcImpl()));
-  filer->wrDouble(arcImpl()->startAngle);
-  filer->wrDouble(arcImpl()->endAngle);
-  return filer->filerStatus();
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDwg<ArcData>(filer, ArcData::of(*arcImpl()), kArcFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbArc::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  CirclePart part = dwgInCircle(filer);
-  double startAngle = filer->rdDouble();
-  double endAngle = filer->rdDouble();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!part.isValid())
-    return badDwgData(filer);
-  setCirclePart(arcImpl(), part);
-  arcImpl()->startAngle = startAngle;
-  arcImpl()->endAngle = endAngle;
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<ArcData>(filer, {}, kArcFields,
+                                       [&](const ArcData& data) { data.copyInto(arcImpl()); });
 }
 
 Pzen::ErrorStatus PzDbArc::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  dxfOutCircle(filer, circlePartOf(arcImpl()));
-  filer->wrSubclassMarker(kArcMarker);
-  filer->wrAngle(50, arcImpl()->startAngle);
-  filer->wrAngle(51, arcImpl()->endAngle);
-  return filer->filerStatus();
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDxf<ArcData>(filer, ArcData::of(*arcImpl()), kArcFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbArc::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  CirclePart part;
-  status = dxfInCircle(filer, part);
-  if (status != Pzen::eOk)
-    return status;
-  if (!filer->atSubclassData(kArcMarker))
-    return badDxfData(filer);
-  double startAngle = 0.0;
-  double endAngle = 0.0;
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 50:
-      startAngle = filer->rdDouble();
-      break;
-    case 51:
-      endAngle = filer->rdDouble();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  setCirclePart(arcImpl(), part);
-  arcImpl()->startAngle = startAngle;
-  arcImpl()->endAngle = endAngle;
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<ArcData>(filer, {}, kArcFields,
+                                       [&](const ArcData& data) { data.copyInto(arcImpl()); });
 }
 
 // ---------------------------------------------------------------------------

@@ -5,9 +5,12 @@
 // valid.
 #include "pzdb/dimension.h"
 
+#include "pzdb/block_table.h"
+#include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
+#include "pzdb/field_list.h"
 
 #include <cmath>
 
@@ -16,29 +19,14 @@ PZRX_DEFINE_MEMBERS(PzDbAlignedDimension)
 PZRX_DEFINE_MEMBERS(PzDbRotatedDimension)
 
 using namespace pzdb_entity;
+using pzdb_fields::Field;
+using pzdb_fields::Fields;
 
 namespace {
 
 constexpr const wchar_t* kDimensionMarker = L"AcDbDimension";
 constexpr const wchar_t* kAlignedMarker = L"AcDbAlignedDimension";
 constexpr const wchar_t* kRotatedMarker = L"AcDbRotatedDimension";
-
-// The definition points both linear kinds hold, as filed.
-struct AlignedPart {
-  PzGePoint3d xLine1Point;
-  PzGePoint3d xLine2Point;
-  PzGePoint3d dimLinePoint;
-};
-
-AlignedPart alignedPartOf(const PzDbAlignedDimensionImpl* impl) {
-  return {impl->xLine1Point, impl->xLine2Point, impl->dimLinePoint};
-}
-
-void setAlignedPart(PzDbAlignedDimensionImpl* impl, const AlignedPart& part) {
-  impl->xLine1Point = part.xLine1Point;
-  impl->xLine2Point = part.xLine2Point;
-  impl->dimLinePoint = part.dimLinePoint;
-}
 
 void mapAlignedPart(const PzGeMatrix3d& matrix, PzDbAlignedDimensionImpl* impl) {
   impl->xLine1Point = matrix * impl->xLine1Point;
@@ -82,47 +70,101 @@ void setAlignedPointOf(PzDbEntity& entity, PzDbAlignedDimensionImpl* impl, Align
   impl->*field = point;
 }
 
-void dwgOutAlignedPart(PzDbDwgFiler* filer, const AlignedPart& part) {
-  filer->wrPoint3d(part.xLine1Point);
-  filer->wrPoint3d(part.xLine2Point);
-  filer->wrPoint3d(part.dimLinePoint);
+// The name of the block record `id` names; empty for another object.
+PzString blockNameOf(const PzDbObjectId& id) {
+  PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead, true);
+  auto* record = dynamic_cast<PzDbBlockTableRecord*>(object.get());
+  return record ? record->getName() : PzString();
 }
 
-AlignedPart dwgInAlignedPart(PzDbDwgFiler* filer) {
-  AlignedPart part;
-  part.xLine1Point = filer->rdPoint3d();
-  part.xLine2Point = filer->rdPoint3d();
-  part.dimLinePoint = filer->rdPoint3d();
-  return part;
+// The record of `name` in the block table of `database`; null when none.
+PzDbObjectId blockNamed(PzDbDatabase* database, const PzString& name) {
+  PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(
+      database ? database->blockTableId() : PzDbObjectId(), PzDb::kForRead);
+  auto* table = dynamic_cast<PzDbSymbolTable*>(object.get());
+  PzDbObjectId id;
+  if (!table || table->getIdAt(name, id) != Pzen::eOk)
+    return PzDbObjectId();
+  return id;
 }
 
-void dxfOutAlignedPart(PzDbDxfFiler* filer, const AlignedPart& part) {
-  filer->wrSubclassMarker(kAlignedMarker);
-  filer->wrPoint3d(13, part.xLine1Point);
-  filer->wrPoint3d(14, part.xLine2Point);
-  filer->wrPoint3d(10, part.dimLinePoint);
-}
+// The dimension part as filed. The picture block is filed by id (340) and,
+// for other readers, by name (2); a text without the id names it by name.
+// Type, measurement and style are written for other readers only.
+struct DimensionPart {
+  PzGePoint3d textPosition;
+  PzDbObjectId dimBlockId;
+  PzGeVector3d normal = PzGeVector3d::kZAxis;
+  PzString blockName;
+  int dimensionType = 0;
+  double measurement = 0.0;
+  PzString styleName = L"Standard";
 
-Pzen::ErrorStatus dxfInAlignedPart(PzDbDxfFiler* filer, AlignedPart& part) {
-  if (!filer->atSubclassData(kAlignedMarker))
-    return badDxfData(filer);
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 13:
-      part.xLine1Point = filer->rdPoint3d();
-      break;
-    case 14:
-      part.xLine2Point = filer->rdPoint3d();
-      break;
-    case 10:
-      part.dimLinePoint = filer->rdPoint3d();
-      break;
-    default:
-      break;
-    }
+  static DimensionPart of(const PzDbDimension& dimension, const PzDbDimensionImpl& impl, int type) {
+    return {
+        impl.textPosition,       impl.dimBlockId, impl.normal, blockNameOf(impl.dimBlockId), type,
+        dimension.measurement(), L"Standard"};
   }
-  return filer->filerStatus();
+  bool isValid() const { return !normal.isZeroLength(); }
+  void copyInto(PzDbDimensionImpl* impl, PzDbDatabase* database) const {
+    impl->textPosition = textPosition;
+    impl->dimBlockId =
+        dimBlockId.isNull() && !blockName.isEmpty() ? blockNamed(database, blockName) : dimBlockId;
+    impl->normal = unitVector(normal);
+  }
+};
+
+// A linear dimension of either kind as filed.
+struct LinearPart : DimensionPart {
+  PzGePoint3d xLine1Point;
+  PzGePoint3d xLine2Point;
+  PzGePoint3d dimLinePoint;
+  double rotation = 0.0;
+
+  static LinearPart of(const PzDbDimension& dimension, const PzDbAlignedDimensionImpl& impl,
+                       int type, double rotation) {
+    return {DimensionPart::of(dimension, impl, type), impl.xLine1Point, impl.xLine2Point,
+            impl.dimLinePoint, rotation};
+  }
+  void copyInto(PzDbAlignedDimensionImpl* impl, PzDbDatabase* database) const {
+    DimensionPart::copyInto(impl, database);
+    impl->xLine1Point = xLine1Point;
+    impl->xLine2Point = xLine2Point;
+    impl->dimLinePoint = dimLinePoint;
+  }
+};
+
+// The "AcDbDimension" section of a value derived from DimensionPart: 2
+// block name, 11 text position, 340 picture block, 70 type, 42
+// measurement, 3 style, 210 normal.
+template <class Data> constexpr std::array<Field<Data>, 8> dimensionSection() {
+  using F = Fields<Data>;
+  return {F::marker(kDimensionMarker),
+          dxfOnly(F::text(2, &Data::blockName)),
+          F::point(11, &Data::textPosition),
+          F::hardPointer(340, &Data::dimBlockId),
+          dxfOnly(F::int16(70, &Data::dimensionType)),
+          dxfOnly(F::real(42, &Data::measurement)),
+          dxfOnly(F::text(3, &Data::styleName)),
+          F::vector(210, &Data::normal)};
 }
+
+constexpr auto kDimensionFields = dimensionSection<DimensionPart>();
+
+using LF = Fields<LinearPart>;
+// The definition point (10) ends the dimension section; then
+// "AcDbAlignedDimension": 13 and 14 the extension line points.
+constexpr auto kAlignedFields = pzdb_fields::join(
+    dimensionSection<LinearPart>(),
+    std::array{LF::point(10, &LinearPart::dimLinePoint), LF::marker(kAlignedMarker),
+               LF::point(13, &LinearPart::xLine1Point), LF::point(14, &LinearPart::xLine2Point)});
+// The rotated kind adds 50 rotation to the aligned section, then its own
+// (empty) "AcDbRotatedDimension" section.
+constexpr auto kRotatedFields = pzdb_fields::join(
+    kAlignedFields, std::array{LF::angle(50, &LinearPart::rotation), LF::marker(kRotatedMarker)});
+
+constexpr int kRotatedType = 0;
+constexpr int kAlignedType = 1;
 
 } // namespace
 
@@ -184,77 +226,34 @@ Pzen::ErrorStatus PzDbDimension::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbDimensionImpl* impl = dimensionImpl();
-  filer->wrPoint3d(impl->textPosition);
-  filer->wrHardPointerId(impl->dimBlockId);
-  filer->wrVector3d(impl->normal);
-  return filer->filerStatus();
+  return pzdb_fields::writeDwg<DimensionPart>(
+      filer, DimensionPart::of(*this, *dimensionImpl(), kRotatedType), kDimensionFields);
 }
 
 Pzen::ErrorStatus PzDbDimension::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzGePoint3d textPosition = filer->rdPoint3d();
-  PzDbObjectId dimBlockId = filer->rdHardPointerId();
-  PzGeVector3d normal = filer->rdVector3d();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (normal.isZeroLength())
-    return badDwgData(filer);
-  PzDbDimensionImpl* impl = dimensionImpl();
-  impl->textPosition = textPosition;
-  impl->dimBlockId = dimBlockId;
-  impl->normal = unitVector(normal);
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<DimensionPart>(
+      filer, {}, kDimensionFields,
+      [&](const DimensionPart& part) { part.copyInto(dimensionImpl(), filer->database()); });
 }
 
 Pzen::ErrorStatus PzDbDimension::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbDimensionImpl* impl = dimensionImpl();
-  filer->wrSubclassMarker(kDimensionMarker);
-  filer->wrObjectId(340, impl->dimBlockId);
-  filer->wrPoint3d(11, impl->textPosition);
-  filer->wrDouble(42, measurement());
-  filer->wrVector3d(210, impl->normal);
-  return filer->filerStatus();
+  return pzdb_fields::writeDxf<DimensionPart>(
+      filer, DimensionPart::of(*this, *dimensionImpl(), kRotatedType), kDimensionFields);
 }
 
 Pzen::ErrorStatus PzDbDimension::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  if (!filer->atSubclassData(kDimensionMarker))
-    return badDxfData(filer);
-  PzGePoint3d textPosition;
-  PzDbObjectId dimBlockId;
-  PzGeVector3d normal = PzGeVector3d::kZAxis;
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 340:
-      dimBlockId = filer->rdObjectId();
-      break;
-    case 11:
-      textPosition = filer->rdPoint3d();
-      break;
-    case 210:
-      normal = filer->rdVector3d();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (normal.isZeroLength())
-    return Pzen::eBadDxfData;
-  PzDbDimensionImpl* impl = dimensionImpl();
-  impl->textPosition = textPosition;
-  impl->dimBlockId = dimBlockId;
-  impl->normal = unitVector(normal);
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<DimensionPart>(
+      filer, {}, kDimensionFields,
+      [&](const DimensionPart& part) { part.copyInto(dimensionImpl(), filer->database()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -322,42 +321,39 @@ Pzen::ErrorStatus PzDbAlignedDimension::moveStretchPointsAt(const PzArray<int>& 
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbDimension::dwgOutFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dwgOutAlignedPart(filer, alignedPartOf(alignedImpl()));
-  return filer->filerStatus();
+  return pzdb_fields::writeDwg<LinearPart>(
+      filer, LinearPart::of(*this, *alignedImpl(), kAlignedType, 0.0), kAlignedFields);
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbDimension::dwgInFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  AlignedPart part = dwgInAlignedPart(filer);
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  setAlignedPart(alignedImpl(), part);
-  return Pzen::eOk;
+  auto* impl = alignedImpl();
+  return pzdb_fields::readDwg<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
+    part.copyInto(impl, filer->database());
+  });
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbDimension::dxfOutFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dxfOutAlignedPart(filer, alignedPartOf(alignedImpl()));
-  return filer->filerStatus();
+  return pzdb_fields::writeDxf<LinearPart>(
+      filer, LinearPart::of(*this, *alignedImpl(), kAlignedType, 0.0), kAlignedFields);
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbDimension::dxfInFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  AlignedPart part;
-  status = dxfInAlignedPart(filer, part);
-  if (status != Pzen::eOk)
-    return status;
-  setAlignedPart(alignedImpl(), part);
-  return Pzen::eOk;
+  auto* impl = alignedImpl();
+  return pzdb_fields::readDxf<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
+    part.copyInto(impl, filer->database());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -443,54 +439,41 @@ Pzen::ErrorStatus PzDbRotatedDimension::moveStretchPointsAt(const PzArray<int>& 
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbDimension::dwgOutFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dwgOutAlignedPart(filer, alignedPartOf(rotatedImpl()));
-  filer->wrDouble(rotatedImpl()->rotation);
-  return filer->filerStatus();
+  return pzdb_fields::writeDwg<LinearPart>(
+      filer, LinearPart::of(*this, *rotatedImpl(), kRotatedType, rotatedImpl()->rotation),
+      kRotatedFields);
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbDimension::dwgInFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  AlignedPart part = dwgInAlignedPart(filer);
-  double rotation = filer->rdDouble();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  setAlignedPart(rotatedImpl(), part);
-  rotatedImpl()->rotation = rotation;
-  return Pzen::eOk;
+  auto* impl = rotatedImpl();
+  return pzdb_fields::readDwg<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
+    part.copyInto(impl, filer->database());
+    impl->rotation = part.rotation;
+  });
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbDimension::dxfOutFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dxfOutAlignedPart(filer, alignedPartOf(rotatedImpl()));
-  filer->wrSubclassMarker(kRotatedMarker);
-  filer->wrAngle(50, rotatedImpl()->rotation);
-  return filer->filerStatus();
+  return pzdb_fields::writeDxf<LinearPart>(
+      filer, LinearPart::of(*this, *rotatedImpl(), kRotatedType, rotatedImpl()->rotation),
+      kRotatedFields);
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbDimension::dxfInFields(filer);
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  AlignedPart part;
-  status = dxfInAlignedPart(filer, part);
-  if (status != Pzen::eOk)
-    return status;
-  if (!filer->atSubclassData(kRotatedMarker))
-    return badDxfData(filer);
-  double rotation = 0.0;
-  while (!filer->atSubclassEnd())
-    if (filer->nextItem() == 50)
-      rotation = filer->rdDouble();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  setAlignedPart(rotatedImpl(), part);
-  rotatedImpl()->rotation = rotation;
-  return Pzen::eOk;
+  auto* impl = rotatedImpl();
+  return pzdb_fields::readDxf<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
+    part.copyInto(impl, filer->database());
+    impl->rotation = part.rotation;
+  });
 }

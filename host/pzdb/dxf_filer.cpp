@@ -8,6 +8,7 @@
 #include "pzdb/database.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 #include <type_traits>
@@ -161,6 +162,7 @@ bool PzDbAsciiDxfFiler::readLine(std::string_view& line) {
   }
   if (!line.empty() && line.back() == '\r')
     line.remove_suffix(1);
+  ++m_lineNumber;
   return true;
 }
 
@@ -168,6 +170,7 @@ PzDbAsciiDxfFiler::Scan PzDbAsciiDxfFiler::scanPair(Pair& pair) {
   std::string_view codeLine;
   if (!readLine(codeLine))
     return Scan::kEnd;
+  pair.line = m_lineNumber;
   // Group codes are 16-bit. Negative ones belong to in-memory buffers
   // only, and -1 is the end.
   if (!parseWhole(codeLine, pair.code) || pair.code < 0 ||
@@ -195,6 +198,7 @@ PzDbAsciiDxfFiler::Scan PzDbAsciiDxfFiler::parseItem(Item& item) {
   if (scan != Scan::kPair)
     return scan;
   item.code = pair.code;
+  item.line = pair.line;
   item.value = std::move(pair.value);
   if (PzDxfCode::_getType(item.code) != PzDxfCode::kPoint)
     return Scan::kPair;
@@ -222,8 +226,10 @@ bool PzDbAsciiDxfFiler::ensureItem(std::size_t index) {
       return false;
     Item item;
     Scan scan = parseItem(item);
-    if (scan == Scan::kSyntaxError)
+    if (scan == Scan::kSyntaxError) {
+      m_errorLine = m_lineNumber;
       fail(Pzen::eBadDxfData);
+    }
     if (scan != Scan::kPair)
       return false;
     m_items.push_back(std::move(item));
@@ -274,6 +280,12 @@ bool PzDbAsciiDxfFiler::atSubclassData(const wchar_t* name) {
     return true;
   pushBackItem();
   return false;
+}
+
+int PzDbAsciiDxfFiler::currentLine() const {
+  if (m_errorLine != 0)
+    return m_errorLine;
+  return m_hasCurrent ? m_items[m_cursor - 1].line : 0;
 }
 
 int PzDbAsciiDxfFiler::currentCode() const {
@@ -367,6 +379,37 @@ double PzDbAsciiDxfFiler::rdDouble() {
   if (item)
     (void)readDouble(item->value, value);
   return value;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double toDegrees(double radians) {
+  return radians * (180.0 / kPi);
+}
+
+// The radians whose degrees are `degrees` exactly, when a few steps from
+// the nearest conversion find them; else the nearest conversion.
+double toRadians(double degrees) {
+  const double nearest = degrees * (kPi / 180.0);
+  if (!std::isfinite(nearest) || toDegrees(nearest) == degrees)
+    return nearest;
+  for (double direction : {1.0, -1.0}) {
+    double candidate = nearest;
+    for (int step = 0; step < 4; ++step) {
+      candidate = std::nextafter(candidate, direction * std::numeric_limits<double>::infinity());
+      if (toDegrees(candidate) == degrees)
+        return candidate;
+    }
+  }
+  return nearest;
+}
+
+} // namespace
+
+double PzDbAsciiDxfFiler::rdAngle() {
+  return toRadians(rdDouble());
 }
 
 PzGePoint2d PzDbAsciiDxfFiler::rdPoint2d() {
@@ -525,7 +568,7 @@ void PzDbAsciiDxfFiler::wrDouble(int code, double value) {
 }
 
 void PzDbAsciiDxfFiler::wrAngle(int code, double value) {
-  writeDouble(code, value);
+  writeDouble(code, toDegrees(value));
 }
 
 void PzDbAsciiDxfFiler::wrPoint2d(int code, const PzGePoint2d& value) {

@@ -51,6 +51,8 @@ public:
   virtual std::uint32_t rdUInt32() = 0;
   virtual std::int64_t rdInt64() = 0;
   virtual double rdDouble() = 0;
+  /// An angle in radians; the text filer files angles in degrees.
+  virtual double rdAngle() = 0;
   virtual PzGePoint2d rdPoint2d() = 0;
   virtual PzGePoint3d rdPoint3d() = 0;
   virtual PzGeVector3d rdVector3d() = 0;
@@ -76,6 +78,7 @@ public:
   virtual void wrUInt32(int code, std::uint32_t value) = 0;
   virtual void wrInt64(int code, std::int64_t value) = 0;
   virtual void wrDouble(int code, double value) = 0;
+  /// An angle given in radians (written in degrees by the text filer).
   virtual void wrAngle(int code, double value) = 0;
   virtual void wrPoint2d(int code, const PzGePoint2d& value) = 0;
   virtual void wrPoint3d(int code, const PzGePoint3d& value) = 0;
@@ -109,6 +112,7 @@ public:
   std::int32_t rdInt32() { return m_filer->rdInt32(); }
   std::uint32_t rdUInt32() { return m_filer->rdUInt32(); }
   double rdDouble() { return m_filer->rdDouble(); }
+  double rdAngle() { return m_filer->rdAngle(); }
   PzGePoint3d rdPoint3d() { return m_filer->rdPoint3d(); }
   PzDbObjectId rdObjectId() { return m_filer->rdObjectId(); }
   PzString rdString() { return m_filer->rdString(); }
@@ -135,6 +139,8 @@ private:
 /// Text DXF: each item is a group-code line and a value line. Numbers are
 /// written in full precision ("%.17g" for doubles); points take three items
 /// (x under the code, y under code+10, z under code+20); handles are hex.
+/// Angles are filed in degrees and read back to radians that are written
+/// as the same degrees, so that a text read and written again is the same.
 /// Control characters and carets of texts are written as caret escapes
 /// ("^J" for a line feed, "^M" for a carriage return, "^ " for a caret), so
 /// a text never breaks its line; reading turns them back.
@@ -148,6 +154,9 @@ public:
 
   /// What was written, as UTF-8 text.
   const std::string& text() const { return m_out; }
+  /// The line of the text (from 1) where the current item's group code
+  /// stands, or where reading stopped on malformed text; 0 before any item.
+  int currentLine() const;
 
   PzDbDatabase* database() const override { return m_database; }
   Pzen::ErrorStatus filerStatus() const override { return m_status; }
@@ -167,6 +176,7 @@ public:
   std::uint32_t rdUInt32() override;
   std::int64_t rdInt64() override;
   double rdDouble() override;
+  double rdAngle() override;
   PzGePoint2d rdPoint2d() override;
   PzGePoint3d rdPoint3d() override;
   PzGeVector3d rdVector3d() override;
@@ -199,6 +209,7 @@ private:
   /// the value lines of its folded y (code+10) and z (code+20) items.
   struct Item {
     int code = -1;
+    int line = 0; // of the group code
     std::string value;
     std::string y, z;
     bool hasY = false, hasZ = false;
@@ -206,6 +217,7 @@ private:
   /// A group-code line and its value line, as the text holds them.
   struct Pair {
     int code = -1;
+    int line = 0;
     std::string value;
   };
   enum class Scan { kPair, kEnd, kSyntaxError };
@@ -244,6 +256,8 @@ private:
   std::string m_out;
   std::string m_in;
   std::size_t m_position = 0;         // the next line of m_in
+  int m_lineNumber = 0;               // of the line read last
+  int m_errorLine = 0;                // where malformed text stopped reading
   std::optional<Scanned> m_lookahead; // scanned ahead of the last point item
   std::vector<Item> m_items;          // the items read so far
   std::size_t m_cursor = 0;           // the index of the item nextItem answers next

@@ -101,6 +101,7 @@ public:
   std::uint32_t rdUInt32() override { return 0; }
   std::int64_t rdInt64() override { return 0; }
   double rdDouble() override { return 0.0; }
+  double rdAngle() override { return 0.0; }
   PzGePoint2d rdPoint2d() override { return {}; }
   PzGePoint3d rdPoint3d() override { return {}; }
   PzGeVector3d rdVector3d() override { return {}; }

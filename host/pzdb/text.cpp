@@ -7,6 +7,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/entity_support.h"
+#include "pzdb/text_data.h"
 
 #include <cmath>
 
@@ -14,18 +15,13 @@ PZRX_DEFINE_MEMBERS(PzDbText)
 PZRX_DEFINE_MEMBERS(PzDbMText)
 
 using namespace pzdb_entity;
+using namespace pzdb_text;
+using pzdb_fields::Fields;
 
 namespace {
 
 constexpr const wchar_t* kTextMarker = L"AcDbText";
 constexpr const wchar_t* kMTextMarker = L"AcDbMText";
-
-bool isHorizontalMode(int mode) {
-  return mode >= PzDb::kTextLeft && mode <= PzDb::kTextFit;
-}
-bool isVerticalMode(int mode) {
-  return mode >= PzDb::kTextBase && mode <= PzDb::kTextTop;
-}
 
 // The baseline direction after `matrix`, kept readable when the matrix
 // reverses orientation; `normal` is the mapped normal.
@@ -67,32 +63,11 @@ Pzen::ErrorStatus setNonNegative(PzDbEntity& entity, double& field, double value
   return Pzen::eOk;
 }
 
-// A single-line text as filed.
-struct TextData {
-  PzGePoint3d position;
-  PzGePoint3d alignmentPoint;
-  double height = 0.0;
-  double rotation = 0.0;
-  PzString textString;
-  PzGeVector3d normal = PzGeVector3d::kZAxis;
-  int horizontalMode = PzDb::kTextLeft;
-  int verticalMode = PzDb::kTextBase;
-
-  bool isValid() const {
-    return height >= 0.0 && !normal.isZeroLength() && isHorizontalMode(horizontalMode) &&
-           isVerticalMode(verticalMode);
-  }
-  void copyInto(PzDbTextImpl* impl) const {
-    impl->position = position;
-    impl->alignmentPoint = alignmentPoint;
-    impl->height = height;
-    impl->rotation = rotation;
-    impl->textString = textString;
-    impl->normal = unitVector(normal);
-    impl->horizontalMode = static_cast<PzDb::TextHorzMode>(horizontalMode);
-    impl->verticalMode = static_cast<PzDb::TextVertMode>(verticalMode);
-  }
-};
+// A text's fields: the first "AcDbText" section, then a second one with
+// the vertical mode.
+constexpr auto kTextFields = pzdb_fields::join(
+    textSection<TextData>(), std::array{Fields<TextData>::marker(kTextMarker),
+                                        Fields<TextData>::int16(73, &TextData::verticalMode)});
 
 // A paragraph text as filed.
 struct MTextData {
@@ -103,6 +78,9 @@ struct MTextData {
   double textHeight = 0.0;
   PzString contents;
 
+  static MTextData of(const PzDbMTextImpl& impl) {
+    return {impl.location, impl.normal, impl.direction, impl.width, impl.textHeight, impl.contents};
+  }
   bool isValid() const {
     return width >= 0.0 && textHeight >= 0.0 && !normal.isZeroLength() &&
            projectedDirection(direction, unitVector(normal)).lengthSqrd() != 0.0;
@@ -116,6 +94,15 @@ struct MTextData {
     impl->contents = contents;
   }
 };
+
+using M = Fields<MTextData>;
+constexpr pzdb_fields::Field<MTextData> kMTextFields[] = {M::marker(kMTextMarker),
+                                                          M::point(10, &MTextData::location),
+                                                          M::vector(210, &MTextData::normal),
+                                                          M::vector(11, &MTextData::direction),
+                                                          M::real(41, &MTextData::width),
+                                                          M::real(40, &MTextData::textHeight),
+                                                          M::text(1, &MTextData::contents)};
 
 } // namespace
 
@@ -266,99 +253,30 @@ Pzen::ErrorStatus PzDbText::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbTextImpl* impl = textImpl();
-  filer->wrPoint3d(impl->position);
-  filer->wrPoint3d(impl->alignmentPoint);
-  filer->wrDouble(impl->height);
-  filer->wrDouble(impl->rotation);
-  filer->wrString(impl->textString);
-  filer->wrVector3d(impl->normal);
-  filer->wrInt16(static_cast<std::int16_t>(impl->horizontalMode));
-  filer->wrInt16(static_cast<std::int16_t>(impl->verticalMode));
-  return filer->filerStatus();
+  return pzdb_fields::writeDwg<TextData>(filer, TextData::of(*textImpl()), kTextFields);
 }
 
 Pzen::ErrorStatus PzDbText::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  TextData data;
-  data.position = filer->rdPoint3d();
-  data.alignmentPoint = filer->rdPoint3d();
-  data.height = filer->rdDouble();
-  data.rotation = filer->rdDouble();
-  data.textString = filer->rdString();
-  data.normal = filer->rdVector3d();
-  data.horizontalMode = filer->rdInt16();
-  data.verticalMode = filer->rdInt16();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!data.isValid())
-    return badDwgData(filer);
-  data.copyInto(textImpl());
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<TextData>(filer, {}, kTextFields,
+                                        [&](const TextData& data) { data.copyInto(textImpl()); });
 }
 
 Pzen::ErrorStatus PzDbText::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbTextImpl* impl = textImpl();
-  filer->wrSubclassMarker(kTextMarker);
-  filer->wrPoint3d(10, impl->position);
-  filer->wrDouble(40, impl->height);
-  filer->wrString(1, impl->textString);
-  filer->wrAngle(50, impl->rotation);
-  filer->wrInt16(72, static_cast<std::int16_t>(impl->horizontalMode));
-  filer->wrPoint3d(11, impl->alignmentPoint);
-  filer->wrVector3d(210, impl->normal);
-  filer->wrInt16(73, static_cast<std::int16_t>(impl->verticalMode));
-  return filer->filerStatus();
+  return pzdb_fields::writeDxf<TextData>(filer, TextData::of(*textImpl()), kTextFields);
 }
 
 Pzen::ErrorStatus PzDbText::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  if (!filer->atSubclassData(kTextMarker))
-    return badDxfData(filer);
-  TextData data;
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 10:
-      data.position = filer->rdPoint3d();
-      break;
-    case 40:
-      data.height = filer->rdDouble();
-      break;
-    case 1:
-      data.textString = filer->rdString();
-      break;
-    case 50:
-      data.rotation = filer->rdDouble();
-      break;
-    case 72:
-      data.horizontalMode = filer->rdInt16();
-      break;
-    case 11:
-      data.alignmentPoint = filer->rdPoint3d();
-      break;
-    case 210:
-      data.normal = filer->rdVector3d();
-      break;
-    case 73:
-      data.verticalMode = filer->rdInt16();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!data.isValid())
-    return Pzen::eBadDxfData;
-  data.copyInto(textImpl());
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<TextData>(filer, {}, kTextFields,
+                                        [&](const TextData& data) { data.copyInto(textImpl()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -485,85 +403,28 @@ Pzen::ErrorStatus PzDbMText::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbMTextImpl* impl = mtextImpl();
-  filer->wrPoint3d(impl->location);
-  filer->wrVector3d(impl->normal);
-  filer->wrVector3d(impl->direction);
-  filer->wrDouble(impl->width);
-  filer->wrDouble(impl->textHeight);
-  filer->wrString(impl->contents);
-  return filer->filerStatus();
+  return pzdb_fields::writeDwg<MTextData>(filer, MTextData::of(*mtextImpl()), kMTextFields);
 }
 
 Pzen::ErrorStatus PzDbMText::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  MTextData data;
-  data.location = filer->rdPoint3d();
-  data.normal = filer->rdVector3d();
-  data.direction = filer->rdVector3d();
-  data.width = filer->rdDouble();
-  data.textHeight = filer->rdDouble();
-  data.contents = filer->rdString();
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!data.isValid())
-    return badDwgData(filer);
-  data.copyInto(mtextImpl());
-  return Pzen::eOk;
+  return pzdb_fields::readDwg<MTextData>(
+      filer, {}, kMTextFields, [&](const MTextData& data) { data.copyInto(mtextImpl()); });
 }
 
 Pzen::ErrorStatus PzDbMText::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbMTextImpl* impl = mtextImpl();
-  filer->wrSubclassMarker(kMTextMarker);
-  filer->wrPoint3d(10, impl->location);
-  filer->wrDouble(40, impl->textHeight);
-  filer->wrDouble(41, impl->width);
-  filer->wrString(1, impl->contents);
-  filer->wrVector3d(210, impl->normal);
-  filer->wrVector3d(11, impl->direction);
-  return filer->filerStatus();
+  return pzdb_fields::writeDxf<MTextData>(filer, MTextData::of(*mtextImpl()), kMTextFields);
 }
 
 Pzen::ErrorStatus PzDbMText::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  if (!filer->atSubclassData(kMTextMarker))
-    return badDxfData(filer);
-  MTextData data;
-  while (!filer->atSubclassEnd()) {
-    switch (filer->nextItem()) {
-    case 10:
-      data.location = filer->rdPoint3d();
-      break;
-    case 40:
-      data.textHeight = filer->rdDouble();
-      break;
-    case 41:
-      data.width = filer->rdDouble();
-      break;
-    case 1:
-      data.contents = filer->rdString();
-      break;
-    case 210:
-      data.normal = filer->rdVector3d();
-      break;
-    case 11:
-      data.direction = filer->rdVector3d();
-      break;
-    default:
-      break;
-    }
-  }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  if (!data.isValid())
-    return Pzen::eBadDxfData;
-  data.copyInto(mtextImpl());
-  return Pzen::eOk;
+  return pzdb_fields::readDxf<MTextData>(
+      filer, {}, kMTextFields, [&](const MTextData& data) { data.copyInto(mtextImpl()); });
 }

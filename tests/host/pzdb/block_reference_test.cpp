@@ -401,6 +401,42 @@ TEST(Attribute, FilingRoundTripsAndRefusesBrokenData) {
   PzDbAsciiDxfFiler noMarker(text, &db);
   EXPECT_EQ(target.dxfInFields(&noMarker), Pzen::eBadDxfData);
   EXPECT_EQ(target.tag().str(), L"TAG");
+  EXPECT_EQ(target.position(), PzGePoint3d::kOrigin);
+}
+
+// The text and the attribute part read together: a broken attribute part
+// leaves the text as it was too.
+TEST(Attribute, ReadersTakeTheTextAndTheAttributePartTogether) {
+  const std::string entity = "100\nAcDbEntity\n8\n0\n";
+  const std::string text = "100\nAcDbText\n10\n7\n20\n8\n30\n9\n1\nnew\n";
+  struct Case {
+    const char* name;
+    std::string attribute;
+    Pzen::ErrorStatus status;
+  };
+  const Case cases[] = {
+      {"empty tag", "100\nAcDbAttribute\n2\n\n", Pzen::eBadDxfData},
+      {"vertical mode out of range", "100\nAcDbAttribute\n2\nT\n74\n9\n", Pzen::eBadDxfData},
+      {"no attribute section", "", Pzen::eBadDxfData},
+      {"the definition's marker", "100\nAcDbAttributeDefinition\n2\nT\n", Pzen::eBadDxfData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbAttribute target;
+    target.setTextString(L"old");
+    PzDbAsciiDxfFiler in(entity + text + c.attribute, nullptr);
+    EXPECT_EQ(target.dxfInFields(&in), c.status);
+    EXPECT_EQ(target.textString().str(), L"old");
+    EXPECT_EQ(target.position(), PzGePoint3d::kOrigin);
+    EXPECT_EQ(target.tag().str(), L"TAG");
+  }
+  PzDbAttribute target;
+  PzDbAsciiDxfFiler in(entity + text + "100\nAcDbAttribute\n74\n3\n2\nT\n", nullptr);
+  ASSERT_EQ(target.dxfInFields(&in), Pzen::eOk);
+  EXPECT_EQ(target.textString().str(), L"new");
+  EXPECT_EQ(target.position(), PzGePoint3d(7, 8, 9));
+  EXPECT_EQ(target.verticalMode(), PzDb::kTextTop);
+  EXPECT_EQ(target.tag().str(), L"T");
 }
 
 // ---------------------------------------------------------------------------

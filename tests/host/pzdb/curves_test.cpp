@@ -391,7 +391,7 @@ TEST(Arc, DxfFilesTheCirclePartBeforeTheAngles) {
   auto arc = quarterArc();
   EXPECT_EQ(classSections(*arc), "100\nAcDbCircle\n10\n0\n20\n0\n30\n0\n40\n1\n"
                                  "210\n0\n220\n0\n230\n1\n"
-                                 "100\nAcDbArc\n50\n0\n51\n1.5707963267948966\n");
+                                 "100\nAcDbArc\n50\n0\n51\n90\n");
 }
 
 // ---------------------------------------------------------------------------

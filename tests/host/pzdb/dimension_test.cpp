@@ -288,12 +288,12 @@ TEST(Dimension, DxfSectionsOfTheRotatedDimension) {
   const std::size_t at = text.find("100\nAcDbDimension");
   ASSERT_NE(at, std::string::npos);
   const std::string sections = text.substr(at);
-  const std::string head = "100\nAcDbDimension\n340\n0\n11\n1.5\n21\n6\n31\n0\n42\n";
+  const std::string head = "100\nAcDbDimension\n11\n1.5\n21\n6\n31\n0\n70\n0\n42\n";
   ASSERT_EQ(sections.substr(0, head.size()), head);
-  const std::string tail = "210\n0\n220\n0\n230\n1\n"
+  const std::string tail = "3\nStandard\n210\n0\n220\n0\n230\n1\n10\n0\n20\n5\n30\n0\n"
                            "100\nAcDbAlignedDimension\n13\n0\n23\n0\n33\n0\n"
-                           "14\n3\n24\n4\n34\n0\n10\n0\n20\n5\n30\n0\n"
-                           "100\nAcDbRotatedDimension\n50\n0.5\n";
+                           "14\n3\n24\n4\n34\n0\n50\n28.647889756541161\n"
+                           "100\nAcDbRotatedDimension\n";
   ASSERT_GE(sections.size(), tail.size());
   EXPECT_EQ(sections.substr(sections.size() - tail.size()), tail);
   const double written = std::stod(sections.substr(head.size()));

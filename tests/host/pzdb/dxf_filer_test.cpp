@@ -84,7 +84,8 @@ TEST(AsciiDxfFilerWriting, EachWritePutsOutItsLines) {
        "40\n0.33333333333333331\n"},
       {"whole double", [](PzDbAsciiDxfFiler& f) { f.wrDouble(40, 2.0); }, "40\n2\n"},
       {"tiny double", [](PzDbAsciiDxfFiler& f) { f.wrDouble(41, 1e-300); }, "41\n1e-300\n"},
-      {"angle as written", [](PzDbAsciiDxfFiler& f) { f.wrAngle(50, 1.5); }, "50\n1.5\n"},
+      {"angle in degrees", [](PzDbAsciiDxfFiler& f) { f.wrAngle(50, 1.5); },
+       "50\n85.943669269623484\n"},
       {"2D point", [](PzDbAsciiDxfFiler& f) { f.wrPoint2d(10, PzGePoint2d(1, -2.5)); },
        "10\n1\n20\n-2.5\n"},
       {"3D point", [](PzDbAsciiDxfFiler& f) { f.wrPoint3d(11, PzGePoint3d(1, 2.5, -3)); },
@@ -209,7 +210,7 @@ TEST_F(AsciiDxfFiler, EveryItemKindRoundTrips) {
   EXPECT_EQ(reader.nextItem(), 41);
   EXPECT_EQ(reader.rdDouble(), -1e-300);
   EXPECT_EQ(reader.nextItem(), 50);
-  EXPECT_EQ(reader.rdDouble(), std::numbers::pi);
+  EXPECT_EQ(reader.rdAngle(), std::numbers::pi);
   EXPECT_EQ(reader.nextItem(), 10);
   EXPECT_EQ(reader.rdPoint2d(), PzGePoint2d(1.0 / 3.0, -2.0));
   EXPECT_EQ(reader.nextItem(), 11);
@@ -712,3 +713,39 @@ TEST_F(AsciiDxfFiler, WholeTextsReadThrough) {
 }
 
 } // namespace
+
+// Angles are filed in degrees; reading gives radians that are written as
+// the same degrees again, so a text read and written again is the same.
+TEST_F(AsciiDxfFiler, AnglesReadBackTheRadiansTheyWereWrittenFrom) {
+  const double angles[] = {0.0,  0.1, 0.5,  1.0,    std::numbers::pi / 3.0, std::numbers::pi,
+                           -2.5, 6.2, 1e-9, 123.456};
+  for (double angle : angles) {
+    SCOPED_TRACE(angle);
+    PzDbAsciiDxfFiler writer;
+    writer.wrAngle(50, angle);
+    PzDbAsciiDxfFiler reader(writer.text(), nullptr);
+    ASSERT_EQ(reader.nextItem(), 50);
+    const double read = reader.rdAngle();
+    EXPECT_NEAR(read, angle, 1e-15 * std::max(1.0, std::fabs(angle)));
+    PzDbAsciiDxfFiler again;
+    again.wrAngle(50, read);
+    EXPECT_EQ(again.text(), writer.text());
+  }
+  PzDbAsciiDxfFiler degrees("50\n90\n", nullptr);
+  ASSERT_EQ(degrees.nextItem(), 50);
+  EXPECT_DOUBLE_EQ(degrees.rdAngle(), std::numbers::pi / 2.0);
+}
+
+TEST_F(AsciiDxfFiler, CurrentLineNamesTheGroupCodeLineOrWhereTextBroke) {
+  PzDbAsciiDxfFiler reader("0\nLINE\n10\n1\n20\n2\n8\n0\nxx\n", nullptr);
+  EXPECT_EQ(reader.currentLine(), 0);
+  EXPECT_EQ(reader.nextItem(), 0);
+  EXPECT_EQ(reader.currentLine(), 1);
+  EXPECT_EQ(reader.nextItem(), 10);
+  EXPECT_EQ(reader.currentLine(), 3);
+  EXPECT_EQ(reader.nextItem(), 8);
+  EXPECT_EQ(reader.currentLine(), 7);
+  EXPECT_EQ(reader.nextItem(), -1);
+  EXPECT_EQ(reader.filerStatus(), Pzen::eBadDxfData);
+  EXPECT_EQ(reader.currentLine(), 9);
+}

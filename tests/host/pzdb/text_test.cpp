@@ -208,8 +208,9 @@ TEST(Text, DxfSectionAndRefusedValues) {
   ASSERT_EQ(text->dxfOutFields(&writer), Pzen::eOk);
   const std::string& written = writer.text();
   EXPECT_EQ(written.substr(written.find("100\nAcDbText")),
-            "100\nAcDbText\n10\n1\n20\n2\n30\n0\n40\n2\n1\nHi\n50\n0.5\n72\n1\n"
-            "11\n3\n21\n2\n31\n0\n210\n0\n220\n0\n230\n1\n73\n0\n");
+            "100\nAcDbText\n10\n1\n20\n2\n30\n0\n11\n3\n21\n2\n31\n0\n40\n2\n"
+            "50\n28.647889756541161\n1\nHi\n210\n0\n220\n0\n230\n1\n72\n1\n"
+            "100\nAcDbText\n73\n0\n");
 
   struct Case {
     const char* name;
@@ -218,7 +219,8 @@ TEST(Text, DxfSectionAndRefusedValues) {
   const Case cases[] = {
       {"negative height", "100\nAcDbText\n40\n-2\n"},
       {"horizontal mode 6", "100\nAcDbText\n72\n6\n"},
-      {"vertical mode 4", "100\nAcDbText\n73\n4\n"},
+      {"vertical mode 4", "100\nAcDbText\n100\nAcDbText\n73\n4\n"},
+      {"no vertical section", "100\nAcDbText\n40\n2\n"},
       {"zero normal", "100\nAcDbText\n210\n0\n220\n0\n230\n0\n"},
   };
   for (const Case& c : cases) {
