@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class PzRxImpClass;
 class PzRxMemberCollectionBuilder;
@@ -127,6 +128,8 @@ PZBASE_API void deletePzRxClass(PzRxClass* cls);
 PZBASE_API PzRxClass* pzrxFindPzRxClass(const wchar_t* typeName);
 /// The record registered under exactly this registered name (case-blind).
 PZBASE_API PzRxClass* pzrxClassByRegisteredName(const wchar_t* registeredName);
+/// Every registered class, in case-blind order of the registered names.
+PZBASE_API std::vector<PzRxClass*> pzrxRegisteredClasses();
 
 /// The host's fatal stop. The stand-in calls the installed handler, which may
 /// return; the default handler prints the text and aborts the process.

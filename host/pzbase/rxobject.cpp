@@ -72,6 +72,14 @@ PzRxClass* pzrxClassByRegisteredName(const wchar_t* registeredName) {
   return lookup(registeredName);
 }
 
+std::vector<PzRxClass*> pzrxRegisteredClasses() {
+  std::vector<PzRxClass*> classes;
+  classes.reserve(classTable().byName.size());
+  for (const auto& [name, cls] : classTable().byName)
+    classes.push_back(cls);
+  return classes;
+}
+
 PzRxClass* pzrxFindPzRxClass(const wchar_t* typeName) {
   if (PzRxClass* cls = lookup(typeName))
     return cls;

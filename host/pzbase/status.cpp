@@ -62,6 +62,8 @@ const char* statusName(ErrorStatus status) {
     return "eLoadFailed";
   case eDuplicateKey:
     return "eDuplicateKey";
+  case eFileAccessErr:
+    return "eFileAccessErr";
   case eNotEmpty:
     return "eNotEmpty";
   }

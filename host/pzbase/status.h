@@ -46,6 +46,7 @@ enum ErrorStatus : int {
   eLoadFailed = 1009,         // a module file could not be loaded
   eDuplicateKey = 1010,       // a symbol-table record name is taken
   eNotEmpty = 1011,           // the object still holds entries
+  eFileAccessErr = 1012,      // a file could not be opened, read or written
 };
 
 /// Readable name of a status ("eKeyNotFound"); "eUnknownStatus" for others.

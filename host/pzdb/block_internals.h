@@ -4,6 +4,8 @@
 
 #include "pzdb/block_table.h"
 
+class PzDbBlockReference;
+
 /// Whether `entity` may join `database` in a block record: eInvalidInput
 /// for a block reference that shows a record of another drawing.
 Pzen::ErrorStatus pzdbCheckEntityMayJoin(const PzDbEntity* entity, const PzDbDatabase* database);
@@ -19,3 +21,6 @@ Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRe
 /// of its block table has its name: a fresh "*U<n>" for an anonymous name,
 /// else "<name>$<n>" with the least n not taken.
 Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record);
+/// The attributes a DXF drawing reader found after `reference` (owned by
+/// it): they become its attribute list.
+void pzdbSetFiledAttributes(PzDbBlockReference* reference, const PzArray<PzDbObjectId>& attributes);

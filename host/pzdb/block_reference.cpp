@@ -155,6 +155,11 @@ Pzen::ErrorStatus pzdbCheckEntityMayJoin(const PzDbEntity* entity, const PzDbDat
   return record.isNull() || record.database() == database ? Pzen::eOk : Pzen::eInvalidInput;
 }
 
+void pzdbSetFiledAttributes(PzDbBlockReference* reference,
+                            const PzArray<PzDbObjectId>& attributes) {
+  impOf(reference)->attributeIds = attributes;
+}
+
 void pzdbEntityJoinedDrawing(PzDbEntity* entity) {
   auto* reference = dynamic_cast<PzDbBlockReference*>(entity);
   if (!reference)

@@ -10,6 +10,7 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "pzdb/entity_support.h"
 
 #include <deque>
 #include <unordered_set>
@@ -159,6 +160,57 @@ PzDbBlockBegin::PzDbBlockBegin() : PzDbEntity(new PzDbEntityImpl) {}
 PzDbBlockBegin::~PzDbBlockBegin() = default;
 PzDbBlockEnd::PzDbBlockEnd() : PzDbEntity(new PzDbEntityImpl) {}
 PzDbBlockEnd::~PzDbBlockEnd() = default;
+
+namespace {
+
+constexpr const wchar_t* kBlockBeginMarker = L"AcDbBlockBegin";
+constexpr const wchar_t* kBlockEndMarker = L"AcDbBlockEnd";
+
+// The items of a section other readers expect, which the record holds: read
+// over up to the section's end.
+Pzen::ErrorStatus passOverSection(PzDbDxfFiler* filer, const wchar_t* marker) {
+  if (!filer->atSubclassData(marker))
+    return pzdb_entity::badDxfData(filer);
+  while (!filer->atSubclassEnd())
+    (void)filer->nextItem();
+  return filer->filerStatus();
+}
+
+} // namespace
+
+Pzen::ErrorStatus PzDbBlockBegin::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(ownerId(), PzDb::kForRead, true);
+  auto* record = dynamic_cast<PzDbBlockTableRecord*>(owner.get());
+  const PzString name = record ? record->getName() : PzString();
+  filer->wrSubclassMarker(kBlockBeginMarker);
+  filer->wrString(2, name);
+  filer->wrInt16(70, record && record->isAnonymous() ? 1 : 0);
+  filer->wrPoint3d(10, record ? record->origin() : PzGePoint3d::kOrigin);
+  filer->wrString(3, name);
+  filer->wrString(1, PzString());
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockBegin::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  return status == Pzen::eOk ? passOverSection(filer, kBlockBeginMarker) : status;
+}
+
+Pzen::ErrorStatus PzDbBlockEnd::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer->wrSubclassMarker(kBlockEndMarker);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockEnd::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
+  return status == Pzen::eOk ? passOverSection(filer, kBlockEndMarker) : status;
+}
 
 // ---------------------------------------------------------------------------
 // Iterator

@@ -35,20 +35,30 @@ inline constexpr const wchar_t* ACDBBLOCKREPBTAG = L"AcDbBlockRepBTag";
 PZDB_API bool pzdbIsAnonymousBlockName(const PzString& name);
 
 /// The object that opens a block record's entities in a drawing. It files
-/// nothing but the entity part.
+/// nothing but the entity part; in DXF it adds, for other readers, the
+/// section "AcDbBlockBegin" with its record's name (2 and 3), flags (70: 1
+/// for an anonymous block) and origin (10), and an empty path (1), which
+/// its reader passes over (the record holds them).
 class PZDB_API PzDbBlockBegin : public PzDbEntity {
 public:
   PZRX_DECLARE_MEMBERS(PzDbBlockBegin)
   PzDbBlockBegin();
   ~PzDbBlockBegin() override;
+
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 };
 
-/// The object that closes a block record's entities in a drawing.
+/// The object that closes a block record's entities in a drawing. In DXF
+/// it adds the empty section "AcDbBlockEnd".
 class PZDB_API PzDbBlockEnd : public PzDbEntity {
 public:
   PZRX_DECLARE_MEMBERS(PzDbBlockEnd)
   PzDbBlockEnd();
   ~PzDbBlockEnd() override;
+
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 };
 
 /// A walk over a snapshot of a container's entities (a block record's, or

@@ -72,6 +72,34 @@ PzDbStub* PzDbDatabaseImpl::newStub(PzDbObject* object) {
   return &stub;
 }
 
+Pzen::ErrorStatus PzDbDatabaseImpl::addObjectAt(PzDbObject* object, PzDbHandle handle,
+                                                PzDbObjectId& id) {
+  if (!object || handle.isNull() || object->isDatabaseResident())
+    return Pzen::eInvalidInput;
+  if (stubOf(handle))
+    return Pzen::eDuplicateKey;
+  const std::uint64_t next = m_nextHandle;
+  m_nextHandle = handle.value();
+  Pzen::ErrorStatus status = m_database->addPzDbObject(id, object);
+  m_nextHandle = std::max(next, handle.value() + 1);
+  return status;
+}
+
+bool PzDbDatabaseImpl::setNextHandle(std::uint64_t next) {
+  for (const auto& [handle, stub] : m_byHandle)
+    if (handle >= next)
+      return false;
+  m_nextHandle = next;
+  return true;
+}
+
+void PzDbDatabaseImpl::setRootIds(const PzDbObjectId& namedObjects, const PzDbObjectId& regAppTable,
+                                  const PzDbObjectId& blockTable) {
+  m_namedObjects = namedObjects;
+  m_regAppTable = regAppTable;
+  m_blockTable = blockTable;
+}
+
 PzDbStub* PzDbDatabaseImpl::stubOf(PzDbHandle handle) const {
   auto it = m_byHandle.find(handle.value());
   return it == m_byHandle.end() ? nullptr : it->second;
@@ -125,7 +153,12 @@ Pzen::ErrorStatus PzDbDatabaseImpl::handOver(PzDbObject* old, PzDbObject* fresh,
 // ---------------------------------------------------------------------------
 // PzDbDatabase
 
-PzDbDatabase::PzDbDatabase() : m_impl(std::make_unique<PzDbDatabaseImpl>(this)) {
+PzDbDatabase::PzDbDatabase() : PzDbDatabase(true) {}
+
+PzDbDatabase::PzDbDatabase(bool buildDefaultContents)
+    : m_impl(std::make_unique<PzDbDatabaseImpl>(this)) {
+  if (!buildDefaultContents)
+    return;
   auto named = make<PzDbDictionary>();
   (void)addPzDbObject(m_impl->m_namedObjects, named.get());
 

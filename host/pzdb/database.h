@@ -38,6 +38,9 @@ public:
   /// A drawing with its named-objects dictionary, its registered-application
   /// table (holding "ACAD") and its block table.
   PzDbDatabase();
+  /// With false, a drawing without any object, for a reader that brings
+  /// every object of a drawing (pzdbReadDxfDrawing).
+  explicit PzDbDatabase(bool buildDefaultContents);
   ~PzDbDatabase() override;
   PzDbDatabase(const PzDbDatabase&) = delete;
   PzDbDatabase& operator=(const PzDbDatabase&) = delete;
@@ -119,6 +122,30 @@ public:
   PzDbStub* newStub(PzDbObject* object);
   PzDbStub* stubOf(PzDbHandle handle) const;
 
+  // For readers of whole drawings.
+  /// Adds `object` as addPzDbObject does, under `handle`. eInvalidInput for
+  /// handle 0 or an object in a drawing, eDuplicateKey when the handle is
+  /// taken. Later handles are handed out above it.
+  Pzen::ErrorStatus addObjectAt(PzDbObject* object, PzDbHandle handle, PzDbObjectId& id);
+  /// Hands out handles from `next` on; false (nothing changed) when a
+  /// handle at or above it is taken.
+  bool setNextHandle(std::uint64_t next);
+  /// The drawing's named-objects dictionary and tables.
+  void setRootIds(const PzDbObjectId& namedObjects, const PzDbObjectId& regAppTable,
+                  const PzDbObjectId& blockTable);
+  /// A class a drawing file named that no class of the running host has:
+  /// kept to be named again when the drawing is saved.
+  struct FiledClass {
+    PzString dxfName;
+    PzString className;
+    PzString appName;
+    std::int32_t proxyFlags = 0;
+    bool wasProxy = false;
+    bool isEntity = false;
+  };
+  std::vector<FiledClass>& filedClasses() { return m_filedClasses; }
+  const std::vector<FiledClass>& filedClasses() const { return m_filedClasses; }
+
   // Undo records.
   struct UndoRecord {
     PzDbObjectId owner;
@@ -159,6 +186,7 @@ private:
   std::uint64_t m_lastGroup = 0; // the last serial handed out
   bool m_dying = false;
   std::vector<PzDbObject*> m_retired;
+  std::vector<FiledClass> m_filedClasses;
 };
 
 /// The host application's services: the working drawing.

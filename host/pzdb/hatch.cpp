@@ -18,6 +18,7 @@ namespace {
 
 constexpr const wchar_t* kHatchMarker = L"AcDbHatch";
 constexpr const wchar_t* kSolidPattern = L"SOLID";
+constexpr std::int32_t kPolylineLoop = 2; // a loop's kind (92): a polyline
 
 using Loop = PzDbHatchImpl::Loop;
 
@@ -386,6 +387,9 @@ Pzen::ErrorStatus PzDbHatch::dxfOutFields(PzDbDxfFiler* filer) const {
   filer->wrInt16(71, impl->associative ? 1 : 0);
   filer->wrInt32(91, static_cast<std::int32_t>(impl->loops.size()));
   for (const Loop& loop : impl->loops) {
+    filer->wrInt32(92, kPolylineLoop);
+    filer->wrInt16(72, 0); // no bulges
+    filer->wrInt16(73, 1); // closed
     filer->wrInt32(93, static_cast<std::int32_t>(loop.vertices.size()));
     for (const PzGePoint2d& vertex : loop.vertices)
       filer->wrPoint2d(10, vertex);
@@ -393,6 +397,17 @@ Pzen::ErrorStatus PzDbHatch::dxfOutFields(PzDbDxfFiler* filer) const {
     for (const PzDbObjectId& id : loop.boundaryIds)
       filer->wrObjectId(330, id);
   }
+  // For other readers: normal style, a predefined pattern at its natural
+  // angle and scale, no seed points.
+  filer->wrInt16(75, 0);
+  filer->wrInt16(76, 1);
+  if (impl->patternName != kSolidPattern) {
+    filer->wrAngle(52, 0.0);
+    filer->wrDouble(41, 1.0);
+    filer->wrInt16(77, 0);
+    filer->wrInt16(78, 0);
+  }
+  filer->wrInt32(98, 0);
   return filer->filerStatus();
 }
 
@@ -406,9 +421,16 @@ bool readDxfCount(PzDbDxfFiler* filer, int code, std::int32_t& count) {
   return filer->filerStatus() == Pzen::eOk && count >= 0;
 }
 
-// One loop: 93 count, the vertices, 97 count, the boundary ids. False when
-// an item is missing or out of place; the counts only bound the reads.
+// One loop: its kind (92) and polyline flags (72, 73) when given, 93
+// count, the vertices, 97 count, the boundary ids. False when an item is
+// missing or out of place; the counts only bound the reads.
 bool dxfInLoop(PzDbDxfFiler* filer, Loop& loop) {
+  for (int code : {92, 72, 73}) {
+    if (filer->atSubclassEnd())
+      break;
+    if (filer->nextItem() != code)
+      filer->pushBackItem();
+  }
   std::int32_t count = 0;
   if (!readDxfCount(filer, 93, count))
     return false;

@@ -14,6 +14,7 @@ public:
   PzString dxfName;
   int dwgVersion = 0;
   std::vector<std::uint8_t> data;
+  std::string dxfText;
 };
 
 PzDbProxyObjectImpl* impOf(const PzDbProxyObject* proxy) {
@@ -37,6 +38,9 @@ int PzDbProxyObject::originalDwgVersion() const {
 const std::vector<std::uint8_t>& PzDbProxyObject::originalData() const {
   return impOf(this)->data;
 }
+const std::string& PzDbProxyObject::originalDxfText() const {
+  return impOf(this)->dxfText;
+}
 
 Pzen::ErrorStatus PzDbProxyObject::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
@@ -47,6 +51,7 @@ Pzen::ErrorStatus PzDbProxyObject::dwgOutFields(PzDbDwgFiler* filer) const {
   filer->wrString(impl->dxfName);
   filer->wrInt32(impl->dwgVersion);
   filer->wrBytes(impl->data);
+  filer->wrString(PzString::fromUtf8(impl->dxfText));
   return filer->filerStatus();
 }
 
@@ -54,12 +59,20 @@ Pzen::ErrorStatus PzDbProxyObject::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
+  PzString className = filer->rdString();
+  PzString dxfName = filer->rdString();
+  std::int32_t dwgVersion = filer->rdInt32();
+  std::vector<std::uint8_t> data = filer->rdBytes();
+  PzString dxfText = filer->rdString();
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
   PzDbProxyObjectImpl* impl = impOf(this);
-  impl->className = filer->rdString();
-  impl->dxfName = filer->rdString();
-  impl->dwgVersion = filer->rdInt32();
-  impl->data = filer->rdBytes();
-  return filer->filerStatus();
+  impl->className = className;
+  impl->dxfName = dxfName;
+  impl->dwgVersion = dwgVersion;
+  impl->data = std::move(data);
+  impl->dxfText = dxfText.toUtf8();
+  return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbProxyObject::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -107,6 +120,14 @@ Pzen::ErrorStatus PzDbProxyObject::dxfInFields(PzDbDxfFiler* filer) {
     }
   }
   return filer->filerStatus();
+}
+
+PzSmartPtr<PzDbProxyObject> pzdbDxfTextProxy(const PzString& recordName, const std::string& text) {
+  PzSmartPtr<PzDbProxyObject> proxy(new PzDbProxyObject, kPzAttach);
+  PzDbProxyObjectImpl* impl = impOf(proxy.get());
+  impl->dxfName = recordName;
+  impl->dxfText = text;
+  return proxy;
 }
 
 PzSmartPtr<PzDbObject> pzObjectToProxy(PzDbObject* object, int dwgVersion) {

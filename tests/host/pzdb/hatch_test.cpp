@@ -300,7 +300,8 @@ TEST(HatchDxf, SectionListsEachLoopAfterItsCounts) {
   const std::string& text = writer.text();
   EXPECT_EQ(text.substr(text.find("100\nAcDbHatch")),
             "100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n"
-            "71\n0\n91\n1\n93\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n20\n1\n97\n0\n");
+            "71\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n"
+            "20\n1\n97\n0\n75\n0\n76\n1\n98\n0\n");
 }
 
 TEST(HatchDxf, ReaderInsistsOnTheLoopStructure) {
@@ -314,6 +315,8 @@ TEST(HatchDxf, ReaderInsistsOnTheLoopStructure) {
   const Case cases[] = {
       {"no loops", "", Pzen::eOk, 0},
       {"one loop", "91\n1\n93\n1\n10\n1\n20\n2\n97\n0\n", Pzen::eOk, 1},
+      {"one loop with its kind and flags",
+       "91\n1\n92\n2\n72\n0\n73\n1\n93\n1\n10\n1\n20\n2\n97\n0\n", Pzen::eOk, 1},
       {"items after the loops are skipped", "91\n1\n93\n0\n97\n0\n75\n1\n", Pzen::eOk, 1},
       {"vertex count missing", "91\n1\n10\n1\n20\n2\n97\n0\n", Pzen::eBadDxfData, 0},
       {"a vertex missing", "91\n1\n93\n2\n10\n1\n20\n2\n97\n0\n", Pzen::eBadDxfData, 0},

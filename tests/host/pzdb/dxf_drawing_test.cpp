@@ -1,0 +1,257 @@
+// Whole drawings as DXF: what the writer puts out, the round trip through
+// the reader, and the broken texts the reader refuses without keeping
+// anything of them.
+#include "pzdb/dxf_drawing.h"
+
+#include "pzdb/attribute.h"
+#include "pzdb/block_reference.h"
+#include "pzdb/block_table.h"
+#include "pzdb/dictionary.h"
+#include "pzdb/proxy.h"
+#include "pzdb/text.h"
+#include "support/dxf_text.h"
+#include "support/sample_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string textOf(PzDbDatabase& db) {
+  std::string text;
+  EXPECT_EQ(pzdbDxfDrawingText(&db, text), Pzen::eOk);
+  return text;
+}
+
+std::string sampleText() {
+  PzDbDatabase db;
+  (void)fillSampleDrawing(db);
+  return textOf(db);
+}
+
+// The line (from 1) where `needle` first starts in `text`.
+int lineOf(const std::string& text, const std::string& needle) {
+  const std::size_t at = text.find(needle);
+  EXPECT_NE(at, std::string::npos) << needle;
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+// `text` with the value of the first (`code`) item after `anchor` set to
+// `value`.
+std::string withValueAfter(std::string text, const std::string& anchor, const std::string& code,
+                           const std::string& value) {
+  const std::size_t at = text.find("\n" + code + "\n", text.find(anchor));
+  EXPECT_NE(at, std::string::npos) << anchor;
+  const std::size_t begin = at + code.size() + 2;
+  text.replace(begin, text.find('\n', begin) - begin, value);
+  return text;
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+PzDbObjectId recordNamed(PzDbDatabase& db, const wchar_t* name) {
+  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForRead);
+  PzDbObjectId id;
+  EXPECT_EQ(table->getIdAt(name, id), Pzen::eOk) << PzString(name).toUtf8();
+  return id;
+}
+
+TEST(DxfDrawing, SectionsComeInTheOrderReadersExpect) {
+  const std::string text = sampleText();
+  const char* const sections[] = {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+  std::size_t at = 0;
+  for (const char* section : sections) {
+    SCOPED_TRACE(section);
+    const std::size_t found = text.find(std::string("0\nSECTION\n2\n") + section + "\n", at);
+    ASSERT_NE(found, std::string::npos);
+    at = found;
+  }
+  EXPECT_TRUE(text.ends_with("0\nENDSEC\n0\nEOF\n"));
+  EXPECT_TRUE(text.starts_with("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n"));
+  // The fixed tables name the layers the entities use.
+  EXPECT_NE(text.find("0\nLAYER\n"), std::string::npos);
+  EXPECT_NE(text.find("2\nPANELS\n70\n0\n62\n7\n"), std::string::npos);
+  // A reference's attributes follow it and a sequence end closes them.
+  const std::size_t attribute = text.find("0\nATTRIB\n");
+  ASSERT_NE(attribute, std::string::npos);
+  EXPECT_NE(text.find("0\nSEQEND\n", attribute), std::string::npos);
+}
+
+TEST(DxfDrawing, SaveOpenSaveGivesTheSameText) {
+  const std::string first = sampleText();
+  std::unique_ptr<PzDbDatabase> opened;
+  PzDbDxfProblem problem;
+  ASSERT_EQ(pzdbReadDxfDrawingText(first, opened, &problem), Pzen::eOk)
+      << problem.line << ": " << problem.message.toUtf8();
+  ASSERT_TRUE(opened);
+  const std::string second = textOf(*opened);
+  EXPECT_EQ(second, first);
+  std::unique_ptr<PzDbDatabase> again;
+  ASSERT_EQ(pzdbReadDxfDrawingText(second, again), Pzen::eOk);
+  EXPECT_EQ(textOf(*again), first);
+}
+
+TEST(DxfDrawing, OpenedDrawingHoldsTheSavedObjectsUnderTheirHandles) {
+  PzDbDatabase db;
+  const SampleDrawing sample = fillSampleDrawing(db);
+  std::unique_ptr<PzDbDatabase> opened;
+  ASSERT_EQ(pzdbReadDxfDrawingText(textOf(db), opened), Pzen::eOk);
+  PzDbDatabase& read = *opened;
+
+  EXPECT_EQ(read.namedObjectsDictionaryId().handle(), db.namedObjectsDictionaryId().handle());
+  EXPECT_EQ(read.blockTableId().handle(), db.blockTableId().handle());
+  EXPECT_EQ(read.regAppTableId().handle(), db.regAppTableId().handle());
+  EXPECT_EQ(read.nextHandle(), db.nextHandle());
+
+  // The block and its entities, in record order, owned by the record.
+  const PzDbObjectId panel = recordNamed(read, L"PANEL");
+  EXPECT_EQ(panel.handle(), sample.panel.handle());
+  PzSmartPtr<PzDbBlockTableRecord> record = pzdbOpen<PzDbBlockTableRecord>(panel, PzDb::kForRead);
+  PzSmartPtr<PzDbBlockTableRecord> original =
+      pzdbOpen<PzDbBlockTableRecord>(sample.panel, PzDb::kForRead);
+  EXPECT_EQ(record->origin(), PzGePoint3d(0.5, 0.25, 0));
+  std::vector<std::string> readKinds, originalKinds;
+  for (auto it = record->newIterator(); !it->done(); it->step()) {
+    PzSmartPtr<PzDbEntity> entity = it->entity();
+    readKinds.push_back(entity->isA()->name().toUtf8() + " " + entity->layer().toUtf8());
+    EXPECT_EQ(entity->ownerId(), panel);
+  }
+  for (auto it = original->newIterator(); !it->done(); it->step())
+    originalKinds.push_back(it->entity()->isA()->name().toUtf8() + " " +
+                            it->entity()->layer().toUtf8());
+  EXPECT_EQ(readKinds, originalKinds);
+  EXPECT_FALSE(record->blockBeginId().isNull());
+  EXPECT_FALSE(record->blockEndId().isNull());
+
+  // The reference: its record, attribute, xdata and extension dictionary;
+  // the record lists it.
+  PzSmartPtr<PzDbBlockReference> reference = pzdbOpen<PzDbBlockReference>(
+      read.getPzDbObjectId(sample.panelReference.handle()), PzDb::kForRead);
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(reference->blockTableRecord(), panel);
+  EXPECT_DOUBLE_EQ(reference->rotation(), 0.5);
+  EXPECT_EQ(reference->scaleFactors().sx, 2.0);
+  auto attributes = reference->attributeIterator();
+  ASSERT_FALSE(attributes->done());
+  PzSmartPtr<PzDbAttribute> attribute =
+      pzdbOpen<PzDbAttribute>(attributes->objectId(), PzDb::kForRead);
+  EXPECT_EQ(attribute->tag().str(), L"NUMBER");
+  EXPECT_EQ(attribute->textString().str(), L"P7");
+  EXPECT_EQ(attribute->ownerId(), reference->objectId());
+  PzSmartPtr<PzResBuf> xdata = reference->xData(L"PZ_SAMPLE");
+  ASSERT_TRUE(xdata);
+  ASSERT_TRUE(xdata->nextRb());
+  EXPECT_EQ(xdata->nextRb()->getString().str(), L"tagged");
+  PzArray<PzDbObjectId> shown;
+  ASSERT_EQ(record->getBlockReferenceIds(shown), Pzen::eOk);
+  EXPECT_EQ(shown.length(), 1);
+
+  // The dictionary tree and its xrecords, owners resolved.
+  PzSmartPtr<PzDbDictionary> named =
+      pzdbOpen<PzDbDictionary>(read.namedObjectsDictionaryId(), PzDb::kForRead);
+  PzDbObjectId settingsId;
+  ASSERT_EQ(named->getAt(L"SETTINGS", settingsId), Pzen::eOk);
+  PzSmartPtr<PzDbDictionary> settings = pzdbOpen<PzDbDictionary>(settingsId, PzDb::kForRead);
+  EXPECT_EQ(settings->ownerId(), read.namedObjectsDictionaryId());
+  PzDbObjectId ownerId;
+  ASSERT_EQ(settings->getAt(L"OWNER", ownerId), Pzen::eOk);
+  PzSmartPtr<PzDbXrecord> owner = pzdbOpen<PzDbXrecord>(ownerId, PzDb::kForRead);
+  PzSmartPtr<PzResBuf> chain = owner->rbChain();
+  ASSERT_TRUE(chain && chain->nextRb() && chain->nextRb()->nextRb());
+  EXPECT_EQ(chain->getString().str(), L"sample");
+  EXPECT_EQ(chain->nextRb()->nextRb()->getObjectId(), reference->objectId());
+  PzSmartPtr<PzDbDictionary> extension =
+      pzdbOpen<PzDbDictionary>(reference->extensionDictionary(), PzDb::kForRead);
+  ASSERT_TRUE(extension);
+  EXPECT_EQ(extension->ownerId(), reference->objectId());
+  EXPECT_TRUE(extension->has(L"NOTE"));
+}
+
+// Each broken text answers its status and the line that shows the fault,
+// and no drawing is kept.
+TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
+  const std::string good = sampleText();
+  const std::size_t firstLine = good.find("0\nLINE\n5\n");
+  ASSERT_NE(firstLine, std::string::npos);
+  const std::size_t handleAt = firstLine + 9;
+  const std::string lineHandle = good.substr(handleAt, good.find('\n', handleAt) - handleAt);
+  struct Case {
+    const char* name;
+    std::string text;
+    Pzen::ErrorStatus status;
+    int line;
+  };
+  const int entitiesLine = lineOf(good, "2\nENTITIES\n");
+  const int lineLine = lineOf(good, "0\nLINE\n");
+  const std::string twice =
+      replaced(good, "0\nCIRCLE\n5\n", "0\nCIRCLE\n5\n" + lineHandle + "\n5\n");
+  const Case cases[] = {
+      {"empty", "", Pzen::eBadDxfData, 0},
+      {"cut after a group code", good.substr(0, firstLine + 2), Pzen::eBadDxfData, lineLine},
+      {"cut after a value", good.substr(0, firstLine), Pzen::eBadDxfData, lineLine - 2},
+      {"no EOF", good.substr(0, good.find("0\nEOF\n")), Pzen::eBadDxfData,
+       lineOf(good, "0\nEOF\n") - 2},
+      {"garbled group code",
+       replaced(good, "0\nSECTION\n2\nENTITIES\n", "0\nSECTION\nx2\nENTITIES\n"), Pzen::eBadDxfData,
+       entitiesLine},
+      {"group code out of range",
+       replaced(good, "0\nSECTION\n2\nENTITIES\n", "0\nSECTION\n2000\nENTITIES\n"),
+       Pzen::eBadDxfData, entitiesLine},
+      {"a handle named twice", twice, Pzen::eDuplicateKey, lineOf(twice, "0\nLINE\n")},
+      {"an owner that is missing", withValueAfter(good, "0\nXRECORD\n", "330", "FFFFF"),
+       Pzen::eInvalidObjectId, lineOf(good, "0\nXRECORD\n")},
+      {"an entity of an unknown kind", replaced(good, "0\nLINE\n", "0\nSPLINE\n"),
+       Pzen::eNotRegistered, lineLine},
+      {"a bad value", replaced(good, "100\nAcDbCircle\n10\n", "100\nAcDbCircle\n10\nx"),
+       Pzen::eBadDxfData, lineOf(good, "100\nAcDbCircle\n10\n") + 2},
+      {"a section without its name",
+       replaced(good, "0\nSECTION\n2\nENTITIES\n", "0\nSECTION\n1\nENTITIES\n"), Pzen::eBadDxfData,
+       entitiesLine},
+      // The second record of the name is refused, from its first line.
+      {"a record name taken twice", replaced(good, "2\nBOLT\n", "2\nPANEL\n"), Pzen::eDuplicateKey,
+       lineOf(good, "2\nPANEL\n") - 10},
+      {"no model space", replaced(good, "2\n*Model_Space\n", "2\n*Other\n"), Pzen::eBadDxfData,
+       lineOf(good, "0\nEOF\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PzDbDatabase> opened(new PzDbDatabase);
+    PzDbDxfProblem problem;
+    EXPECT_EQ(pzdbReadDxfDrawingText(c.text, opened, &problem), c.status)
+        << problem.message.toUtf8();
+    if (c.status == Pzen::eOk)
+      continue;
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(problem.line, c.line) << problem.message.toUtf8();
+    EXPECT_FALSE(problem.message.isEmpty());
+  }
+}
+
+// A DXF reader of its own (ezdxf, run by Debian's python3) opens the saved
+// drawing and its auditor finds nothing to report or fix.
+TEST(DxfDrawing, PeerReaderAuditsTheSavedDrawingClean) {
+  PzDbDatabase db;
+  (void)fillSampleDrawing(db);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "pzdb_sample_drawing.dxf").string();
+  ASSERT_EQ(pzdbWriteDxfDrawing(&db, path), Pzen::eOk);
+  const std::string command =
+      std::string("/usr/bin/python3 ") + PZ_DXF_PEER_CHECK + " " + path +
+      " --expect-blocks PANEL,BOLT"
+      " --expect-entities LINE,CIRCLE,ARC,LWPOLYLINE,TEXT,MTEXT,HATCH,DIMENSION,LEADER,"
+      "MULTILEADER,INSERT,ATTDEF"
+      " --expect-objects DICTIONARY,XRECORD";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+} // namespace
