@@ -11,6 +11,7 @@
 #include "pzdb/entity_support.h"
 #include "pzdb/field_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -487,14 +488,16 @@ Pzen::ErrorStatus PzDbBlockReference::dxfOutFields(PzDbDxfFiler* filer) const {
     return status;
   const PzDbBlockReferenceImpl* impl = impOf(this);
   filer->wrSubclassMarker(L"AcDbBlockReference");
-  if (!impl->attributeIds.isEmpty())
+  if (std::any_of(impl->attributeIds.begin(), impl->attributeIds.end(),
+                  [](const PzDbObjectId& id) { return !id.isErased(); }))
     filer->wrInt16(66, 1);
   PzSmartPtr<PzDbObject> record = PzDbObjectIdImpl::openObject(impl->record, PzDb::kForRead, true);
   if (auto* named = dynamic_cast<PzDbBlockTableRecord*>(record.get()))
     filer->wrString(2, named->getName());
   pzdb_fields::dxfOut<Placement>(filer, placementOf(impl), kPlacementFields);
   for (const PzDbObjectId& id : impl->attributeIds)
-    filer->wrObjectId(360, id);
+    if (!id.isErased())
+      filer->wrObjectId(360, id);
   return filer->filerStatus();
 }
 

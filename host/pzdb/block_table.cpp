@@ -624,7 +624,8 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfOutFields(PzDbDxfFiler* filer) const 
   filer->wrInt16(70, 0);
   filer->wrPoint3d(10, impl->origin);
   for (const PzDbObjectId& id : impl->entityIds)
-    filer->wrObjectId(360, id);
+    if (!id.isErased())
+      filer->wrObjectId(360, id);
   return filer->filerStatus();
 }
 

@@ -7,6 +7,7 @@
 #include "pzdb/object.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -145,6 +146,13 @@ public:
   };
   std::vector<FiledClass>& filedClasses() { return m_filedClasses; }
   const std::vector<FiledClass>& filedClasses() const { return m_filedClasses; }
+  /// The handles a read file gave to what the DXF writer makes anew (the
+  /// fixed tables and their records, sequence ends), by what each is
+  /// ("LAYER" and the name for a layer): the writer gives them the same
+  /// handles again, so that objects kept as text still name them.
+  using FixedHandles = std::map<PzString, std::uint64_t, PzStringLessNoCase>;
+  FixedHandles& fixedHandles() { return m_fixedHandles; }
+  const FixedHandles& fixedHandles() const { return m_fixedHandles; }
 
   // Undo records.
   struct UndoRecord {
@@ -187,6 +195,7 @@ private:
   bool m_dying = false;
   std::vector<PzDbObject*> m_retired;
   std::vector<FiledClass> m_filedClasses;
+  FixedHandles m_fixedHandles;
 };
 
 /// The host application's services: the working drawing.

@@ -243,6 +243,8 @@ Pzen::ErrorStatus PzDbDictionary::dxfOutFields(PzDbDxfFiler* filer) const {
   filer->wrSubclassMarker(desc()->name());
   filer->wrInt8(280, impl->treatAsHard ? 1 : 0);
   for (const auto& [key, id] : impl->entries) {
+    if (id.isErased())
+      continue; // an erased entry is not written out
     filer->wrString(3, key);
     filer->wrObjectId(impl->treatAsHard ? 360 : 350, id);
   }

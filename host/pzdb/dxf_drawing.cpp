@@ -40,6 +40,17 @@ PzString recordNameOf(const PzDbObject* object) {
   return cls ? cls->name() : PzString(L"OBJECT");
 }
 
+PzString handleText(std::uint64_t handle) {
+  return PzString::format(L"%llX", static_cast<unsigned long long>(handle));
+}
+
+// What the writer makes anew, as the key of its handle: the kind ("TABLE",
+// a record name, "SEQEND") and its name (the table's, the record's, the
+// reference's handle).
+PzString fixedKey(const PzString& kind, const PzString& name) {
+  return kind + L" " + name;
+}
+
 bool isEntityClass(const PzRxClass* cls) {
   return cls && cls->isDerivedFrom(PzDbEntity::desc());
 }
@@ -85,6 +96,17 @@ public:
 
 private:
   PzDbHandle freshHandle() { return PzDbHandle(m_next++); }
+  // The handle of what the writer makes anew, `key` naming what it is:
+  // the one the drawing's file gave it, unless an object of the drawing
+  // has that handle now; else a fresh one.
+  PzDbHandle handleFor(const PzString& key) {
+    const PzDbDatabaseImpl::FixedHandles& fixed = m_db->impl()->fixedHandles();
+    auto it = fixed.find(key);
+    if (it != fixed.end() && m_db->getPzDbObjectId(PzDbHandle(it->second)).isNull() &&
+        m_usedFixed.insert(it->second).second)
+      return PzDbHandle(it->second);
+    return freshHandle();
+  }
 
   template <class Write> void emit(Write&& write) {
     PzDbAsciiDxfFiler filer(m_db);
@@ -183,7 +205,7 @@ private:
 
   // A table the host does not keep, with `records` records.
   PzDbHandle fixedTable(const wchar_t* name, int records, bool dimensionStyles = false) {
-    const PzDbHandle handle = freshHandle();
+    const PzDbHandle handle = handleFor(fixedKey(L"TABLE", name));
     emit([&](PzDbAsciiDxfFiler& f) {
       f.wrString(0, L"TABLE");
       f.wrString(2, name);
@@ -201,7 +223,7 @@ private:
   template <class Items>
   void fixedRecord(const wchar_t* record, PzDbHandle table, const wchar_t* marker,
                    const PzString& name, Items&& items, int handleCode = 5) {
-    const PzDbHandle handle = freshHandle();
+    const PzDbHandle handle = handleFor(fixedKey(record, name));
     emit([&](PzDbAsciiDxfFiler& f) {
       f.wrString(0, record);
       f.wrHandle(handleCode, handle);
@@ -329,7 +351,7 @@ private:
         status = writeObject(attributes->objectId());
       if (status != Pzen::eOk)
         return status;
-      const PzDbHandle handle = freshHandle();
+      const PzDbHandle handle = handleFor(fixedKey(L"SEQEND", handleText(id.handle().value())));
       emit([&](PzDbAsciiDxfFiler& f) {
         f.wrString(0, L"SEQEND");
         f.wrHandle(5, handle);
@@ -363,6 +385,7 @@ private:
   std::vector<PzSmartPtr<PzDbObject>> m_objects;
   std::set<PzString, PzStringLessNoCase> m_layers;
   std::map<PzString, int, PzStringLessNoCase> m_instances;
+  std::unordered_set<std::uint64_t> m_usedFixed;
 };
 
 // ---------------------------------------------------------------------------
@@ -730,6 +753,7 @@ private:
       at = chunk.last;
       if (chunk.record == L"SEQEND") {
         chunk.role = Role::kDropped;
+        chunk.insert = insert;
         afterInsert = false;
         continue;
       }
@@ -867,9 +891,12 @@ private:
       const Chunk* owner = chunkWithHandle(chunk.owner);
       const PzDbObjectId id = chunk.object->objectId();
       if (chunk.isAttribute) {
-        if (owner != &m_chunks[chunk.insert])
+        // Some writers give an attribute the owner of its reference.
+        const Chunk& insert = m_chunks[chunk.insert];
+        if (owner != &insert && owner != chunkWithHandle(insert.owner))
           fail(Pzen::eBadDxfData, lineOf(chunk), "the attribute is not owned by its reference");
-        attributes[owner->object.get()].append(id);
+        (void)chunk.object->setOwnerId(insert.object->objectId());
+        attributes[insert.object.get()].append(id);
         continue;
       }
       if (!owner || !PzDbBlockTableRecord::cast(owner->object.get()))
@@ -924,27 +951,35 @@ private:
     m_db->impl()->setRootIds(named, regApps, blocks);
   }
 
+  // The key under which the writer finds the handle of a dropped object.
+  PzString fixedKeyOf(const Chunk& chunk) const {
+    if (chunk.place == Place::kTable)
+      return fixedKey(L"TABLE", chunk.tableName);
+    if (chunk.place == Place::kTableRecord) {
+      for (std::size_t i = chunk.first + 1; i < chunk.last; ++i)
+        if (m_items[i].code == 2)
+          return fixedKey(chunk.record, valueOf(i));
+      return fixedKey(chunk.record, PzString());
+    }
+    return fixedKey(chunk.record, handleText(m_chunks[chunk.insert].handle));
+  }
+
   // ---- Model space, and the next handle.
   void finish() {
     PzSmartPtr<PzDbSymbolTable> table =
         pzdbOpen<PzDbSymbolTable>(m_db->blockTableId(), PzDb::kForRead);
     if (!table->has(kPzDbModelSpace))
       fail(Pzen::eBadDxfData, lastLine(), "the drawing has no *Model_Space block");
-    std::uint64_t largestKept = 0;
-    for (const Chunk& chunk : m_chunks)
-      if (chunk.role != Role::kDropped)
-        largestKept = std::max(largestKept, chunk.handle);
-    // Handles go on where the host's own objects end: what the writer made
-    // anew after them (fixed tables, sequence ends) is made anew again.
-    std::uint64_t next = largestKept + 1;
-    std::uint64_t firstDropped = 0;
-    for (const Chunk& chunk : m_chunks)
-      if (chunk.role == Role::kDropped && chunk.handle > largestKept &&
-          (firstDropped == 0 || chunk.handle < firstDropped))
-        firstDropped = chunk.handle;
-    if (firstDropped != 0)
-      next = firstDropped;
-    (void)m_db->impl()->setNextHandle(next);
+    // What the writer makes anew keeps its handles; new objects take
+    // handles above every handle of the text.
+    std::uint64_t largest = 0;
+    PzDbDatabaseImpl::FixedHandles& fixed = m_db->impl()->fixedHandles();
+    for (const Chunk& chunk : m_chunks) {
+      largest = std::max(largest, chunk.handle);
+      if (chunk.role == Role::kDropped && chunk.handle != 0)
+        fixed.emplace(fixedKeyOf(chunk), chunk.handle);
+    }
+    (void)m_db->impl()->setNextHandle(largest + 1);
     m_db->impl()->filedClasses() = std::move(m_filedClasses);
   }
 

@@ -17,6 +17,12 @@ namespace {
 
 constexpr const wchar_t* kLeaderMarker = L"AcDbLeader";
 constexpr const wchar_t* kMLeaderMarker = L"AcDbMLeader";
+// The groups of a multileader's section: its context holds the content and
+// the leaders, each leader its leader lines.
+constexpr const wchar_t* kContextBegin = L"CONTEXT_DATA{";
+constexpr const wchar_t* kLeaderBegin = L"LEADER{";
+constexpr const wchar_t* kLineBegin = L"LEADER_LINE{";
+constexpr const wchar_t* kGroupEnd = L"}";
 
 using LeaderLine = PzDbMLeaderImpl::LeaderLine;
 
@@ -52,14 +58,6 @@ bool dxfInPoints(PzDbDxfFiler* filer, std::int32_t count, std::vector<PzGePoint3
     points.push_back(filer->rdPoint3d());
   }
   return filer->filerStatus() == Pzen::eOk;
-}
-
-// A count item of `code` (not negative) and that many points under code 10.
-bool dxfInCountedPoints(PzDbDxfFiler* filer, int code, std::vector<PzGePoint3d>& points) {
-  if (!nextItemIs(filer, code))
-    return false;
-  const std::int32_t count = filer->rdInt32();
-  return filer->filerStatus() == Pzen::eOk && count >= 0 && dxfInPoints(filer, count, points);
 }
 
 void dxfOutPoints(PzDbDxfFiler* filer, int code, const std::vector<PzGePoint3d>& points) {
@@ -353,13 +351,85 @@ Pzen::ErrorStatus PzDbMLeader::dxfOutFields(PzDbDxfFiler* filer) const {
     return status;
   const PzDbMLeaderImpl* impl = mleaderImpl();
   filer->wrSubclassMarker(kMLeaderMarker);
+  filer->wrInt16(270, 2);
+  filer->wrString(300, kContextBegin);
+  filer->wrDouble(40, 1.0);
+  filer->wrPoint3d(10, impl->contentLocation);
+  filer->wrBool(290, true);
   filer->wrString(304, impl->contents);
   filer->wrPoint3d(12, impl->contentLocation);
-  filer->wrInt32(90, static_cast<std::int32_t>(impl->leaderLines.size()));
-  for (const LeaderLine& line : impl->leaderLines)
-    dxfOutPoints(filer, 91, line.vertices);
+  for (const LeaderLine& line : impl->leaderLines) {
+    filer->wrString(302, kLeaderBegin);
+    filer->wrString(304, kLineBegin);
+    for (const PzGePoint3d& vertex : line.vertices)
+      filer->wrPoint3d(10, vertex);
+    filer->wrString(305, kGroupEnd);
+    filer->wrString(303, kGroupEnd);
+  }
+  filer->wrString(301, kGroupEnd);
   return filer->filerStatus();
 }
+
+namespace {
+
+// The groups of a multileader's section as its reader walks them.
+struct MLeaderReading {
+  enum class Group { kNone, kContext, kLeader, kLine } group = Group::kNone;
+  PzString contents;
+  PzGePoint3d contentLocation;
+  std::vector<LeaderLine> lines;
+
+  // Takes one item; false for an item out of place (a group opened where
+  // it cannot stand, or closed where none is open).
+  bool take(PzDbDxfFiler* filer, int code) {
+    switch (code) {
+    case 300:
+      return enter(Group::kNone, Group::kContext, filer->rdString() == kContextBegin);
+    case 301:
+      return leave(Group::kContext, Group::kNone);
+    case 302:
+      return enter(Group::kContext, Group::kLeader, filer->rdString() == kLeaderBegin);
+    case 303:
+      return leave(Group::kLeader, Group::kContext);
+    case 304: {
+      const PzString text = filer->rdString();
+      if (text == kLineBegin) {
+        lines.emplace_back();
+        return enter(Group::kLeader, Group::kLine, true);
+      }
+      if (group == Group::kContext)
+        contents = text;
+      return true;
+    }
+    case 305:
+      return leave(Group::kLine, Group::kLeader);
+    case 12:
+      if (group == Group::kContext)
+        contentLocation = filer->rdPoint3d();
+      return true;
+    case 10:
+      if (group == Group::kLine)
+        lines.back().vertices.push_back(filer->rdPoint3d());
+      return true;
+    default:
+      return true;
+    }
+  }
+  bool enter(Group from, Group to, bool named) {
+    if (group != from || !named)
+      return false;
+    group = to;
+    return true;
+  }
+  bool leave(Group from, Group to) {
+    if (group != from)
+      return false;
+    group = to;
+    return true;
+  }
+};
+
+} // namespace
 
 Pzen::ErrorStatus PzDbMLeader::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
@@ -367,33 +437,17 @@ Pzen::ErrorStatus PzDbMLeader::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(kMLeaderMarker))
     return badDxfData(filer);
-  PzString contents;
-  PzGePoint3d contentLocation;
-  std::vector<LeaderLine> lines;
-  while (!filer->atSubclassEnd()) {
-    const int code = filer->nextItem();
-    if (code == 304) {
-      contents = filer->rdString();
-    } else if (code == 12) {
-      contentLocation = filer->rdPoint3d();
-    } else if (code == 90) {
-      const std::int32_t count = filer->rdInt32();
-      if (count < 0)
-        return badDxfData(filer);
-      for (std::int32_t i = 0; i < count; ++i) {
-        LeaderLine line;
-        if (!dxfInCountedPoints(filer, 91, line.vertices))
-          return badDxfData(filer);
-        lines.push_back(std::move(line));
-      }
-      skipSection(filer);
-    }
-  }
+  MLeaderReading reading;
+  while (!filer->atSubclassEnd())
+    if (!reading.take(filer, filer->nextItem()))
+      return badDxfData(filer);
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
+  if (reading.group != MLeaderReading::Group::kNone)
+    return Pzen::eBadDxfData; // a group left open
   PzDbMLeaderImpl* impl = mleaderImpl();
-  impl->contents = contents;
-  impl->contentLocation = contentLocation;
-  impl->leaderLines = std::move(lines);
+  impl->contents = reading.contents;
+  impl->contentLocation = reading.contentLocation;
+  impl->leaderLines = std::move(reading.lines);
   return Pzen::eOk;
 }

@@ -104,14 +104,18 @@ TEST(DxfDrawing, SaveOpenSaveGivesTheSameText) {
 TEST(DxfDrawing, OpenedDrawingHoldsTheSavedObjectsUnderTheirHandles) {
   PzDbDatabase db;
   const SampleDrawing sample = fillSampleDrawing(db);
+  const std::string text = textOf(db);
   std::unique_ptr<PzDbDatabase> opened;
-  ASSERT_EQ(pzdbReadDxfDrawingText(textOf(db), opened), Pzen::eOk);
+  ASSERT_EQ(pzdbReadDxfDrawingText(text, opened), Pzen::eOk);
   PzDbDatabase& read = *opened;
+  // New objects take handles from the file's handle seed on.
+  const std::size_t seed = text.find("$HANDSEED\n5\n") + 12;
+  EXPECT_EQ(PzString::format(L"%llX", read.nextHandle().value()).toUtf8(),
+            text.substr(seed, text.find('\n', seed) - seed));
 
   EXPECT_EQ(read.namedObjectsDictionaryId().handle(), db.namedObjectsDictionaryId().handle());
   EXPECT_EQ(read.blockTableId().handle(), db.blockTableId().handle());
   EXPECT_EQ(read.regAppTableId().handle(), db.regAppTableId().handle());
-  EXPECT_EQ(read.nextHandle(), db.nextHandle());
 
   // The block and its entities, in record order, owned by the record.
   const PzDbObjectId panel = recordNamed(read, L"PANEL");
@@ -237,21 +241,114 @@ TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
   }
 }
 
-// A DXF reader of its own (ezdxf, run by Debian's python3) opens the saved
-// drawing and its auditor finds nothing to report or fix.
-TEST(DxfDrawing, PeerReaderAuditsTheSavedDrawingClean) {
+// Erased objects are not written, nor named by the objects that list them.
+TEST(DxfDrawing, ErasedObjectsAreLeftOut) {
+  PzDbDatabase db;
+  const SampleDrawing sample = fillSampleDrawing(db);
+  PzDbObjectId rangeId;
+  {
+    PzSmartPtr<PzDbDictionary> settings =
+        pzdbOpen<PzDbDictionary>(sample.settings, PzDb::kForWrite);
+    ASSERT_EQ(settings->getAt(L"OWNER", rangeId), Pzen::eOk);
+    PzSmartPtr<PzDbObject> xrecord = PzDbObjectIdImpl::openObject(rangeId, PzDb::kForWrite);
+    ASSERT_EQ(xrecord->erase(), Pzen::eOk);
+    PzSmartPtr<PzDbBlockReference> reference =
+        pzdbOpen<PzDbBlockReference>(sample.boltReference, PzDb::kForWrite);
+    ASSERT_EQ(reference->erase(), Pzen::eOk);
+  }
+  const std::string text = textOf(db);
+  for (const PzDbObjectId& id : {rangeId, sample.boltReference}) {
+    const std::string handle = PzString::format(L"%llX", id.handle().value()).toUtf8();
+    EXPECT_EQ(text.find("\n5\n" + handle + "\n"), std::string::npos) << handle;
+    EXPECT_EQ(text.find("\n350\n" + handle + "\n"), std::string::npos) << handle;
+    EXPECT_EQ(text.find("\n360\n" + handle + "\n"), std::string::npos) << handle;
+  }
+  EXPECT_EQ(text.find("2\nOWNER\n"), std::string::npos);
+  std::unique_ptr<PzDbDatabase> opened;
+  ASSERT_EQ(pzdbReadDxfDrawingText(text, opened), Pzen::eOk);
+  EXPECT_TRUE(opened->getPzDbObjectId(rangeId.handle()).isNull());
+  EXPECT_EQ(textOf(*opened), text);
+}
+
+// An object of a class the host does not know, and the class the file
+// names for it, come back unchanged.
+TEST(DxfDrawing, ObjectsOfUnknownClassesAreKeptAsTheyWereWritten) {
   PzDbDatabase db;
   (void)fillSampleDrawing(db);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "pzdb_sample_drawing.dxf").string();
+  const std::string text = textOf(db);
+  const std::string named =
+      PzString::format(L"%llX", db.namedObjectsDictionaryId().handle().value()).toUtf8();
+  const std::string handle = PzString::format(L"%llX", db.nextHandle().value() + 500).toUtf8();
+  const std::string cls = "0\nCLASS\n1\nPZ_UNKNOWN\n2\nPzUnknownThing\n3\nSomeone Else\n90\n"
+                          "1153\n91\n1\n280\n0\n281\n0\n";
+  const std::string object = "0\nPZ_UNKNOWN\n5\n" + handle + "\n330\n" + named +
+                             "\n100\nPzUnknownThing\n1\nkept ^J as it is\n40\n1.50\n";
+  std::string foreign =
+      replaced(text, "0\nSECTION\n2\nCLASSES\n", "0\nSECTION\n2\nCLASSES\n" + cls);
+  foreign = replaced(foreign, "0\nENDSEC\n0\nEOF\n", object + "0\nENDSEC\n0\nEOF\n");
+  std::unique_ptr<PzDbDatabase> opened;
+  PzDbDxfProblem problem;
+  ASSERT_EQ(pzdbReadDxfDrawingText(foreign, opened, &problem), Pzen::eOk)
+      << problem.line << ": " << problem.message.toUtf8();
+  PzSmartPtr<PzDbProxyObject> proxy = pzdbOpen<PzDbProxyObject>(
+      opened->getPzDbObjectId(PzDbHandle(db.nextHandle().value() + 500)), PzDb::kForRead);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->ownerId(), opened->namedObjectsDictionaryId());
+  EXPECT_EQ(proxy->originalDxfText(), object);
+  const std::string again = textOf(*opened);
+  EXPECT_NE(again.find(object), std::string::npos);
+  EXPECT_NE(again.find(cls), std::string::npos);
+  std::unique_ptr<PzDbDatabase> reopened;
+  ASSERT_EQ(pzdbReadDxfDrawingText(again, reopened), Pzen::eOk);
+  EXPECT_EQ(textOf(*reopened), again);
+}
+
+std::string peerCheck(const std::string& arguments) {
+  return std::string("/usr/bin/python3 ") + PZ_DXF_PEER_CHECK + " " + arguments;
+}
+
+// A DXF reader of its own (ezdxf, run by Debian's python3) opens the saved
+// drawing and its auditor finds nothing to report or fix; the drawing it
+// saves again opens here with the blocks, references and attributes.
+TEST(DxfDrawing, PeerReaderAuditsTheSavedDrawingCleanAndItsCopyOpens) {
+  PzDbDatabase db;
+  const SampleDrawing sample = fillSampleDrawing(db);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string path = (folder / "pzdb_sample_drawing.dxf").string();
+  const std::string copy = (folder / "pzdb_sample_drawing_peer.dxf").string();
   ASSERT_EQ(pzdbWriteDxfDrawing(&db, path), Pzen::eOk);
   const std::string command =
-      std::string("/usr/bin/python3 ") + PZ_DXF_PEER_CHECK + " " + path +
-      " --expect-blocks PANEL,BOLT"
-      " --expect-entities LINE,CIRCLE,ARC,LWPOLYLINE,TEXT,MTEXT,HATCH,DIMENSION,LEADER,"
-      "MULTILEADER,INSERT,ATTDEF"
-      " --expect-objects DICTIONARY,XRECORD";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      peerCheck(path +
+                " --expect-blocks PANEL,BOLT,DIMPICTURE"
+                " --expect-entities LINE,CIRCLE,ARC,LWPOLYLINE,TEXT,MTEXT,HATCH,DIMENSION,"
+                "LEADER,MULTILEADER,INSERT,ATTDEF"
+                " --expect-objects DICTIONARY,XRECORD --save-as " +
+                copy);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::unique_ptr<PzDbDatabase> opened;
+  PzDbDxfProblem problem;
+  ASSERT_EQ(pzdbReadDxfDrawing(copy, opened, &problem), Pzen::eOk)
+      << problem.line << ": " << problem.message.toUtf8();
+  PzSmartPtr<PzDbBlockReference> reference = pzdbOpen<PzDbBlockReference>(
+      opened->getPzDbObjectId(sample.panelReference.handle()), PzDb::kForRead);
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(reference->blockTableRecord(), recordNamed(*opened, L"PANEL"));
+  auto attributes = reference->attributeIterator();
+  ASSERT_FALSE(attributes->done());
+  EXPECT_EQ(pzdbOpen<PzDbAttribute>(attributes->objectId(), PzDb::kForRead)->textString().str(),
+            L"P7");
+  PzSmartPtr<PzDbBlockTableRecord> panel =
+      pzdbOpen<PzDbBlockTableRecord>(recordNamed(*opened, L"PANEL"), PzDb::kForRead);
+  int entities = 0;
+  for (auto it = panel->newIterator(); !it->done(); it->step())
+    ++entities;
+  EXPECT_EQ(entities, 13);
+  // What the host writes of the copy the peer reader audits clean too.
+  const std::string rewritten = (folder / "pzdb_sample_drawing_again.dxf").string();
+  ASSERT_EQ(pzdbWriteDxfDrawing(opened.get(), rewritten), Pzen::eOk);
+  const std::string again = peerCheck(rewritten);
+  EXPECT_EQ(std::system(again.c_str()), 0) << again;
 }
 
 } // namespace

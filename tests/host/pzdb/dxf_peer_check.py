@@ -4,6 +4,8 @@ arguments ask for, from the file alone.
 
 usage: dxf_peer_check.py FILE [--expect-blocks NAME,...] [--expect-entities KIND,...]
                               [--expect-classes NAME,...] [--expect-objects KIND,...]
+                              [--save-as OUT]
+With --save-as, ezdxf then saves the drawing it read as OUT.
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
 """
 import argparse
@@ -19,6 +21,7 @@ def main():
     parser.add_argument("--expect-entities", default="")
     parser.add_argument("--expect-classes", default="")
     parser.add_argument("--expect-objects", default="")
+    parser.add_argument("--save-as", default="")
     args = parser.parse_args()
 
     failures = []
@@ -50,6 +53,9 @@ def main():
     for kind in filter(None, args.expect_objects.split(",")):
         if kind not in objects:
             failures.append("no %s object" % kind)
+
+    if args.save_as:
+        doc.saveas(args.save_as)
 
     for failure in failures:
         print(failure)

@@ -454,10 +454,6 @@ TEST(EntityFiling, DxfCountsBeyondTheDataAreRefusedWithoutAllocating) {
        entityDxf("100\nAcDbHatch\n71\n1\n91\n1\n93\n0\n97\n1000000000\n330\n1F\n")},
       {"leader vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbLeader>()); },
        entityDxf("100\nAcDbLeader\n76\n1000000000\n10\n0\n20\n0\n30\n0\n")},
-      {"mleader lines", [] { return PzSmartPtr<PzDbEntity>(make<PzDbMLeader>()); },
-       entityDxf("100\nAcDbMLeader\n90\n1000000000\n91\n0\n")},
-      {"mleader line vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbMLeader>()); },
-       entityDxf("100\nAcDbMLeader\n90\n1\n91\n1000000000\n10\n0\n20\n0\n30\n0\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -194,12 +194,16 @@ TEST(MLeader, LeaderLineAccessChecksIndexes) {
   EXPECT_EQ(stretchPointsOf(*mleader), (Points{{9.0, 9.0, 0.0}, {2.0, 2.0, 0.0}}));
 }
 
-TEST(MLeader, DxfSectionAndLinesThatDoNotMatchTheCount) {
+TEST(MLeader, DxfSectionHoldsTheContextItsLeadersAndTheirLines) {
   auto mleader = sampleMLeader();
-  EXPECT_EQ(sectionOf(*mleader, "AcDbMLeader"),
-            "100\nAcDbMLeader\n304\nsee detail\n12\n2\n22\n2\n32\n0\n90\n2\n"
-            "91\n2\n10\n0\n20\n0\n30\n0\n10\n1\n20\n1\n30\n0\n"
-            "91\n2\n10\n5\n20\n0\n30\n0\n10\n4\n20\n1\n30\n0\n");
+  EXPECT_EQ(
+      sectionOf(*mleader, "AcDbMLeader"),
+      "100\nAcDbMLeader\n270\n2\n300\nCONTEXT_DATA{\n40\n1\n10\n2\n20\n2\n30\n0\n290\n1\n"
+      "304\nsee detail\n12\n2\n22\n2\n32\n0\n"
+      "302\nLEADER{\n304\nLEADER_LINE{\n10\n0\n20\n0\n30\n0\n10\n1\n20\n1\n30\n0\n305\n}\n303\n}\n"
+      "302\nLEADER{\n304\nLEADER_LINE{\n10\n5\n20\n0\n30\n0\n10\n4\n20\n1\n30\n0\n305\n}\n303\n}\n"
+      "301\n}\n");
+  const std::string line = "302\nLEADER{\n304\nLEADER_LINE{\n10\n1\n20\n2\n30\n3\n305\n}\n303\n}\n";
   struct Case {
     const char* name;
     std::string section;
@@ -207,12 +211,17 @@ TEST(MLeader, DxfSectionAndLinesThatDoNotMatchTheCount) {
     int lines;
   };
   const Case cases[] = {
-      {"no lines", "100\nAcDbMLeader\n304\nx\n", Pzen::eOk, 0},
-      {"one line", "100\nAcDbMLeader\n90\n1\n91\n1\n10\n1\n20\n2\n30\n3\n", Pzen::eOk, 1},
-      {"a line missing", "100\nAcDbMLeader\n90\n2\n91\n0\n", Pzen::eBadDxfData, 2},
-      {"vertex count missing", "100\nAcDbMLeader\n90\n1\n10\n1\n20\n2\n30\n3\n", Pzen::eBadDxfData,
+      {"no lines", "100\nAcDbMLeader\n300\nCONTEXT_DATA{\n304\nx\n301\n}\n", Pzen::eOk, 0},
+      {"one line", "100\nAcDbMLeader\n300\nCONTEXT_DATA{\n" + line + "301\n}\n", Pzen::eOk, 1},
+      {"no context", "100\nAcDbMLeader\n", Pzen::eOk, 0},
+      {"a line outside a leader",
+       "100\nAcDbMLeader\n300\nCONTEXT_DATA{\n304\nLEADER_LINE{\n305\n}\n301\n}\n",
+       Pzen::eBadDxfData, 2},
+      {"a leader outside the context", "100\nAcDbMLeader\n" + line, Pzen::eBadDxfData, 2},
+      {"the context left open", "100\nAcDbMLeader\n300\nCONTEXT_DATA{\n" + line, Pzen::eBadDxfData,
        2},
-      {"negative line count", "100\nAcDbMLeader\n90\n-2\n", Pzen::eBadDxfData, 2},
+      {"a group closed twice", "100\nAcDbMLeader\n300\nCONTEXT_DATA{\n301\n}\n301\n}\n",
+       Pzen::eBadDxfData, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
