@@ -10,6 +10,7 @@
 #include "references/class_registration.h"
 #include "references/module.h"
 #include "support/abort_capture.h"
+#include "support/module/loaded_module.h"
 
 #include <gtest/gtest.h>
 
@@ -141,27 +142,6 @@ const ClassFacts kModuleClasses[] = {
      Kind::kConcrete, L"BLOCKPROPERTIESTABLEGRIP"},
     {L"DynBlocksToolsImpl", L"DynBlocksToolsImpl", L"DynBlocksTools", 0, 0, Kind::kShort, nullptr},
     {L"PzDynBlocksSvrImpl", L"PzDynBlocksSvrImpl", L"PzDynBlocksSvr", 0, 0, Kind::kShort, nullptr},
-};
-
-std::string modulePath() {
-  const char* path = std::getenv("PZ_MODULE_PATH");
-  return path ? path : PZ_MODULE_PATH;
-}
-
-// Loads the module through the host's loader (which starts it) and unloads
-// it at the end.
-class LoadedModule : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_FALSE(modulePath().empty()) << "PZ_MODULE_PATH is not set";
-    std::string why;
-    ASSERT_EQ(pzrxLoadModule(modulePath(), m_loaded, &why), Pzen::eOk) << why;
-  }
-  void TearDown() override {
-    if (m_loaded.module)
-      pzrxUnloadModule(m_loaded);
-  }
-  PzLoadedModule m_loaded;
 };
 
 TEST(ModuleEntry, ApiVersionIs26000) {
