@@ -8,6 +8,7 @@
 #include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
+#include "pzdb/dxf_drawing.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/hatch.h"
 #include "pzdb/leader.h"
@@ -212,7 +213,9 @@ std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input
   if (!header)
     return std::nullopt;
   std::string text(input.begin() + kHeaderSize, input.end());
-  auto reader = static_cast<DxfReader>(header->reader % 2);
+  auto reader = static_cast<DxfReader>(header->reader % 3);
+  if (reader == DxfReader::kDrawing)
+    return runDrawing(text);
   return runWith(*header, [&](PzDbObject* object, Outcome& outcome) {
     PzDbAsciiDxfFiler filer(text, &m_db);
     if (reader == DxfReader::kWholeObject) {
@@ -224,6 +227,32 @@ std::optional<Outcome> ReaderHarness::runDxf(std::span<const std::uint8_t> input
       outcome.read = object->dxfInFields(&filer);
     }
   });
+}
+
+Outcome ReaderHarness::runDrawing(const std::string& text) {
+  Outcome outcome;
+  std::unique_ptr<PzDbDatabase> drawing;
+  PzDbDxfProblem problem;
+  outcome.read = pzdbReadDxfDrawingText(text, drawing, &problem);
+  if (outcome.read != Pzen::eOk) {
+    expect(!drawing, "a refused drawing was kept", outcome.broken);
+    expect(!problem.message.isEmpty(), "a refused drawing names no problem", outcome.broken);
+  } else {
+    std::string written;
+    expect(drawing && pzdbDxfDrawingText(drawing.get(), written) == Pzen::eOk,
+           "the drawing does not write DXF", outcome.broken);
+    std::unique_ptr<PzDbDatabase> again;
+    outcome.dxfAgain = pzdbReadDxfDrawingText(written, again, &problem);
+    expect(outcome.dxfAgain == Pzen::eOk, "what the drawing writes does not read back",
+           outcome.broken);
+    std::string rewritten;
+    if (again)
+      expect(pzdbDxfDrawingText(again.get(), rewritten) == Pzen::eOk && rewritten == written,
+             "the drawing read back writes another text", outcome.broken);
+  }
+  std::vector<std::string> kept = checkDrawing();
+  outcome.broken.insert(outcome.broken.end(), kept.begin(), kept.end());
+  return outcome;
 }
 
 Outcome ReaderHarness::runWith(const InputHeader& header, const Read& read,

@@ -10,10 +10,15 @@
 // the harness's table (modulo its size), the residency byte whether the
 // object read is fresh (outside any drawing, made by the factory of the
 // entry's class) or the entry's own object in the drawing (modulo 2), the
-// reader byte the DWG filer type (modulo 10) or the DXF reader (modulo 2:
-// fields or whole object). The rest is the filer's bytes
+// reader byte the DWG filer type (modulo 10) or the DXF reader (modulo 3:
+// fields, whole object, or a whole drawing, for which the entry and
+// residency bytes do not count). The rest is the filer's bytes
 // (PzDbMemoryDwgFiler::fromBytes) or the text DXF (PzDbAsciiDxfFiler). Ids
 // resolve in the harness's drawing.
+//
+// A drawing run reads the text as a new drawing (pzdbReadDxfDrawingText):
+// refused, nothing is kept and the problem names what is wrong; read, the
+// drawing writes a text that reads again and writes the same text.
 //
 // A run reads the object; when the reader answered eOk, what the object
 // then writes as DXF must read into a fresh object of its class. The run
@@ -49,7 +54,7 @@ struct ReaderEntry {
 };
 
 enum class Residency : std::uint8_t { kFresh = 0, kInDrawing = 1 };
-enum class DxfReader : std::uint8_t { kFields = 0, kWholeObject = 1 };
+enum class DxfReader : std::uint8_t { kFields = 0, kWholeObject = 1, kDrawing = 2 };
 
 /// The bytes ahead of the stream, decoded.
 struct InputHeader {
@@ -118,6 +123,8 @@ public:
   std::optional<Outcome> runDwg(std::span<const std::uint8_t> input);
   /// One input of the DXF target; nullopt when it is shorter than the header.
   std::optional<Outcome> runDxf(std::span<const std::uint8_t> input);
+  /// A drawing run over `text` (see the unit's opening).
+  Outcome runDrawing(const std::string& text);
   /// The drawing checks alone (see the unit's opening).
   std::vector<std::string> checkDrawing();
 

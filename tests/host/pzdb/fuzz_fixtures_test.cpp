@@ -12,8 +12,10 @@
 #include "pzdb/curves.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
+#include "pzdb/dxf_drawing.h"
 #include "pzdb/entity_data.h"
 #include "pzdb/text.h"
+#include "support/sample_drawing.h"
 #include "support/test_object.h"
 
 #include <gmock/gmock.h>
@@ -91,6 +93,30 @@ TEST(ReaderFuzzSeeds, EveryClassReadsTheTextsItsDrawingObjectWrites) {
       EXPECT_THAT(outcome->broken, IsEmpty());
       corpus.write(name, input);
     }
+  }
+}
+
+// Seeds of the drawing reader in dxf_text_fuzz: the sample drawing and a
+// new drawing, as the drawing writer writes them.
+TEST(ReaderFuzzSeeds, DrawingsReadTheTextsTheirWriterWrites) {
+  HostReaderHarness& harness = HostReaderHarness::instance();
+  CorpusFolder corpus("dxf_text_fuzz");
+  PzDbDatabase sample;
+  (void)fillSampleDrawing(sample);
+  PzDbDatabase fresh;
+  const std::pair<const char*, PzDbDatabase*> drawings[] = {{"drawing_sample", &sample},
+                                                            {"drawing_new", &fresh}};
+  for (const auto& [name, db] : drawings) {
+    SCOPED_TRACE(name);
+    std::string text;
+    ASSERT_EQ(pzdbDxfDrawingText(db, text), Pzen::eOk);
+    std::vector<std::uint8_t> input =
+        pzfuzz::dxfInput(0, Residency::kFresh, DxfReader::kDrawing, text);
+    std::optional<Outcome> outcome = harness.runDxf(input);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(statusesOf(*outcome), Statuses{});
+    EXPECT_THAT(outcome->broken, IsEmpty());
+    corpus.write(name, input);
   }
 }
 
