@@ -303,6 +303,19 @@ TEST(DxfDrawing, ObjectsOfUnknownClassesAreKeptAsTheyWereWritten) {
   EXPECT_EQ(textOf(*reopened), again);
 }
 
+TEST(DxfDrawing, FilesThatCannotBeReadOrWrittenAnswerFileAccess) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  std::unique_ptr<PzDbDatabase> opened(new PzDbDatabase);
+  PzDbDxfProblem problem;
+  EXPECT_EQ(pzdbReadDxfDrawing((folder / "pzdb_no_such_drawing.dxf").string(), opened, &problem),
+            Pzen::eFileAccessErr);
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(problem.message.isEmpty());
+  PzDbDatabase db;
+  EXPECT_EQ(pzdbWriteDxfDrawing(&db, folder.string()), Pzen::eFileAccessErr);
+  EXPECT_EQ(pzdbWriteDxfDrawing(nullptr, (folder / "pzdb_null.dxf").string()), Pzen::eInvalidInput);
+}
+
 std::string peerCheck(const std::string& arguments) {
   return std::string("/usr/bin/python3 ") + PZ_DXF_PEER_CHECK + " " + arguments;
 }
