@@ -908,12 +908,20 @@ private:
       }
       auto* record =
           PzDbImpBlockTableRecord::getImpl(static_cast<PzDbBlockTableRecord*>(owner->object.get()));
-      if (chunk.place == Place::kBlockBegin)
-        record->blockBeginId = id;
-      else if (chunk.place == Place::kBlockEnd)
-        record->blockEndId = id;
-      else
+      if (chunk.place == Place::kEntity) {
         entities[owner->object.get()].append(id);
+        continue;
+      }
+      PzDbObjectId& end =
+          chunk.place == Place::kBlockBegin ? record->blockBeginId : record->blockEndId;
+      if (!end.isNull())
+        fail(Pzen::eBadDxfData, lineOf(chunk), "a second " + utf8(chunk.record) + " of one block");
+      end = id;
+    }
+    for (const Chunk& chunk : m_chunks) {
+      auto* record = PzDbBlockTableRecord::cast(chunk.object.get());
+      if (record && (record->blockBeginId().isNull() || record->blockEndId().isNull()))
+        fail(Pzen::eBadDxfData, lineOf(chunk), "the block record has no BLOCK and ENDBLK");
     }
     for (const Chunk& chunk : m_chunks) {
       if (auto* record = PzDbBlockTableRecord::cast(chunk.object.get())) {

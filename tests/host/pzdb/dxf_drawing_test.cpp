@@ -50,6 +50,16 @@ std::string withValueAfter(std::string text, const std::string& anchor, const st
   return text;
 }
 
+// The value of the first (`code`) item after the `occurrence`-th `anchor`.
+std::string valueAfter(const std::string& text, const std::string& anchor, const std::string& code,
+                       int occurrence) {
+  std::size_t at = text.find(anchor);
+  for (int i = 1; i < occurrence; ++i)
+    at = text.find(anchor, at + 1);
+  const std::size_t begin = text.find("\n" + code + "\n", at) + code.size() + 2;
+  return text.substr(begin, text.find('\n', begin) - begin);
+}
+
 // `text` with the first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -199,8 +209,16 @@ TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
   const int lineLine = lineOf(good, "0\nLINE\n");
   const std::string twice =
       replaced(good, "0\nCIRCLE\n5\n", "0\nCIRCLE\n5\n" + lineHandle + "\n5\n");
+  // The first block's BLOCK and ENDBLK claim the second block's record.
+  const std::string second = valueAfter(good, "0\nBLOCK\n", "330", 2);
+  const std::string twoBlocks = withValueAfter(withValueAfter(good, "0\nBLOCK\n", "330", second),
+                                               "0\nENDBLK\n", "330", second);
+  const std::size_t secondBlock = twoBlocks.find("0\nBLOCK\n", twoBlocks.find("0\nBLOCK\n") + 1);
+  const int secondBlockLine =
+      1 + static_cast<int>(std::count(twoBlocks.begin(), twoBlocks.begin() + secondBlock, '\n'));
   const Case cases[] = {
       {"empty", "", Pzen::eBadDxfData, 0},
+      {"two blocks of one record", twoBlocks, Pzen::eBadDxfData, secondBlockLine},
       {"cut after a group code", good.substr(0, firstLine + 2), Pzen::eBadDxfData, lineLine},
       {"cut after a value", good.substr(0, firstLine), Pzen::eBadDxfData, lineLine - 2},
       {"no EOF", good.substr(0, good.find("0\nEOF\n")), Pzen::eBadDxfData,
