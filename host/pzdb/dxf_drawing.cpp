@@ -392,6 +392,7 @@ private:
 // Reading
 
 constexpr int kLargestGroupCode = 1071;
+constexpr std::uint64_t kLargestHandle = 0xFFFFFFFFFFFF; // 48 bits
 
 // The reader's way out: what went wrong and where.
 struct ReadFailure {
@@ -465,6 +466,10 @@ std::uint64_t handleValue(const Item& item) {
   auto parsed = std::from_chars(text.data(), end, value, 16);
   if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end)
     fail(Pzen::eBadDxfData, item.line, "the handle is not a hexadecimal number");
+  // Far below the largest value, so that handles handed out after it never
+  // wrap round to the null handle.
+  if (value > kLargestHandle)
+    fail(Pzen::eBadDxfData, item.line, "the handle is out of range");
   return value;
 }
 
@@ -602,10 +607,21 @@ private:
         at = parseEntities(at, false, 0);
       else if (section == "OBJECTS")
         at = parseObjects(at);
+      else if (section == "HEADER")
+        at = parseHeader(at);
       else
         at = skipSection(at);
       at = objectEnd(at); // past the (0 ENDSEC) item
     }
+  }
+
+  // The header's handle seed; other variables are not kept.
+  std::size_t parseHeader(std::size_t at) {
+    for (; !isZero(at, "ENDSEC"); ++at)
+      if (m_items[at].code == 9 && trimmed(m_items[at].value) == "$HANDSEED" &&
+          itemAt(at + 1).code == 5)
+        m_handleSeed = handleValue(m_items[at + 1]);
+    return at;
   }
 
   std::size_t skipSection(std::size_t at) {
@@ -979,7 +995,7 @@ private:
     if (!table->has(kPzDbModelSpace))
       fail(Pzen::eBadDxfData, lastLine(), "the drawing has no *Model_Space block");
     // What the writer makes anew keeps its handles; new objects take
-    // handles above every handle of the text.
+    // handles from the handle seed on, above every handle of the text.
     std::uint64_t largest = 0;
     PzDbDatabaseImpl::FixedHandles& fixed = m_db->impl()->fixedHandles();
     for (const Chunk& chunk : m_chunks) {
@@ -987,7 +1003,7 @@ private:
       if (chunk.role == Role::kDropped && chunk.handle != 0)
         fixed.emplace(fixedKeyOf(chunk), chunk.handle);
     }
-    (void)m_db->impl()->setNextHandle(largest + 1);
+    (void)m_db->impl()->setNextHandle(std::max(largest + 1, m_handleSeed));
     m_db->impl()->filedClasses() = std::move(m_filedClasses);
   }
 
@@ -999,6 +1015,7 @@ private:
   std::vector<Chunk> m_chunks; // destroyed before the drawing: it closes what it holds
   std::unordered_map<std::uint64_t, std::size_t> m_byHandle;
   int m_line = 0;
+  std::uint64_t m_handleSeed = 0;
 };
 
 } // namespace

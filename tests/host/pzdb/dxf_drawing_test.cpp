@@ -230,6 +230,8 @@ TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
        replaced(good, "0\nSECTION\n2\nENTITIES\n", "0\nSECTION\n2000\nENTITIES\n"),
        Pzen::eBadDxfData, entitiesLine},
       {"a handle named twice", twice, Pzen::eDuplicateKey, lineOf(twice, "0\nLINE\n")},
+      {"a handle out of range", withValueAfter(good, "0\nLINE\n", "5", "1000000000000"),
+       Pzen::eBadDxfData, lineLine + 2},
       {"an owner that is missing", withValueAfter(good, "0\nXRECORD\n", "330", "FFFFF"),
        Pzen::eInvalidObjectId, lineOf(good, "0\nXRECORD\n")},
       {"an entity of an unknown kind", replaced(good, "0\nLINE\n", "0\nSPLINE\n"),

@@ -352,8 +352,28 @@ struct DxfFind {
   Statuses statuses;
 };
 
+// The text a new drawing writes, with `extra` before the end of its
+// entities.
+std::string newDrawingTextWith(const std::string& extra) {
+  PzDbDatabase db;
+  std::string text;
+  EXPECT_EQ(pzdbDxfDrawingText(&db, text), Pzen::eOk);
+  const std::size_t entities = text.find("2\nENTITIES\n") + 11;
+  text.insert(entities, extra);
+  return text;
+}
+
 TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
   const DxfFind finds[] = {
+      // The largest handle of a drawing was a sequence end after no
+      // reference, which the writer does not write again: the text written
+      // took its handle seed from it, the text read back from its own
+      // largest handle, and the two texts differed. Handles now go on from
+      // the text's seed.
+      {"DrawingKeepsItsHandleSeed",
+       pzfuzz::dxfInput(0, Residency::kFresh, DxfReader::kDrawing,
+                        newDrawingTextWith("0\nSEQEND\n5\nFF\n330\n1\n100\nAcDbEntity\n")),
+       {}},
       // Xdata under an application without a name was taken by an object
       // outside any drawing, and dropped by the DWG reader: the copy lost it.
       {"XDataOfAnApplicationWithoutANameIsRefused",
