@@ -360,6 +360,20 @@ TEST_F(RxClass, HostClassesAreRegistered) {
   EXPECT_EQ(pzrxSysRegistry()->isA(), PzRxDictionary::desc());
 }
 
+TEST_F(RxClass, RegisteredClassesListEveryClassOnceInNameOrder) {
+  const std::vector<PzRxClass*> classes = pzrxRegisteredClasses();
+  for (const std::wstring& name : {shapeName, circleName, lineName, std::wstring(L"PzRxObject")})
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), pzrxClassByRegisteredName(name.c_str())),
+              1)
+        << PzString(name).toUtf8();
+  for (std::size_t i = 1; i < classes.size(); ++i)
+    EXPECT_LT(classes[i - 1]->name().compareNoCase(classes[i]->name()), 0);
+  deleteClass(TestLine::s_desc);
+  const std::vector<PzRxClass*> after = pzrxRegisteredClasses();
+  EXPECT_EQ(after.size(), classes.size() - 1);
+  EXPECT_EQ(pzrxClassByRegisteredName(lineName.c_str()), nullptr);
+}
+
 TEST_F(RxClass, LongFormStoresEveryArgument) {
   int userData = 0;
   PzRxClass* cls =
