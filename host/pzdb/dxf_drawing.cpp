@@ -580,7 +580,7 @@ private:
     return at;
   }
   PzString valueOf(std::size_t index) const {
-    return PzString::fromUtf8(std::string(trimmed(itemAt(index).value)));
+    return PzDbAsciiDxfFiler::textOfValue(trimmed(itemAt(index).value));
   }
 
   void parseSections() {
@@ -981,8 +981,8 @@ private:
       return fixedKey(L"TABLE", chunk.tableName);
     if (chunk.place == Place::kTableRecord) {
       for (std::size_t i = chunk.first + 1; i < chunk.last; ++i)
-        if (m_items[i].code == 2)
-          return fixedKey(chunk.record, valueOf(i));
+        if (m_items[i].code == 2) // the name, as the writer's record writes it
+          return fixedKey(chunk.record, PzDbAsciiDxfFiler::textOfValue(m_items[i].value));
       return fixedKey(chunk.record, PzString());
     }
     return fixedKey(chunk.record, handleText(m_chunks[chunk.insert].handle));

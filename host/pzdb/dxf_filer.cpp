@@ -133,6 +133,10 @@ PzString decodeText(std::string_view line) {
 
 PzDbDxfFiler::~PzDbDxfFiler() = default;
 
+PzString PzDbAsciiDxfFiler::textOfValue(std::string_view line) {
+  return decodeText(line);
+}
+
 PzDbAsciiDxfFiler::PzDbAsciiDxfFiler(PzDbDatabase* database) : m_database(database) {}
 
 PzDbAsciiDxfFiler::PzDbAsciiDxfFiler(const std::string& text, PzDbDatabase* database)

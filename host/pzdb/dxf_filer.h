@@ -154,6 +154,9 @@ public:
 
   /// What was written, as UTF-8 text.
   const std::string& text() const { return m_out; }
+  /// The text a value line stands for (caret escapes undone), as rdString
+  /// reads it.
+  static PzString textOfValue(std::string_view line);
   /// The line of the text (from 1) where the current item's group code
   /// stands, or where reading stopped on malformed text; 0 before any item.
   int currentLine() const;

@@ -9,6 +9,7 @@
 
 #include "pzdb/attribute.h"
 #include "pzdb/block_reference.h"
+#include "pzdb/block_table.h"
 #include "pzdb/curves.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
@@ -363,6 +364,16 @@ std::string newDrawingTextWith(const std::string& extra) {
   return text;
 }
 
+// A line of a new drawing's model space on `layer` (as its value line).
+std::string modelSpaceLineOn(const std::string& layer) {
+  PzDbDatabase db;
+  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForRead);
+  PzDbObjectId modelSpace;
+  EXPECT_EQ(table->getIdAt(kPzDbModelSpace, modelSpace), Pzen::eOk);
+  return "0\nLINE\n5\nF0\n330\n" + PzString::format(L"%llX", modelSpace.handle().value()).toUtf8() +
+         "\n100\nAcDbEntity\n8\n" + layer + "\n100\nAcDbLine\n";
+}
+
 TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
   const DxfFind finds[] = {
       // The largest handle of a drawing was a sequence end after no
@@ -373,6 +384,14 @@ TEST(DxfTextFuzzFinds, ReadersAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
       {"DrawingKeepsItsHandleSeed",
        pzfuzz::dxfInput(0, Residency::kFresh, DxfReader::kDrawing,
                         newDrawingTextWith("0\nSEQEND\n5\nFF\n330\n1\n100\nAcDbEntity\n")),
+       {}},
+      // A layer whose name the text filer writes with a caret escape: the
+      // reader took the handle of its record under the escaped name, the
+      // writer looked it up under the name itself and gave it a fresh
+      // handle, so the text read back differed.
+      {"DrawingKeepsTheHandleOfALayerWithAnEscapedName",
+       pzfuzz::dxfInput(0, Residency::kFresh, DxfReader::kDrawing,
+                        newDrawingTextWith(modelSpaceLineOn("A^ B^@"))),
        {}},
       // Xdata under an application without a name was taken by an object
       // outside any drawing, and dropped by the DWG reader: the copy lost it.
