@@ -6,6 +6,7 @@
 // names a folder.
 #include "framework/eval_graph.h"
 #include "fuzz/module_harness.h"
+#include "pzdb/dxf_drawing.h"
 #include "references/class_registration.h"
 #include "support/fuzz_fixtures.h"
 
@@ -127,6 +128,19 @@ TEST(ModuleReaderFuzzSeeds, EveryEntryReadsTheStreamsItsDrawingObjectWrites) {
       },
       allOk);
   EXPECT_EQ(seeded, static_cast<int>(harness.entries().size()));
+}
+
+// The harness's drawing, with an object of every module class and a
+// dynamic block definition, saved as a whole DXF drawing and read as the
+// target reads a drawing.
+TEST(ModuleReaderFuzzSeeds, TheHarnessDrawingReadsAsAWholeDrawing) {
+  ModuleReaderHarness& harness = ModuleReaderHarness::instance();
+  std::string text;
+  ASSERT_EQ(pzdbDxfDrawingText(&harness.database(), text), Pzen::eOk);
+  const std::vector<std::uint8_t> input = pzfuzz::moduleInput(
+      EntryPoint::kDxf, pzfuzz::dxfInput(0, Residency::kFresh, DxfReader::kDrawing, text));
+  expectRun(input, {});
+  CorpusFolder(kTarget).write("drawing_dxf", input);
 }
 
 TEST(ModuleReaderFuzzSeeds, EveryEntryReadsTheTextsItsDrawingObjectWrites) {
