@@ -11,8 +11,8 @@
 // its handle and reads its data with dxfIn; an object of a class it does not
 // know becomes a proxy that keeps its text and writes it back unchanged; the
 // fixed tables and the sequence ends after attributes are not kept (the
-// writer makes them anew). A text the host wrote reads back to a drawing
-// that writes the very same text.
+// writer makes them anew, under the handles the text gave them). A text the
+// host wrote reads back to a drawing that writes the very same text.
 #pragma once
 
 #include "pzdb/database.h"
