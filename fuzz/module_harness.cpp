@@ -199,13 +199,6 @@ PzSmartPtr<PzResBuf> ModuleReaderHarness::instanceDataOf(std::size_t entryIndex)
   return element ? element->saveInstanceData() : nullptr;
 }
 
-bool ModuleReaderHarness::hasInstanceData(std::size_t entryIndex) {
-  PzSmartPtr<PzDbObject> object =
-      PzDbObjectIdImpl::openObject(objectIdOf(entryIndex), PzDb::kForRead);
-  const PzDbBlockElement* element = PzDbBlockElement::cast(object.get());
-  return element && element->hasInstanceData();
-}
-
 // ---------------------------------------------------------------------------
 // Runs
 

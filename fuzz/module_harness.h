@@ -48,9 +48,6 @@ public:
   /// The instance data the drawing's object of `entryIndex` saves; null
   /// when it is no element.
   PzSmartPtr<PzResBuf> instanceDataOf(std::size_t entryIndex);
-  /// Whether the drawing's object of `entryIndex` is an element with
-  /// instance data of its own.
-  bool hasInstanceData(std::size_t entryIndex);
 
 private:
   ModuleReaderHarness();

@@ -29,6 +29,8 @@ using pzfuzz::statusesOf;
 using ::testing::IsEmpty;
 
 constexpr const char* kTarget = "module_objects_fuzz";
+// The items of the instance-data header every element's data starts with.
+constexpr int kHeaderItems = 4;
 
 // Runs a whole input of the target and expects `statuses` and no broken
 // check.
@@ -175,8 +177,11 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
           return std::nullopt;
         return pzfuzz::instanceDataStream(saved.get());
       },
-      // The base takes no chain that ends with the header.
-      [&](std::size_t i) { return Statuses{.taken = harness.hasInstanceData(i)}; });
+      // An element takes what it saves, unless that is the bare header,
+      // which the element base refuses.
+      [&](std::size_t i) {
+        return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
+      });
   // The 36 element classes, and the six configured elements of the graph.
   EXPECT_EQ(seeded, 36 + 6);
 }
