@@ -1,5 +1,10 @@
-// The simple grips: construction and registration.
+// The simple grips: construction and registration, the plain grips' DXF
+// data and the orientation grips' orientation with its DWG and DXF data.
 #include "parameters/grips.h"
+
+#include "framework/section_reader.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockXYGrip, L"AcDbBlockXYGrip", &PzDbBlockGrip::desc, nullptr, 25, 55,
                      PzDynClassKind::kConcrete, L"BLOCKXYGRIP",
@@ -42,3 +47,168 @@ PzDbBlockAlignmentGrip::~PzDbBlockAlignmentGrip() = default;
 
 PzDbBlockAlignmentGripImpl::PzDbBlockAlignmentGripImpl() = default;
 PzDbBlockAlignmentGripImpl::~PzDbBlockAlignmentGripImpl() = default;
+
+// ---------------------------------------------------------------------------
+// Plain grips: the grip section and the subclass marker
+
+Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
+                                  const wchar_t* marker) {
+  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap(filer).wrSubclassMarker(marker);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer, const wchar_t* marker) {
+  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  if (!PzDbDxfFilerWrap(filer).atSubclassData(marker))
+    return Pzen::eBadDxfData;
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockXYGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInPlainGrip(this, filer, classRow().registeredName);
+}
+Pzen::ErrorStatus PzDbBlockXYGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+}
+Pzen::ErrorStatus PzDbBlockPolarGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInPlainGrip(this, filer, classRow().registeredName);
+}
+Pzen::ErrorStatus PzDbBlockPolarGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+}
+Pzen::ErrorStatus PzDbBlockRotationGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInPlainGrip(this, filer, classRow().registeredName);
+}
+Pzen::ErrorStatus PzDbBlockRotationGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+}
+
+// ---------------------------------------------------------------------------
+// Orientation grips: (double x)(double y)(double z) after the grip part;
+// DXF (140 x)(141 y)(142 z) after the grip section.
+
+namespace {
+
+// The section as filed: the orientation, for either orientation grip.
+template <class Impl> struct OrientationData {
+  explicit OrientationData(const Impl& impl) : orientation(impl.orientation) {}
+  void copyInto(Impl& impl) const { impl.orientation = orientation; }
+  void readDwg(PzDbDwgFiler* filer) {
+    orientation.x = filer->rdDouble();
+    orientation.y = filer->rdDouble();
+    orientation.z = filer->rdDouble();
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
+    case 140:
+      orientation.x = wrap.rdDouble();
+      break;
+    case 141:
+      orientation.y = wrap.rdDouble();
+      break;
+    case 142:
+      orientation.z = wrap.rdDouble();
+      break;
+    default:
+      break;
+    }
+    return Pzen::eOk;
+  }
+
+  PzGeVector3d orientation;
+};
+
+Pzen::ErrorStatus dwgOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDwgFiler* filer,
+                                        const PzGeVector3d& orientation) {
+  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  filer->wrDouble(orientation.x);
+  filer->wrDouble(orientation.y);
+  filer->wrDouble(orientation.z);
+  return filer->filerStatus();
+}
+
+template <class Impl>
+Pzen::ErrorStatus dwgInOrientationGrip(PzDbBlockGrip* grip, PzDbDwgFiler* filer, Impl& impl) {
+  (void)grip->PzDbBlockGrip::dwgInFields(filer);
+  return readDwgSection<OrientationData<Impl>>(filer, impl);
+}
+
+Pzen::ErrorStatus dxfOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
+                                        const wchar_t* marker, const PzGeVector3d& orientation) {
+  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(marker);
+  wrap.wrDouble(140, orientation.x);
+  wrap.wrDouble(141, orientation.y);
+  wrap.wrDouble(142, orientation.z);
+  return filer->filerStatus();
+}
+
+template <class Impl>
+Pzen::ErrorStatus dxfInOrientationGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
+                                       const wchar_t* marker, Impl& impl) {
+  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  return readDxfSection<OrientationData<Impl>>(filer, marker, impl);
+}
+
+} // namespace
+
+PzDbBlockLinearGripImpl* PzDbBlockLinearGrip::linearGripImpl() const {
+  return static_cast<PzDbBlockLinearGripImpl*>(gripImpl());
+}
+PzGeVector3d PzDbBlockLinearGrip::orientation() const {
+  return linearGripImpl()->orientation;
+}
+void PzDbBlockLinearGrip::setOrientation(const PzGeVector3d& orientation) {
+  assertWriteEnabled();
+  linearGripImpl()->orientation = orientation;
+}
+Pzen::ErrorStatus PzDbBlockLinearGrip::dwgOutFields(PzDbDwgFiler* filer) const {
+  return dwgOutOrientationGrip(this, filer, linearGripImpl()->orientation);
+}
+Pzen::ErrorStatus PzDbBlockLinearGrip::dwgInFields(PzDbDwgFiler* filer) {
+  return dwgInOrientationGrip(this, filer, *linearGripImpl());
+}
+Pzen::ErrorStatus PzDbBlockLinearGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutOrientationGrip(this, filer, classRow().registeredName,
+                               linearGripImpl()->orientation);
+}
+Pzen::ErrorStatus PzDbBlockLinearGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInOrientationGrip(this, filer, classRow().registeredName, *linearGripImpl());
+}
+
+PzDbBlockAlignmentGripImpl* PzDbBlockAlignmentGrip::alignmentGripImpl() const {
+  return static_cast<PzDbBlockAlignmentGripImpl*>(gripImpl());
+}
+PzGeVector3d PzDbBlockAlignmentGrip::orientation() const {
+  assertReadEnabled();
+  return alignmentGripImpl()->orientation;
+}
+void PzDbBlockAlignmentGrip::setOrientation(const PzGeVector3d& orientation) {
+  assertWriteEnabled();
+  alignmentGripImpl()->orientation = orientation;
+}
+Pzen::ErrorStatus PzDbBlockAlignmentGrip::dwgOutFields(PzDbDwgFiler* filer) const {
+  return dwgOutOrientationGrip(this, filer, alignmentGripImpl()->orientation);
+}
+Pzen::ErrorStatus PzDbBlockAlignmentGrip::dwgInFields(PzDbDwgFiler* filer) {
+  return dwgInOrientationGrip(this, filer, *alignmentGripImpl());
+}
+Pzen::ErrorStatus PzDbBlockAlignmentGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutOrientationGrip(this, filer, classRow().registeredName,
+                               alignmentGripImpl()->orientation);
+}
+Pzen::ErrorStatus PzDbBlockAlignmentGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInOrientationGrip(this, filer, classRow().registeredName, *alignmentGripImpl());
+}

@@ -1,12 +1,26 @@
 // The simple grips: grip classes that add nothing to the grip base but
 // their class and, for the linear and alignment grips, the direction in
-// which the grip may be dragged. The XY, polar and rotation grips use the
-// grip base's implementation unchanged; the linear and alignment grips have
-// implementations of their own that add the orientation.
+// which the grip may be dragged. The XY, polar and rotation grips (and the
+// visibility grip beside the visibility parameter) use the grip base's
+// implementation unchanged and file only their subclass marker after the
+// grip section; the linear and alignment grips have implementations of
+// their own that add and file the orientation.
 #pragma once
 
 #include "framework/block_grip.h"
 #include "pzbase/geometry.h"
+
+class PzDbBlockLinearGripImpl;
+class PzDbBlockAlignmentGripImpl;
+
+/// DXF data of a grip that adds nothing to the grip base: the grip section,
+/// then the subclass marker `marker` alone.
+PZDYN_API Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
+                                            const wchar_t* marker);
+/// Reads what dxfOutPlainGrip writes: the grip section's status when it is
+/// not eOk, else eBadDxfData without `marker`, else eOk.
+PZDYN_API Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
+                                           const wchar_t* marker);
 
 class PZDYN_API PzDbBlockXYGrip : public PzDbBlockGrip {
   PZDYN_DECLARE_MEMBERS(PzDbBlockXYGrip)
@@ -14,6 +28,10 @@ public:
   /// A new grip on a grip base implementation with its defaults.
   PzDbBlockXYGrip();
   ~PzDbBlockXYGrip() override;
+
+  // DXF data: the grip section and the subclass marker (see dxfOutPlainGrip).
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 
 protected:
   explicit PzDbBlockXYGrip(PzDbSystemInternals* impl);
@@ -26,6 +44,10 @@ public:
   PzDbBlockPolarGrip();
   ~PzDbBlockPolarGrip() override;
 
+  // DXF data: the grip section and the subclass marker (see dxfOutPlainGrip).
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
 protected:
   explicit PzDbBlockPolarGrip(PzDbSystemInternals* impl);
 };
@@ -36,6 +58,10 @@ public:
   /// A new grip on a grip base implementation with its defaults.
   PzDbBlockRotationGrip();
   ~PzDbBlockRotationGrip() override;
+
+  // DXF data: the grip section and the subclass marker (see dxfOutPlainGrip).
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 
 protected:
   explicit PzDbBlockRotationGrip(PzDbSystemInternals* impl);
@@ -48,8 +74,25 @@ public:
   PzDbBlockLinearGrip();
   ~PzDbBlockLinearGrip() override;
 
+  // Filing: the grip part, then the orientation as three doubles (x, y, z)
+  // for every filer; DXF section with 140, 141 and 142, read in any order.
+  // Readers answer the filer's status (eBadDxfData without the subclass
+  // marker) and keep the orientation unless the whole section read.
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+  /// The direction the grip may be dragged in (no access check).
+  PzGeVector3d orientation() const;
+  /// Write access.
+  void setOrientation(const PzGeVector3d& orientation);
+
 protected:
   explicit PzDbBlockLinearGrip(PzDbSystemInternals* impl);
+
+private:
+  PzDbBlockLinearGripImpl* linearGripImpl() const;
 };
 
 class PZDYN_API PzDbBlockLinearGripImpl : public PzDbBlockGripImpl {
@@ -67,8 +110,25 @@ public:
   PzDbBlockAlignmentGrip();
   ~PzDbBlockAlignmentGrip() override;
 
+  // Filing: the grip part, then the orientation as three doubles (x, y, z)
+  // for every filer; DXF section with 140, 141 and 142, read in any order.
+  // Readers answer the filer's status (eBadDxfData without the subclass
+  // marker) and keep the orientation unless the whole section read.
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+  /// The direction the grip may be dragged in (read access).
+  PzGeVector3d orientation() const;
+  /// Write access.
+  void setOrientation(const PzGeVector3d& orientation);
+
 protected:
   explicit PzDbBlockAlignmentGrip(PzDbSystemInternals* impl);
+
+private:
+  PzDbBlockAlignmentGripImpl* alignmentGripImpl() const;
 };
 
 class PZDYN_API PzDbBlockAlignmentGripImpl : public PzDbBlockGripImpl {

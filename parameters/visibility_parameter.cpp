@@ -1,6 +1,8 @@
-// The visibility parameter and its grip: construction, registration and the
-// grip's membership of every visibility state.
+// The visibility parameter and its grip: construction, registration, the
+// grip's membership of every visibility state and its DXF data.
 #include "parameters/visibility_parameter.h"
+
+#include "parameters/grips.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityParameter, L"AcDbBlockVisibilityParameter",
                      &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
@@ -24,3 +26,11 @@ PzDbBlockVisibilityGrip::PzDbBlockVisibilityGrip(PzDbSystemInternals* impl) : Pz
 PzDbBlockVisibilityGrip::~PzDbBlockVisibilityGrip() = default;
 
 void PzDbBlockVisibilityGrip::setMemberOfCurrentVisibilitySet(bool) {}
+
+Pzen::ErrorStatus PzDbBlockVisibilityGrip::dxfInFields(PzDbDxfFiler* filer) {
+  return dxfInPlainGrip(this, filer, classRow().registeredName);
+}
+
+Pzen::ErrorStatus PzDbBlockVisibilityGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+}

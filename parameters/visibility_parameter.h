@@ -58,6 +58,10 @@ public:
   /// every state.
   void setMemberOfCurrentVisibilitySet(bool member) override;
 
+  // DXF data: the grip section and the subclass marker (see dxfOutPlainGrip).
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
 protected:
   explicit PzDbBlockVisibilityGrip(PzDbSystemInternals* impl);
 };
