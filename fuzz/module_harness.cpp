@@ -189,6 +189,28 @@ void ModuleReaderHarness::build() {
   (void)representation->setAt(kRepresentationDataKey, data.get(), dataId);
   addEntry("reference_representation_data", dataId);
 
+  // Data of the point parameter bases and the orientation grips: current
+  // points apart from the updated ones, grips in their slots, property
+  // infos, a mirrored normal, the midpoint as the fixed point.
+  PzDbBlockParameter::PropertyInfo deltaX;
+  deltaX.connections.append(PzDbConnectionPoint(moveId, L"DeltaX", PzString(), PzDb::kDwgNull));
+  deltaX.count = 1;
+  (void)distance->transformBy(
+      PzGeMatrix3d::mirroring(PzGePlane(PzGePoint3d::kOrigin, PzGeVector3d::kZAxis)));
+  distance->setDefinitionEndPoint(PzGePoint3d(4.0, 0.0, 0.0));
+  distance->setEndPoint(PzGePoint3d(4.0, 0.0, 0.0));
+  distance->setUpdatedEndPoint(PzGePoint3d(4.5, 0.25, 0.0));
+  distance->setGripNodes(PzArray<unsigned>{baseGripId, endGripId});
+  distance->setPropertyInfo(deltaX, 1);
+  distance->setBaseLocation(PzDbBlock2PtParameter::kMidPoint);
+  endGrip->setOrientation(PzGeVector3d::kXAxis);
+  baseGrip->setOrientation(PzGeVector3d(-1.0, 0.0, 0.0));
+  position->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 0.0));
+  position->setPoint(PzGePoint3d(1.0, 2.0, 0.0));
+  position->setUpdatedPoint(PzGePoint3d(1.5, 2.5, 0.0));
+  position->setGripId(xyGripId);
+  position->setPropertyInfo(deltaX, 0);
+
   giveEntriesXData(line->objectId());
 }
 
