@@ -591,7 +591,10 @@ bool PzDbBlock2PtParameterImpl::loadInstanceData(PzDbBlockElement* element, cons
     basePoint = updatedBasePoint;
     endPoint = updatedEndPoint;
   }
-  normal = -negatedNormal->getPoint3d().asVector();
+  // Taken back the way it was stored, as its difference from the origin:
+  // saving what was loaded then gives the stored item again, whatever it
+  // held.
+  normal = PzGePoint3d::kOrigin - negatedNormal->getPoint3d();
   cursor = negatedNormal->nextRb();
   return true;
 }

@@ -133,8 +133,8 @@ public:
   void moveStretchPointsAt(const PzArray<int>& indices, const PzGeVector3d& offset) override;
   /// After the header: (10 base)(10 end)(10 origin - normal). The points
   /// become the updated points and, unless `keepDefinitionValues`, the
-  /// current ones; the normal is taken back negated. False, nothing
-  /// changed, without the header or any of the three point items.
+  /// current ones; the normal is the origin less the third point. False,
+  /// nothing changed, without the header or any of the three point items.
   bool loadInstanceData(PzDbBlockElement* element, const PzResBuf*& cursor,
                         bool keepDefinitionValues) override;
   /// The header, then (10 updated base)(10 updated end)(10 origin - normal).

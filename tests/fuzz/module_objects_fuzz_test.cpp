@@ -9,10 +9,12 @@
 #include "pzdb/dxf_drawing.h"
 #include "references/class_registration.h"
 #include "support/fuzz_fixtures.h"
+#include "support/module/element_filing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,14 @@ auto expressionOfCode(std::int16_t code) {
   };
 }
 
+// An input of the instance-data entry point: a fresh element of the entry
+// `entry` takes the instance data `chain`.
+std::vector<std::uint8_t> freshInstanceDataInput(const char* entry, const PzResBuf* chain) {
+  return pzfuzz::moduleInput(EntryPoint::kInstanceData,
+                             pzfuzz::readerInput(entryNamed(entry), Residency::kFresh, 0,
+                                                 pzfuzz::instanceDataStream(chain)));
+}
+
 // A find of the target: its input, built from the items the minimized
 // input held, and the statuses its run must answer.
 struct Find {
@@ -291,6 +301,17 @@ TEST(ModuleObjectsFuzzFinds, RunsAnswerTheirStatusAndLeaveTheDrawingAsItWas) {
        freshDwgInput("dynamic_block_purge_preventer", PzDb::kPurgeFiler,
                      [](PzDbMemoryDwgFiler& filer) { filer.wrInt32(0); }),
        {}},
+      // A two-point parameter took a normal that is no number and saved it
+      // with the other sign, so a fresh parameter saved other data.
+      {"TwoPointNormalThatIsNoNumberSavesAsItWasStored",
+       freshInstanceDataInput(
+           "block_linear_parameter",
+           pzdbBuildChain({instanceDataHeader(L"AcDbBlockLinearParameter"),
+                           PzResBuf::newRb(10, PzGePoint3d(0.0, 0.0, 0.0)),
+                           PzResBuf::newRb(10, PzGePoint3d(4.0, 0.0, 0.0)),
+                           PzResBuf::newRb(10, PzGePoint3d(-std::nan(""), 0.0, -1.0))})
+               .get()),
+       {.taken = true}},
   };
   CorpusFolder corpus(kTarget);
   for (const Find& find : finds) {
