@@ -174,11 +174,8 @@ TEST_F(SimpleGrips, OrientationDwgReadOfTruncatedDataKeepsTheOrientation) {
     ASSERT_EQ(grip->dwgOutFields(&full), Pzen::eOk);
     PzDbMemoryDwgFiler gripPart;
     ASSERT_EQ(grip->PzDbBlockGrip::dwgOutFields(&gripPart), Pzen::eOk);
-    const std::vector<std::uint8_t> bytes = full.bytes();
-    for (std::size_t cut = 1; cut <= bytes.size() - gripPart.bytes().size(); ++cut) {
-      SCOPED_TRACE(cut);
-      const std::vector<std::uint8_t> shortened(bytes.begin(),
-                                                bytes.end() - static_cast<std::ptrdiff_t>(cut));
+    for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, gripPart)) {
+      SCOPED_TRACE(shortened.size());
       PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
       PzSmartPtr<PzDbBlockGrip> read = c.make();
       EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);

@@ -69,30 +69,9 @@ protected:
     parameter->setGripId(7);
     parameter->setChainActions(true);
     parameter->setShowProperties(false);
-    parameter->setPropertyInfo(propertyInfo({{5, L"UpdatedX"}}), 0);
-    parameter->setPropertyInfo(propertyInfo({{6, L"UpdatedY"}, {8, L"X"}}), 1);
+    parameter->setPropertyInfo(propertyInfoOf({{5, L"UpdatedX"}}), 0);
+    parameter->setPropertyInfo(propertyInfoOf({{6, L"UpdatedY"}, {8, L"X"}}), 1);
     return parameter;
-  }
-
-  struct Record {
-    unsigned nodeId;
-    const wchar_t* sourceName;
-  };
-  static PzDbBlockParameter::PropertyInfo propertyInfo(const std::vector<Record>& records) {
-    PzDbBlockParameter::PropertyInfo info;
-    for (const Record& record : records)
-      info.connections.append(
-          PzDbConnectionPoint(record.nodeId, record.sourceName, PzString(), PzDb::kDwgNull));
-    info.count = static_cast<std::int16_t>(records.size());
-    return info;
-  }
-  static std::vector<std::pair<unsigned, std::wstring>>
-  recordsOf(const PzDbBlockParameter::PropertyInfo& info) {
-    std::vector<std::pair<unsigned, std::wstring>> records;
-    for (const PzDbConnectionPoint& record : info.connections)
-      records.emplace_back(record.nodeId, record.sourceName.str());
-    EXPECT_EQ(info.count, static_cast<int>(records.size()));
-    return records;
   }
 
   /// Every field of the one-point section equals those of `expected`.
@@ -102,8 +81,10 @@ protected:
     EXPECT_EQ(read->point(), expected->point());
     EXPECT_EQ(read->updatedPoint(), expected->updatedPoint());
     EXPECT_EQ(read->getGripId(), expected->getGripId());
-    EXPECT_EQ(recordsOf(read->impl()->xPropertyInfo), recordsOf(expected->impl()->xPropertyInfo));
-    EXPECT_EQ(recordsOf(read->impl()->yPropertyInfo), recordsOf(expected->impl()->yPropertyInfo));
+    EXPECT_EQ(propertyRecordsOf(read->impl()->xPropertyInfo),
+              propertyRecordsOf(expected->impl()->xPropertyInfo));
+    EXPECT_EQ(propertyRecordsOf(read->impl()->yPropertyInfo),
+              propertyRecordsOf(expected->impl()->yPropertyInfo));
   }
 
   static double output(const PzDbBlock1PtParameter* parameter, const wchar_t* name) {
@@ -205,13 +186,14 @@ TEST_F(OnePointParameter, SetPropertyInfoReplacesTheRecordOfItsIndexOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Parameter parameter = makeParameter();
-    PzDbBlockParameter::PropertyInfo info = propertyInfo({{4, L"UpdatedX"}});
+    PzDbBlockParameter::PropertyInfo info = propertyInfoOf({{4, L"UpdatedX"}});
     info.connections[0].name = L"named";
     parameter->setPropertyInfo(info, c.index);
-    using Records = std::vector<std::pair<unsigned, std::wstring>>;
-    const Records copied{{4, L"UpdatedX"}};
-    EXPECT_EQ(recordsOf(parameter->impl()->xPropertyInfo), c.x ? copied : Records{});
-    EXPECT_EQ(recordsOf(parameter->impl()->yPropertyInfo), c.y ? copied : Records{});
+    const PropertyRecords copied{{4, L"UpdatedX"}};
+    EXPECT_EQ(propertyRecordsOf(parameter->impl()->xPropertyInfo),
+              c.x ? copied : PropertyRecords{});
+    EXPECT_EQ(propertyRecordsOf(parameter->impl()->yPropertyInfo),
+              c.y ? copied : PropertyRecords{});
     // Only node ids and source names are copied.
     for (const PzDbConnectionPoint& record : parameter->impl()->xPropertyInfo.connections)
       EXPECT_TRUE(record.name.isEmpty());
@@ -455,13 +437,9 @@ TEST_F(OnePointParameter, DwgReadOfTruncatedDataChangesNothing) {
   ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
   PzDbMemoryDwgFiler parameterPart;
   ASSERT_EQ(written->PzDbBlockParameter::dwgOutFields(&parameterPart), Pzen::eOk);
-  const std::vector<std::uint8_t> bytes = full.bytes();
-  const std::size_t sectionSize = bytes.size() - parameterPart.bytes().size();
   // Every cut inside the section, whichever item it splits.
-  for (std::size_t cut = 1; cut <= sectionSize; ++cut) {
-    SCOPED_TRACE(cut);
-    const std::vector<std::uint8_t> shortened(bytes.begin(),
-                                              bytes.end() - static_cast<std::ptrdiff_t>(cut));
+  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, parameterPart)) {
+    SCOPED_TRACE(shortened.size());
     PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
     Parameter read = makeParameter();
     EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);

@@ -85,32 +85,12 @@ protected:
     parameter->impl()->normal = PzGeVector3d(0.0, 0.0, -1.0);
     parameter->setChainActions(true);
     parameter->setShowProperties(false);
-    parameter->setPropertyInfo(propertyInfo({{5, L"UpdatedEndX"}}), 0);
-    parameter->setPropertyInfo(propertyInfo({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
-    parameter->setPropertyInfo(propertyInfo({{9, L"Angle"}}), 3);
+    parameter->setPropertyInfo(propertyInfoOf({{5, L"UpdatedEndX"}}), 0);
+    parameter->setPropertyInfo(propertyInfoOf({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
+    parameter->setPropertyInfo(propertyInfoOf({{9, L"Angle"}}), 3);
     return parameter;
   }
 
-  struct Record {
-    unsigned nodeId;
-    const wchar_t* sourceName;
-  };
-  using Records = std::vector<std::pair<unsigned, std::wstring>>;
-  static PzDbBlockParameter::PropertyInfo propertyInfo(const std::vector<Record>& records) {
-    PzDbBlockParameter::PropertyInfo info;
-    for (const Record& record : records)
-      info.connections.append(
-          PzDbConnectionPoint(record.nodeId, record.sourceName, PzString(), PzDb::kDwgNull));
-    info.count = static_cast<std::int16_t>(records.size());
-    return info;
-  }
-  static Records recordsOf(const PzDbBlockParameter::PropertyInfo& info) {
-    Records records;
-    for (const PzDbConnectionPoint& record : info.connections)
-      records.emplace_back(record.nodeId, record.sourceName.str());
-    EXPECT_EQ(info.count, static_cast<int>(records.size()));
-    return records;
-  }
   static std::vector<unsigned> gripNodesOf(const PzDbBlock2PtParameter* parameter) {
     PzArray<unsigned> ids;
     parameter->getGripNodes(ids);
@@ -131,8 +111,8 @@ protected:
     EXPECT_EQ(gripNodesOf(read), gripNodesOf(expected));
     for (std::size_t i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(recordsOf(read->impl()->propertyInfos[i]),
-                recordsOf(expected->impl()->propertyInfos[i]));
+      EXPECT_EQ(propertyRecordsOf(read->impl()->propertyInfos[i]),
+                propertyRecordsOf(expected->impl()->propertyInfos[i]));
     }
   }
 
@@ -511,14 +491,14 @@ TEST_F(TwoPointParameter, GripNodesFillTheFourSlots) {
 }
 
 TEST_F(TwoPointParameter, SetPropertyInfoReplacesTheRecordOfItsIndexOnly) {
-  const Records copied{{4, L"UpdatedX"}};
+  const PropertyRecords copied{{4, L"UpdatedX"}};
   for (int index : {-1, 0, 1, 2, 3, 4}) {
     SCOPED_TRACE(index);
     Parameter parameter = makeParameter();
-    parameter->setPropertyInfo(propertyInfo({{4, L"UpdatedX"}}), index);
+    parameter->setPropertyInfo(propertyInfoOf({{4, L"UpdatedX"}}), index);
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(recordsOf(parameter->impl()->propertyInfos[static_cast<std::size_t>(i)]),
-                i == index ? copied : Records{});
+      EXPECT_EQ(propertyRecordsOf(parameter->impl()->propertyInfos[static_cast<std::size_t>(i)]),
+                i == index ? copied : PropertyRecords{});
   }
 }
 
@@ -841,12 +821,9 @@ TEST_F(TwoPointParameter, DwgReadOfTruncatedDataChangesNothing) {
   ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
   PzDbMemoryDwgFiler parameterPart;
   ASSERT_EQ(written->PzDbBlockParameter::dwgOutFields(&parameterPart), Pzen::eOk);
-  const std::vector<std::uint8_t> bytes = full.bytes();
-  const std::size_t sectionSize = bytes.size() - parameterPart.bytes().size();
-  for (std::size_t cut = 1; cut <= sectionSize; ++cut) {
-    SCOPED_TRACE(cut);
-    const std::vector<std::uint8_t> shortened(bytes.begin(),
-                                              bytes.end() - static_cast<std::ptrdiff_t>(cut));
+  // Every cut inside the section, whichever item it splits.
+  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, parameterPart)) {
+    SCOPED_TRACE(shortened.size());
     PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
     Parameter read = makeParameter();
     EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
@@ -889,9 +866,9 @@ TEST_F(TwoPointParameter, DxfReaderStatusesAndWhatTheyLeave) {
   auto filled = [](PzDbTestTwoPointParameter* p) {
     p->setGripNodes(PzArray<unsigned>{11, 0, 13, 14});
     p->setBaseLocation(PzDbBlock2PtParameter::kMidPoint);
-    p->setPropertyInfo(propertyInfo({{5, L"UpdatedEndX"}}), 0);
-    p->setPropertyInfo(propertyInfo({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
-    p->setPropertyInfo(propertyInfo({{9, L"Angle"}}), 3);
+    p->setPropertyInfo(propertyInfoOf({{5, L"UpdatedEndX"}}), 0);
+    p->setPropertyInfo(propertyInfoOf({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
+    p->setPropertyInfo(propertyInfoOf({{9, L"Angle"}}), 3);
   };
   auto unchanged = [](PzDbTestTwoPointParameter*) {};
   const Case cases[] = {
@@ -912,9 +889,9 @@ TEST_F(TwoPointParameter, DxfReaderStatusesAndWhatTheyLeave) {
        kMarker + "170\n4\n91\n21\n91\n22\n" + kPropertyInfos, Pzen::eOk,
        [](PzDbTestTwoPointParameter* p) {
          p->setGripNodes(PzArray<unsigned>{21, 22, 3, 4});
-         p->setPropertyInfo(propertyInfo({{5, L"UpdatedEndX"}}), 0);
-         p->setPropertyInfo(propertyInfo({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
-         p->setPropertyInfo(propertyInfo({{9, L"Angle"}}), 3);
+         p->setPropertyInfo(propertyInfoOf({{5, L"UpdatedEndX"}}), 0);
+         p->setPropertyInfo(propertyInfoOf({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
+         p->setPropertyInfo(propertyInfoOf({{9, L"Angle"}}), 3);
        }},
       {"a count above four fills the four slots",
        kMarker + "170\n6\n91\n21\n91\n22\n91\n23\n91\n24\n91\n25\n91\n26\n177\n1\n", Pzen::eOk,

@@ -1,9 +1,11 @@
-// The parts below an element's subclass in DWG data, the instance-data
-// header and chains through a copy filer.
+// The parts below an element's subclass in DWG data, data cut short,
+// property infos, the instance-data header and chains through a copy filer.
 #include "support/module/element_filing.h"
 
 #include "framework/block_element.h"
 #include "pzdb/chain_filing.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
@@ -16,6 +18,33 @@ void skipElementPart(PzDbMemoryDwgFiler& filer) {
   (void)filer.rdString();  // element name
   for (int i = 0; i < 3; ++i)
     (void)filer.rdInt32(); // element version pair and spare integer
+}
+
+std::vector<std::vector<std::uint8_t>> cutsInsideLastSection(const PzDbMemoryDwgFiler& full,
+                                                             const PzDbMemoryDwgFiler& before) {
+  const std::vector<std::uint8_t> bytes = full.bytes();
+  const std::size_t sectionSize = bytes.size() - before.bytes().size();
+  std::vector<std::vector<std::uint8_t>> cuts;
+  for (std::size_t cut = 1; cut <= sectionSize; ++cut)
+    cuts.emplace_back(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut));
+  return cuts;
+}
+
+PzDbBlockParameter::PropertyInfo
+propertyInfoOf(const std::vector<std::pair<unsigned, const wchar_t*>>& records) {
+  PzDbBlockParameter::PropertyInfo info;
+  for (const auto& [nodeId, sourceName] : records)
+    info.connections.append(PzDbConnectionPoint(nodeId, sourceName, PzString(), PzDb::kDwgNull));
+  info.count = static_cast<std::int16_t>(records.size());
+  return info;
+}
+
+PropertyRecords propertyRecordsOf(const PzDbBlockParameter::PropertyInfo& info) {
+  PropertyRecords records;
+  for (const PzDbConnectionPoint& record : info.connections)
+    records.emplace_back(record.nodeId, record.sourceName.str());
+  EXPECT_EQ(info.count, static_cast<int>(records.size()));
+  return records;
 }
 
 PzSmartPtr<PzResBuf> instanceDataHeader(const wchar_t* className) {

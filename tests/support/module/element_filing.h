@@ -1,16 +1,41 @@
 // DWG data and instance data of block elements for tests: how far the parts
 // below an element's subclass reach, so that a test can read the items of
-// its own subclass exactly; the instance-data header of a class; and a
-// chain as the drawing keeps it, written and read back through a copy filer.
+// its own subclass exactly; the data cut short inside its last section;
+// property infos made from and read as (node id, source name) pairs; the
+// instance-data header of a class; and a chain as the drawing keeps it,
+// written and read back through a copy filer.
 #pragma once
 
+#include "framework/block_parameter.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/resbuf.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 /// Skips what the host object, the expression and the element base write
 /// for a detached element without a value to a copy filer: the reader then
 /// stands on the first item that the element's subclass writes.
 void skipElementPart(PzDbMemoryDwgFiler& filer);
+
+/// What `full` holds cut short inside its last section, the part after
+/// what `before` holds: one stream per cut, from one byte short to the
+/// whole section gone.
+std::vector<std::vector<std::uint8_t>> cutsInsideLastSection(const PzDbMemoryDwgFiler& full,
+                                                             const PzDbMemoryDwgFiler& before);
+
+/// The (node id, source name) of each record of a property info.
+using PropertyRecords = std::vector<std::pair<unsigned, std::wstring>>;
+
+/// A property info with one record per pair (own names and types empty)
+/// and the count of them.
+PzDbBlockParameter::PropertyInfo
+propertyInfoOf(const std::vector<std::pair<unsigned, const wchar_t*>>& records);
+/// The records of `info`; a count other than the number of records is a
+/// test failure.
+PropertyRecords propertyRecordsOf(const PzDbBlockParameter::PropertyInfo& info);
 
 /// The instance-data header of the class registered as `className`:
 /// (1071 forward hash)(1071 backward hash)(70 33)(70 1).
