@@ -19,7 +19,7 @@ namespace {
 class BenchNode : public PzDbEvalExpr {
 public:
   PZRX_DECLARE_MEMBERS(BenchNode)
-  [[nodiscard]] Pzen::ErrorStatus evaluate(const PzDbEvalContext*) override {
+  Pzen::ErrorStatus evaluate(const PzDbEvalContext*) override {
     ++m_evaluations;
     return Pzen::eOk;
   }
@@ -53,7 +53,7 @@ PzRxClass* BenchNode::isA() const {
 class NeighbourReadingNode : public PzDbEvalExpr {
 public:
   PZRX_DECLARE_MEMBERS(NeighbourReadingNode)
-  [[nodiscard]] Pzen::ErrorStatus evaluate(const PzDbEvalContext*) override {
+  Pzen::ErrorStatus evaluate(const PzDbEvalContext*) override {
     PzDbEvalGraph* graph = nullptr;
     if (getGraph(graph) != Pzen::eOk || !graph)
       return Pzen::eFailed;

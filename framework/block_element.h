@@ -32,35 +32,33 @@ public:
   Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 
   /// Write access; eOk when the implementation's evaluation succeeds, else eFailed.
-  [[nodiscard]] Pzen::ErrorStatus evaluate(const PzDbEvalContext* context) override;
+  Pzen::ErrorStatus evaluate(const PzDbEvalContext* context) override;
 
   // Connections (read access for queries, write access for changes).
   /// Appends the names; eOk.
-  [[nodiscard]] Pzen::ErrorStatus getConnectionNames(PzArray<PzString>& names) const override;
+  Pzen::ErrorStatus getConnectionNames(PzArray<PzString>& names) const override;
   bool hasConnectionNamed(const PzString& name) const override;
   /// The implementation's status (eNotHandled for an element that reports no types).
-  [[nodiscard]] Pzen::ErrorStatus getConnectionType(const PzString& name,
-                                                    PzDb::DwgDataType& type) const override;
+  Pzen::ErrorStatus getConnectionType(const PzString& name, PzDb::DwgDataType& type) const override;
   /// The output's value as a variant; eOk. For a name the element gives no
   /// value for, the variant is emptied and the answer is eUnknownConnection.
-  [[nodiscard]] Pzen::ErrorStatus getConnectionValue(const PzString& name,
-                                                     PzDbEvalVariant& value) const override;
+  Pzen::ErrorStatus getConnectionValue(const PzString& name, PzDbEvalVariant& value) const override;
   /// eOk when an input of that name now reads `sourceName` of `nodeId`, else eFailed.
-  [[nodiscard]] Pzen::ErrorStatus connectTo(const PzString& name, unsigned nodeId,
-                                            const PzString& sourceName) override;
+  Pzen::ErrorStatus connectTo(const PzString& name, unsigned nodeId,
+                              const PzString& sourceName) override;
   /// eOk when a matching connection was cleared, else eFailed.
-  [[nodiscard]] Pzen::ErrorStatus disconnectFrom(const PzString& name, unsigned nodeId,
-                                                 const PzString& sourceName) override;
+  Pzen::ErrorStatus disconnectFrom(const PzString& name, unsigned nodeId,
+                                   const PzString& sourceName) override;
   /// Never throws: a graph or node that cannot be found or is of the wrong
   /// class answers false.
   bool connectionAllowed(const PzString& name, unsigned nodeId,
                          const PzString& otherName) const override;
-  [[nodiscard]] Pzen::ErrorStatus getConnectedNames(const PzString& name, unsigned nodeId,
-                                                    PzArray<PzString>& names) const override;
+  Pzen::ErrorStatus getConnectedNames(const PzString& name, unsigned nodeId,
+                                      PzArray<PzString>& names) const override;
   /// Appends the node ids connected to the input `name`; eOk, or eFailed
   /// when the implementation answers false.
-  [[nodiscard]] Pzen::ErrorStatus getConnectedObjects(const PzString& name,
-                                                      PzArray<unsigned>& nodeIds) const override;
+  Pzen::ErrorStatus getConnectedObjects(const PzString& name,
+                                        PzArray<unsigned>& nodeIds) const override;
   /// The output's value (read access), null when the element gives none.
   virtual PzSmartPtr<PzResBuf> getConnectionValue(const PzString& name) const;
 
@@ -87,7 +85,7 @@ public:
   virtual bool isMemberOfCurrentVisibilitySet() const;
   virtual void setMemberOfCurrentVisibilitySet(bool member);
   /// Write access; the implementation's status.
-  [[nodiscard]] virtual Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix);
+  virtual Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix);
   virtual int getUnk5() const;
   virtual void setUnk5(const int& value);
 

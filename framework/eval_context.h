@@ -50,7 +50,7 @@ public:
   virtual void insertAt(const PzDbEvalContextPair& pair);
   virtual void removeAt(const wchar_t* key);
   /// The pair's value := the stored value; eKeyNotFound when absent.
-  [[nodiscard]] virtual Pzen::ErrorStatus getAt(PzDbEvalContextPair& pair) const;
+  virtual Pzen::ErrorStatus getAt(PzDbEvalContextPair& pair) const;
   /// A new counted iterator on the first entry; the caller releases it.
   virtual PzDbEvalContextIterator* newIterator() const;
 

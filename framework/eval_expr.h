@@ -41,14 +41,14 @@ public:
   virtual void graphEvalEnd(bool activatedFrom);
   virtual void graphEvalAbort(bool activatedFrom);
   /// eOk; subclasses answer non-zero to abort the graph's evaluation.
-  [[nodiscard]] virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context);
+  virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context);
   /// True when both expressions are of the same runtime class.
   virtual bool equals(const PzDbEvalExpr* other) const;
   /// Adds an in-memory expression to `database`; the refusals of
   /// postRefusalOf change nothing. `id` is not written: read objectId()
   /// afterwards. An override refuses what postRefusalOf refuses and nothing
   /// else, so that a graph posting its nodes can check them all first.
-  [[nodiscard]] virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
+  virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
 
   /// The node id in the owning graph (0 until added). Read access.
   unsigned nodeId() const;
@@ -57,8 +57,7 @@ public:
   /// The graph that holds the node: its owner opened in `mode` for a drawing
   /// expression (the open is not kept for the caller), else the in-memory
   /// graph. eOk, or the code of a caught PzError (a wrong class included).
-  [[nodiscard]] Pzen::ErrorStatus getGraph(PzDbEvalGraph*& graph,
-                                           PzDb::OpenMode mode = PzDb::kForRead) const;
+  Pzen::ErrorStatus getGraph(PzDbEvalGraph*& graph, PzDb::OpenMode mode = PzDb::kForRead) const;
 
 protected:
   explicit PzDbEvalExpr(PzDbSystemInternals* impl);
@@ -77,26 +76,23 @@ public:
   ~PzDbEvalConnectable() override;
 
   /// Appends the connection names; eOk.
-  [[nodiscard]] virtual Pzen::ErrorStatus getConnectionNames(PzArray<PzString>& names) const;
+  virtual Pzen::ErrorStatus getConnectionNames(PzArray<PzString>& names) const;
   virtual bool hasConnectionNamed(const PzString& name) const;
   /// eNotHandled here, `type` unchanged.
-  [[nodiscard]] virtual Pzen::ErrorStatus getConnectionType(const PzString& name,
-                                                            PzDb::DwgDataType& type) const;
+  virtual Pzen::ErrorStatus getConnectionType(const PzString& name, PzDb::DwgDataType& type) const;
   /// eFailed here.
-  [[nodiscard]] virtual Pzen::ErrorStatus getConnectionValue(const PzString& name,
-                                                             PzDbEvalVariant& value) const;
-  [[nodiscard]] virtual Pzen::ErrorStatus setConnectionValue(const PzString& name,
-                                                             const PzDbEvalVariant& value);
-  [[nodiscard]] virtual Pzen::ErrorStatus connectTo(const PzString& name, unsigned nodeId,
-                                                    const PzString& sourceName);
-  [[nodiscard]] virtual Pzen::ErrorStatus disconnectFrom(const PzString& name, unsigned nodeId,
-                                                         const PzString& sourceName);
+  virtual Pzen::ErrorStatus getConnectionValue(const PzString& name, PzDbEvalVariant& value) const;
+  virtual Pzen::ErrorStatus setConnectionValue(const PzString& name, const PzDbEvalVariant& value);
+  virtual Pzen::ErrorStatus connectTo(const PzString& name, unsigned nodeId,
+                                      const PzString& sourceName);
+  virtual Pzen::ErrorStatus disconnectFrom(const PzString& name, unsigned nodeId,
+                                           const PzString& sourceName);
   virtual bool connectionAllowed(const PzString& name, unsigned nodeId,
                                  const PzString& otherName) const;
-  [[nodiscard]] virtual Pzen::ErrorStatus getConnectedObjects(const PzString& name,
-                                                              PzArray<unsigned>& nodeIds) const;
-  [[nodiscard]] virtual Pzen::ErrorStatus getConnectedNames(const PzString& name, unsigned nodeId,
-                                                            PzArray<PzString>& names) const;
+  virtual Pzen::ErrorStatus getConnectedObjects(const PzString& name,
+                                                PzArray<unsigned>& nodeIds) const;
+  virtual Pzen::ErrorStatus getConnectedNames(const PzString& name, unsigned nodeId,
+                                              PzArray<PzString>& names) const;
 
 protected:
   PzDbEvalConnectable();

@@ -95,67 +95,65 @@ public:
   /// holds the node's object id and answers eInvalidInput for a node
   /// without one; a working copy holds a counted pointer and becomes the
   /// node's in-memory graph.
-  [[nodiscard]] virtual Pzen::ErrorStatus addNode(PzDbEvalExpr* node, unsigned& nodeId);
+  virtual Pzen::ErrorStatus addNode(PzDbEvalExpr* node, unsigned& nodeId);
   /// eNotInThisGraph for a node the graph does not hold; else as below.
-  [[nodiscard]] virtual Pzen::ErrorStatus removeNode(PzDbEvalExpr* node);
+  virtual Pzen::ErrorStatus removeNode(PzDbEvalExpr* node);
   /// Drops the node's edges (each neighbour told adjacentNodeRemoved), tells
   /// the node removedFromGraph and drops its record; the node object is
   /// neither erased nor changed otherwise. Ends the current activation.
   /// eKeyNotFound for an id not in the graph.
-  [[nodiscard]] virtual Pzen::ErrorStatus removeNode(const unsigned& nodeId);
+  virtual Pzen::ErrorStatus removeNode(const unsigned& nodeId);
   // Queries: read access.
-  [[nodiscard]] virtual Pzen::ErrorStatus getAllNodes(PzArray<unsigned>& nodeIds) const;
+  virtual Pzen::ErrorStatus getAllNodes(PzArray<unsigned>& nodeIds) const;
   /// The node opened in `mode` (definition graph; the caller closes it) or
   /// the stored pointer (working copy; no reference added). eFailed when
   /// the id is not in the graph or the node does not open.
-  [[nodiscard]] virtual Pzen::ErrorStatus getNode(const unsigned& nodeId, PzDb::OpenMode mode,
-                                                  PzDbObject*& node) const;
+  virtual Pzen::ErrorStatus getNode(const unsigned& nodeId, PzDb::OpenMode mode,
+                                    PzDbObject*& node) const;
   /// Adds the edge or raises its count; a bidirectional add does the same
   /// for the reverse edge and pairs the two. eFailed when an id is not in
   /// the graph.
-  [[nodiscard]] virtual Pzen::ErrorStatus addEdge(const unsigned& from, const unsigned& to,
-                                                  bool bidirectional);
-  [[nodiscard]] virtual Pzen::ErrorStatus addEdge(const unsigned& from, const unsigned& to);
+  virtual Pzen::ErrorStatus addEdge(const unsigned& from, const unsigned& to, bool bidirectional);
+  virtual Pzen::ErrorStatus addEdge(const unsigned& from, const unsigned& to);
   /// Lowers the edge's count, and its partner's when it is half of a pair;
   /// each edge whose count is used up goes, and a half left alone becomes
   /// an ordinary edge. eFailed when there is no such edge.
-  [[nodiscard]] virtual Pzen::ErrorStatus removeEdge(const unsigned& from, const unsigned& to);
+  virtual Pzen::ErrorStatus removeEdge(const unsigned& from, const unsigned& to);
   /// New records the caller owns and deletes. eNodeNotInGraph for an id not
   /// in the graph.
-  [[nodiscard]] virtual Pzen::ErrorStatus getIncomingEdges(const unsigned& nodeId,
-                                                           PzArray<PzDbEvalEdgeInfo*>& edges) const;
-  [[nodiscard]] virtual Pzen::ErrorStatus getOutgoingEdges(const unsigned& nodeId,
-                                                           PzArray<PzDbEvalEdgeInfo*>& edges) const;
-  [[nodiscard]] virtual Pzen::ErrorStatus getEdgeInfo(const unsigned& from, const unsigned& to,
-                                                      PzDbEvalEdgeInfo& info) const;
+  virtual Pzen::ErrorStatus getIncomingEdges(const unsigned& nodeId,
+                                             PzArray<PzDbEvalEdgeInfo*>& edges) const;
+  virtual Pzen::ErrorStatus getOutgoingEdges(const unsigned& nodeId,
+                                             PzArray<PzDbEvalEdgeInfo*>& edges) const;
+  virtual Pzen::ErrorStatus getEdgeInfo(const unsigned& from, const unsigned& to,
+                                        PzDbEvalEdgeInfo& info) const;
   /// Moves every node of `source` into this graph under fresh ids; `idMap`
   /// receives the id translation, which the caller deletes. The source is
   /// left empty and keeps its lastNodeId. eInvalidInput (nothing changed)
   /// for a null source, this graph itself, a source of the other kind
   /// (definition graph or working copy), or a source node that does not
   /// open.
-  [[nodiscard]] virtual Pzen::ErrorStatus addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*& idMap);
+  virtual Pzen::ErrorStatus addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*& idMap);
   /// Activates `nodeIds`, then evaluates; a null list only resets the
   /// activation and answers eOk. eFailed when the activation fails.
-  [[nodiscard]] virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context,
-                                                   const PzArray<unsigned>* nodeIds);
+  virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context,
+                                     const PzArray<unsigned>* nodeIds);
   /// Every node gets graphEvalStart, the active nodes evaluate in
   /// activation order, then every node gets graphEvalEnd; the first active
   /// node answering non-zero stops the walk, every node then gets
   /// graphEvalAbort and the answer is eFailed.
-  [[nodiscard]] virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context);
-  [[nodiscard]] virtual Pzen::ErrorStatus evaluate();
+  virtual Pzen::ErrorStatus evaluate(const PzDbEvalContext* context);
+  virtual Pzen::ErrorStatus evaluate();
   /// Resets the activation, then lists the requested nodes and every node
   /// they reach along unblocked edges, breadth first; `activated` receives
   /// their ids in that order, `further` is not used. eFailed (everything
   /// reset) when an id is not in the graph.
-  [[nodiscard]] virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds,
-                                                   PzArray<unsigned>* activated,
-                                                   PzArray<unsigned>* further);
-  [[nodiscard]] virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds,
-                                                   PzArray<unsigned>* activated);
-  [[nodiscard]] virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds);
-  [[nodiscard]] virtual Pzen::ErrorStatus getIsActive(const unsigned& nodeId, bool& active) const;
+  virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds, PzArray<unsigned>* activated,
+                                     PzArray<unsigned>* further);
+  virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds,
+                                     PzArray<unsigned>* activated);
+  virtual Pzen::ErrorStatus activate(const PzArray<unsigned>& nodeIds);
+  virtual Pzen::ErrorStatus getIsActive(const unsigned& nodeId, bool& active) const;
   /// Always false.
   virtual bool equals(const PzDbEvalGraph* other) const;
   /// Always false.
@@ -165,7 +163,7 @@ public:
   /// written. eAlreadyPresent when the graph has an object id, eNoDatabase
   /// for a null database; a node that would refuse (postRefusalOf) answers
   /// its refusal before anything changes, so the copy stays as it was.
-  [[nodiscard]] virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
+  virtual Pzen::ErrorStatus postInDatabase(PzDbObjectId& id, PzDbDatabase* database);
 
   // Finding, creating and removing a graph under a dictionary key of an
   // object's extension dictionary ("ACAD_ENHANCEDBLOCK" for dynamic blocks).
@@ -173,25 +171,23 @@ public:
   /// eKeyNotFound without a dictionary, the dictionary's or open's status,
   /// eWrongObjectType for an entry that is not a graph; the caller closes
   /// the graph handed out.
-  [[nodiscard]] static Pzen::ErrorStatus getGraph(const PzDbObject* object, const wchar_t* key,
-                                                  PzDbEvalGraph** graph,
-                                                  PzDb::OpenMode mode = PzDb::kForRead);
+  static Pzen::ErrorStatus getGraph(const PzDbObject* object, const wchar_t* key,
+                                    PzDbEvalGraph** graph, PzDb::OpenMode mode = PzDb::kForRead);
   /// Creates the extension dictionary when needed and stores a new graph
   /// under `key`. eAlreadyPresent when the key is taken; the dictionary's
   /// status when storing fails; the code of a caught PzError (an object
   /// outside any drawing has no dictionary to open).
-  [[nodiscard]] static Pzen::ErrorStatus createGraph(PzDbObject* object, const wchar_t* key);
+  static Pzen::ErrorStatus createGraph(PzDbObject* object, const wchar_t* key);
   /// eKeyNotFound when there is no graph; the graph is not erased.
-  [[nodiscard]] static Pzen::ErrorStatus removeGraph(PzDbObject* object, const wchar_t* key);
+  static Pzen::ErrorStatus removeGraph(PzDbObject* object, const wchar_t* key);
   // The drawing forms: false, or eNotHandled without doing anything.
   static bool hasGraph(const PzDbDatabase* database, const wchar_t* key);
-  [[nodiscard]] static Pzen::ErrorStatus getGraph(const PzDbDatabase* database, const wchar_t* key,
-                                                  PzDbEvalGraph** graph,
-                                                  PzDb::OpenMode mode = PzDb::kForRead);
-  [[nodiscard]] static Pzen::ErrorStatus createGraph(PzDbDatabase* database, const wchar_t* key);
-  [[nodiscard]] static Pzen::ErrorStatus removeGraph(PzDbDatabase* database, const wchar_t* key);
-  [[nodiscard]] static Pzen::ErrorStatus replaceGraph(PzDbObject* object, const wchar_t* key,
-                                                      PzDbObjectId graphId);
+  static Pzen::ErrorStatus getGraph(const PzDbDatabase* database, const wchar_t* key,
+                                    PzDbEvalGraph** graph, PzDb::OpenMode mode = PzDb::kForRead);
+  static Pzen::ErrorStatus createGraph(PzDbDatabase* database, const wchar_t* key);
+  static Pzen::ErrorStatus removeGraph(PzDbDatabase* database, const wchar_t* key);
+  static Pzen::ErrorStatus replaceGraph(PzDbObject* object, const wchar_t* key,
+                                        PzDbObjectId graphId);
 
 protected:
   explicit PzDbEvalGraph(PzDbSystemInternals* impl);

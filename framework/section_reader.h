@@ -41,8 +41,7 @@
 /// status stops the section with that status. Answers the filer's status
 /// after the last item.
 template <class ReadItem>
-[[nodiscard]] Pzen::ErrorStatus readDxfSection(PzDbDxfFiler* filer, const wchar_t* marker,
-                                               ReadItem&& readItem) {
+Pzen::ErrorStatus readDxfSection(PzDbDxfFiler* filer, const wchar_t* marker, ReadItem&& readItem) {
   PzDbDxfFilerWrap wrap(filer);
   if (!wrap.atSubclassData(marker))
     return Pzen::eBadDxfData;
@@ -80,9 +79,8 @@ template <class Data> bool isFiledValueValid(const Data& data) {
 /// copies the value into `impl` only when the section read and the value is
 /// valid (eBadDxfData otherwise). Any other answer leaves `impl` unchanged.
 template <class Data, class Impl>
-requires FiledSection<Data, Impl>
-[[nodiscard]] Pzen::ErrorStatus readDxfSection(PzDbDxfFiler* filer, const wchar_t* marker,
-                                               Impl& impl) {
+requires FiledSection<Data, Impl> Pzen::ErrorStatus
+readDxfSection(PzDbDxfFiler* filer, const wchar_t* marker, Impl& impl) {
   Data data(std::as_const(impl));
   Pzen::ErrorStatus status =
       readDxfSection(filer, marker, [&data](PzDbDxfFilerWrap& wrap, int code) {
@@ -102,8 +100,8 @@ requires FiledSection<Data, Impl>
 /// eFilerError on the filer. Answers the filer's status; `impl` is
 /// unchanged unless eOk.
 template <class Data, class Impl>
-requires FiledSection<Data, Impl>
-[[nodiscard]] Pzen::ErrorStatus readDwgSection(PzDbDwgFiler* filer, Impl& impl) {
+requires FiledSection<Data, Impl> Pzen::ErrorStatus readDwgSection(PzDbDwgFiler* filer,
+                                                                   Impl& impl) {
   Data data(std::as_const(impl));
   data.readDwg(filer);
   if (filer->filerStatus() != Pzen::eOk)

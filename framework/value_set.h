@@ -50,20 +50,20 @@ public:
   virtual double closestLegalAngle(double angle, const double& base) const;
   /// DWG data: flags, minimum, maximum, increment, 16-bit count, values.
   /// Answers the filer's status; on a broken stream the set keeps its rules.
-  [[nodiscard]] virtual Pzen::ErrorStatus dwgInFieldsHelper(PzDbDwgFiler* filer);
+  virtual Pzen::ErrorStatus dwgInFieldsHelper(PzDbDwgFiler* filer);
   /// Writes at most 32767 listed values, the most a 16-bit count holds.
-  [[nodiscard]] virtual Pzen::ErrorStatus dwgOutFieldsHelper(PzDbDwgFiler* filer) const;
+  virtual Pzen::ErrorStatus dwgOutFieldsHelper(PzDbDwgFiler* filer) const;
   /// DXF data with the owner's codes (f flags, v minimum, v+1 maximum, v+2
   /// increment, c count, v+3 each value, m a marker). Reads until the end of
   /// the subclass; the first code it does not know is pushed back. The
   /// values of a count run as readDxfRun reads them. On a bad value the set
   /// keeps its rules.
-  [[nodiscard]] virtual Pzen::ErrorStatus
-  dxfInFieldsHelper(PzDbDxfFiler* filer, std::int16_t flagsCode, std::int16_t valueCode,
-                    std::int16_t countCode, std::int16_t markerCode);
-  [[nodiscard]] virtual Pzen::ErrorStatus
-  dxfOutFieldsHelper(PzDbDxfFiler* filer, std::int16_t flagsCode, std::int16_t valueCode,
-                     std::int16_t countCode, std::int16_t markerCode) const;
+  virtual Pzen::ErrorStatus dxfInFieldsHelper(PzDbDxfFiler* filer, std::int16_t flagsCode,
+                                              std::int16_t valueCode, std::int16_t countCode,
+                                              std::int16_t markerCode);
+  virtual Pzen::ErrorStatus dxfOutFieldsHelper(PzDbDxfFiler* filer, std::int16_t flagsCode,
+                                               std::int16_t valueCode, std::int16_t countCode,
+                                               std::int16_t markerCode) const;
   /// With the value list in use: some item lies within `tolerance` of the
   /// value. Otherwise the value must lie within the bounds in use and, with
   /// an increment in use (|increment| > 1e-10), within `tolerance` of the

@@ -69,11 +69,11 @@ public:
   /// Leaves `properties` unchanged.
   void getBlockProperties(PzArray<PzDbDynBlockReferenceProperty>& properties) const;
   /// eNotHandled.
-  [[nodiscard]] Pzen::ErrorStatus resetBlock();
+  Pzen::ErrorStatus resetBlock();
   /// The named form with the name "*U".
-  [[nodiscard]] Pzen::ErrorStatus convertToStaticBlock();
+  Pzen::ErrorStatus convertToStaticBlock();
   /// eNotHandled.
-  [[nodiscard]] Pzen::ErrorStatus convertToStaticBlock(const PzString& name);
+  Pzen::ErrorStatus convertToStaticBlock(const PzString& name);
 
 private:
   std::unique_ptr<PzDbDynBlockReferenceImpl> m_impl;

@@ -59,8 +59,8 @@ struct PZBASE_API PzLoadedModule {
 /// Loads the module file at `path` and starts it. Answers eLoadFailed (with
 /// `error` saying why) when the library does not open, lacks an entry point,
 /// answers another API version or hands back no module object.
-[[nodiscard]] PZBASE_API Pzen::ErrorStatus
-pzrxLoadModule(const std::string& path, PzLoadedModule& loaded, std::string* error = nullptr);
+PZBASE_API Pzen::ErrorStatus pzrxLoadModule(const std::string& path, PzLoadedModule& loaded,
+                                            std::string* error = nullptr);
 /// Stops the module, destroys its object and closes the library.
 PZBASE_API void pzrxUnloadModule(PzLoadedModule& loaded);
 
@@ -79,11 +79,10 @@ public:
   /// Loads and starts the application unless it is loaded already. eOk
   /// when it is loaded afterwards; eKeyNotFound for a name with no module
   /// file; eLoadFailed (with `error` saying why) as pzrxLoadModule.
-  [[nodiscard]] Pzen::ErrorStatus loadApplication(const PzString& appName,
-                                                  std::string* error = nullptr);
+  Pzen::ErrorStatus loadApplication(const PzString& appName, std::string* error = nullptr);
   /// Stops and unloads an application loadApplication loaded; eKeyNotFound
   /// when it is not loaded.
-  [[nodiscard]] Pzen::ErrorStatus unloadApplication(const PzString& appName);
+  Pzen::ErrorStatus unloadApplication(const PzString& appName);
   bool isApplicationLoaded(const PzString& appName) const;
 
 private:

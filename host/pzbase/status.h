@@ -14,8 +14,12 @@ class PzRxClass;
 namespace Pzen {
 
 /// Status numbers. The first group is shared with the module; the second is
-/// used by the stand-in host only (see host/pzbase/README.md).
-enum ErrorStatus : int {
+/// used by the stand-in host only (see host/pzbase/README.md). The type is
+/// must-use: every function answering a status is checked by its callers, and
+/// a status ignored on purpose is cast to void where it is ignored.
+// clang-format misreads the attribute of an enum and would indent the body.
+// clang-format off
+enum [[nodiscard]] ErrorStatus : int {
   eOk = 0,
   eNotHandled = 1,            // the operation does nothing here
   eFailed = 2,                // an evaluation aborted, an element answered false
@@ -48,6 +52,7 @@ enum ErrorStatus : int {
   eNotEmpty = 1011,           // the object still holds entries
   eFileAccessErr = 1012,      // a file could not be opened, read or written
 };
+// clang-format on
 
 /// Readable name of a status ("eKeyNotFound"); "eUnknownStatus" for others.
 PZBASE_API const char* statusName(ErrorStatus status);

@@ -17,28 +17,28 @@ public:
 
   PzString tag() const;
   /// eInvalidInput for an empty tag.
-  [[nodiscard]] Pzen::ErrorStatus setTag(const PzString& tag);
+  Pzen::ErrorStatus setTag(const PzString& tag);
   bool isConstant() const;
-  [[nodiscard]] Pzen::ErrorStatus setConstant(bool constant);
+  Pzen::ErrorStatus setConstant(bool constant);
   bool lockPositionInBlock() const;
-  [[nodiscard]] Pzen::ErrorStatus setLockPositionInBlock(bool locked);
+  Pzen::ErrorStatus setLockPositionInBlock(bool locked);
 
   /// The multiline form: its contents are a text of their own, kept beside
   /// the single-line text.
   bool isMTextAttribute() const;
-  [[nodiscard]] Pzen::ErrorStatus setMTextAttribute(bool multiline);
+  Pzen::ErrorStatus setMTextAttribute(bool multiline);
   PzString mtextContents() const;
   /// Sets the multiline contents (the form is not switched by this).
-  [[nodiscard]] Pzen::ErrorStatus setMTextContents(const PzString& contents);
+  Pzen::ErrorStatus setMTextContents(const PzString& contents);
 
   /// Whether a field object is named under "TEXT".
   bool hasFields() const;
   /// The field object named under `key`; only "TEXT" (case-blind) is
   /// kept. eKeyNotFound when none is named.
-  [[nodiscard]] Pzen::ErrorStatus getField(const PzString& key, PzDbObjectId& fieldId) const;
+  Pzen::ErrorStatus getField(const PzString& key, PzDbObjectId& fieldId) const;
   /// Names `fieldId` under `key` (a null id removes it); the object is not
   /// owned. eInvalidInput for another key than "TEXT".
-  [[nodiscard]] Pzen::ErrorStatus setField(const PzString& key, const PzDbObjectId& fieldId);
+  Pzen::ErrorStatus setField(const PzString& key, const PzDbObjectId& fieldId);
 
 protected:
   explicit PzDbAttributeBase(PzDbSystemInternals* impl);
@@ -82,8 +82,8 @@ public:
   /// transformed by `transform` (a reference's block transform). The field
   /// is left as it is. eInvalidInput (nothing changed) for a null
   /// definition or a matrix a text does not take.
-  [[nodiscard]] Pzen::ErrorStatus setAttributeFromBlock(const PzDbAttributeDefinition* definition,
-                                                        const PzGeMatrix3d& transform);
+  Pzen::ErrorStatus setAttributeFromBlock(const PzDbAttributeDefinition* definition,
+                                          const PzGeMatrix3d& transform);
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

@@ -24,19 +24,19 @@ public:
   /// not name a live object, eWrongObjectType for an object that is not a
   /// block record, eWasErased for an erased record, eInvalidInput for a
   /// record of another drawing than the reference's.
-  [[nodiscard]] Pzen::ErrorStatus setBlockTableRecord(const PzDbObjectId& recordId);
+  Pzen::ErrorStatus setBlockTableRecord(const PzDbObjectId& recordId);
 
   PzGePoint3d position() const;
-  [[nodiscard]] Pzen::ErrorStatus setPosition(const PzGePoint3d& position);
+  Pzen::ErrorStatus setPosition(const PzGePoint3d& position);
   PzGeScale3d scaleFactors() const;
   /// Any factors, 0 and negative ones included.
-  [[nodiscard]] Pzen::ErrorStatus setScaleFactors(const PzGeScale3d& scale);
+  Pzen::ErrorStatus setScaleFactors(const PzGeScale3d& scale);
   /// Radians about the normal.
   double rotation() const;
-  [[nodiscard]] Pzen::ErrorStatus setRotation(double rotation);
+  Pzen::ErrorStatus setRotation(double rotation);
   PzGeVector3d normal() const;
   /// Stored as a unit vector; eInvalidInput for a zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
   /// translation(position) * planeToWorld(normal) * rotation(rotation about
   /// Z) * scaling(scale factors): block coordinates to world coordinates.
   PzGeMatrix3d blockTransform() const;
@@ -46,8 +46,8 @@ public:
   /// the reference keeps a counted pointer to it (`id` null). eInvalidInput
   /// for null, eAlreadyPresent for an attribute already in a drawing or in
   /// this reference.
-  [[nodiscard]] Pzen::ErrorStatus appendAttribute(PzDbObjectId& id, PzDbAttribute* attribute);
-  [[nodiscard]] Pzen::ErrorStatus appendAttribute(PzDbAttribute* attribute);
+  Pzen::ErrorStatus appendAttribute(PzDbObjectId& id, PzDbAttribute* attribute);
+  Pzen::ErrorStatus appendAttribute(PzDbAttribute* attribute);
   /// A walk over the attributes in order (a snapshot; erased ones skipped).
   std::unique_ptr<PzDbObjectIterator> attributeIterator() const;
 
@@ -57,12 +57,12 @@ public:
   /// to match; a matrix collapsing everything to a point keeps normal and
   /// rotation. The attributes are transformed too. eInvalidInput (nothing
   /// changed) for another matrix.
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
   /// The position.
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// Index 0 moves the position and the attributes with it.
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
   /// A reference outside any drawing showing the same record, holding a
   /// copy (each attribute's clone) of every attribute not erased.
   PzSmartPtr<PzRxObject> clone() const override;

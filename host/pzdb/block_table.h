@@ -84,12 +84,12 @@ public:
   /// The current entity's id: null when done or outside any drawing.
   PzDbObjectId objectId() const;
   /// eIndexOutOfRange when done; eOk with a null id for an entity outside any drawing.
-  [[nodiscard]] Pzen::ErrorStatus getEntityId(PzDbObjectId& id) const;
+  Pzen::ErrorStatus getEntityId(PzDbObjectId& id) const;
   /// Opens the current entity; the caller closes it. eIndexOutOfRange when
   /// done, the open's status otherwise (eWasErased unless `openErased`).
   /// An entity outside any drawing is answered as it is (closing it does nothing).
-  [[nodiscard]] Pzen::ErrorStatus getEntity(PzDbEntity*& entity, PzDb::OpenMode mode,
-                                            bool openErased = false) const;
+  Pzen::ErrorStatus getEntity(PzDbEntity*& entity, PzDb::OpenMode mode,
+                              bool openErased = false) const;
   /// The current entity opened in `mode`, or null when it does not open.
   PzSmartPtr<PzDbEntity> entity(PzDb::OpenMode mode = PzDb::kForRead,
                                 bool openErased = false) const;
@@ -144,10 +144,10 @@ public:
   /// Renames the record. An anonymous name ("*U...") asked for a record in a
   /// block table gives it a fresh unique one ("*U<n>"), unless it is the
   /// record's name already. eDuplicateKey when another live record has the name.
-  [[nodiscard]] Pzen::ErrorStatus setName(const PzString& name) override;
+  Pzen::ErrorStatus setName(const PzString& name) override;
 
   PzGePoint3d origin() const;
-  [[nodiscard]] Pzen::ErrorStatus setOrigin(const PzGePoint3d& origin);
+  Pzen::ErrorStatus setOrigin(const PzGePoint3d& origin);
 
   /// Appends an entity outside any drawing. In a drawing the entity joins
   /// it (`id` its new id) owned by the record; outside any drawing the record
@@ -155,13 +155,12 @@ public:
   /// entity already in a drawing or already in this record; eInvalidInput
   /// for null, or for a block reference whose record is of another drawing;
   /// eNotOpenForWrite when the record is open for read only.
-  [[nodiscard]] Pzen::ErrorStatus appendPzDbEntity(PzDbObjectId& id, PzDbEntity* entity);
-  [[nodiscard]] Pzen::ErrorStatus appendPzDbEntity(PzDbEntity* entity);
+  Pzen::ErrorStatus appendPzDbEntity(PzDbObjectId& id, PzDbEntity* entity);
+  Pzen::ErrorStatus appendPzDbEntity(PzDbEntity* entity);
 
   /// A walk over the record's entities in record order (see the iterator).
-  [[nodiscard]] Pzen::ErrorStatus
-  newIterator(std::unique_ptr<PzDbBlockTableRecordIterator>& iterator, bool atBeginning = true,
-              bool skipErased = true) const;
+  Pzen::ErrorStatus newIterator(std::unique_ptr<PzDbBlockTableRecordIterator>& iterator,
+                                bool atBeginning = true, bool skipErased = true) const;
   std::unique_ptr<PzDbBlockTableRecordIterator> newIterator(bool atBeginning = true,
                                                             bool skipErased = true) const;
   /// Null outside any drawing.
@@ -172,17 +171,15 @@ public:
   /// skipped. With `directOnly` false, the references of every block that
   /// holds such a reference are added too, and so on outward (each block
   /// visited once, so cycles end). Empty outside any drawing.
-  [[nodiscard]] Pzen::ErrorStatus getBlockReferenceIds(PzArray<PzDbObjectId>& ids,
-                                                       bool directOnly = true) const;
+  Pzen::ErrorStatus getBlockReferenceIds(PzArray<PzDbObjectId>& ids, bool directOnly = true) const;
 
   /// The record's draw-order table, held by its extension dictionary under
   /// "ACAD_SORTENTS", opened in `mode`. eKeyNotFound when there is none and
   /// `createIfMissing` is false; eNoDatabase outside any drawing;
   /// eNotOpenForWrite when a table must be made and the record is open for
   /// read only.
-  [[nodiscard]] Pzen::ErrorStatus getSortentsTable(PzSmartPtr<PzDbSortentsTable>& table,
-                                                   PzDb::OpenMode mode,
-                                                   bool createIfMissing = false);
+  Pzen::ErrorStatus getSortentsTable(PzSmartPtr<PzDbSortentsTable>& table, PzDb::OpenMode mode,
+                                     bool createIfMissing = false);
 
   /// A record outside any drawing with this one's name, origin and xdata,
   /// holding a copy (each entity's clone) of every entity not erased.
@@ -237,5 +234,5 @@ PZDB_API PzDbBlockRedefinitionCallback blockRedefinitionCallback();
 /// redefinition callback once with the record. eInvalidInput (nothing
 /// changed, no callback) for a null record or entity, or an entity already
 /// in a drawing; eNotOpenForWrite when the record is open for read only.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus
-pzdbRedefineBlock(PzDbBlockTableRecord* record, const PzArray<PzSmartPtr<PzDbEntity>>& newEntities);
+PZDB_API Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
+                                             const PzArray<PzSmartPtr<PzDbEntity>>& newEntities);

@@ -73,10 +73,10 @@ public:
   void setEndPoint(const PzGePoint3d& point);
 
   /// Any affine map: both points are mapped.
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -107,18 +107,18 @@ public:
   void setCenter(const PzGePoint3d& center);
   double radius() const;
   /// eInvalidInput for a negative radius.
-  [[nodiscard]] Pzen::ErrorStatus setRadius(double radius);
+  Pzen::ErrorStatus setRadius(double radius);
   PzGeVector3d normal() const;
   /// Stored as a unit vector; eInvalidInput for a zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
 
   /// The center is mapped, the radius scaled by |scale()|, the normal
   /// mapped (kept when the matrix collapses the circle).
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// Moving the center moves the circle.
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -152,10 +152,10 @@ public:
   void setCenter(const PzGePoint3d& center);
   double radius() const;
   /// eInvalidInput for a negative radius.
-  [[nodiscard]] Pzen::ErrorStatus setRadius(double radius);
+  Pzen::ErrorStatus setRadius(double radius);
   PzGeVector3d normal() const;
   /// Stored as a unit vector; eInvalidInput for a zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
   double startAngle() const;
   void setStartAngle(double angle);
   double endAngle() const;
@@ -170,15 +170,15 @@ public:
   /// negative factor) swaps the ends, so the arc still runs
   /// counter-clockwise about its mapped normal over the mapped points. A
   /// collapsing matrix keeps the normal and the angles (radius 0).
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// Moving the center moves the whole arc. A moved start or end point
   /// turns that end's angle toward the point (projected into the arc's
   /// plane) about the center, which, like the radius, stays; an end whose
   /// point lands on the center keeps its angle. Listing every point moves
   /// the arc.
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -211,21 +211,19 @@ public:
   int numVerts() const;
   /// Inserts a vertex before `index` (numVerts() appends). eIndexOutOfRange
   /// for an index outside 0..numVerts(); eInvalidInput for a negative width.
-  [[nodiscard]] Pzen::ErrorStatus addVertexAt(int index, const PzGePoint2d& point,
-                                              double bulge = 0.0, double startWidth = 0.0,
-                                              double endWidth = 0.0);
-  [[nodiscard]] Pzen::ErrorStatus removeVertexAt(int index);
+  Pzen::ErrorStatus addVertexAt(int index, const PzGePoint2d& point, double bulge = 0.0,
+                                double startWidth = 0.0, double endWidth = 0.0);
+  Pzen::ErrorStatus removeVertexAt(int index);
   /// The vertex in plane coordinates; eIndexOutOfRange for a bad index.
-  [[nodiscard]] Pzen::ErrorStatus getPointAt(int index, PzGePoint2d& point) const;
+  Pzen::ErrorStatus getPointAt(int index, PzGePoint2d& point) const;
   /// The vertex as a world point.
-  [[nodiscard]] Pzen::ErrorStatus getPointAt(int index, PzGePoint3d& point) const;
-  [[nodiscard]] Pzen::ErrorStatus setPointAt(int index, const PzGePoint2d& point);
-  [[nodiscard]] Pzen::ErrorStatus getBulgeAt(int index, double& bulge) const;
-  [[nodiscard]] Pzen::ErrorStatus setBulgeAt(int index, double bulge);
-  [[nodiscard]] Pzen::ErrorStatus getWidthsAt(int index, double& startWidth,
-                                              double& endWidth) const;
+  Pzen::ErrorStatus getPointAt(int index, PzGePoint3d& point) const;
+  Pzen::ErrorStatus setPointAt(int index, const PzGePoint2d& point);
+  Pzen::ErrorStatus getBulgeAt(int index, double& bulge) const;
+  Pzen::ErrorStatus setBulgeAt(int index, double bulge);
+  Pzen::ErrorStatus getWidthsAt(int index, double& startWidth, double& endWidth) const;
   /// eInvalidInput for a negative width.
-  [[nodiscard]] Pzen::ErrorStatus setWidthsAt(int index, double startWidth, double endWidth);
+  Pzen::ErrorStatus setWidthsAt(int index, double startWidth, double endWidth);
   bool isClosed() const;
   void setClosed(bool closed);
   double elevation() const;
@@ -233,7 +231,7 @@ public:
   PzGeVector3d normal() const;
   /// Stored as a unit vector; eInvalidInput for a zero-length normal. The
   /// plane coordinates of the vertices are kept.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
 
   /// The vertices are mapped as world points into the image plane (normal
   /// oriented like the mapped normal). Under a matrix that reverses
@@ -241,12 +239,12 @@ public:
   /// widths by |scale()|. eInvalidInput for a non-conformal matrix when a
   /// bulge or a width is not 0, and for a singular matrix that does not
   /// collapse the polyline to a point.
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// Moves the listed vertices by the offset projected into the plane (the
   /// part along the normal is dropped; the elevation stays).
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -262,6 +260,5 @@ protected:
 
 private:
   PzDbPolylineImpl* polylineImpl() const;
-  [[nodiscard]] Pzen::ErrorStatus vertexAt(int index,
-                                           const PzDbPolylineImpl::Vertex*& vertex) const;
+  Pzen::ErrorStatus vertexAt(int index, const PzDbPolylineImpl::Vertex*& vertex) const;
 };

@@ -49,12 +49,12 @@ public:
   /// Makes `object` a drawing object: it gets an id and the next handle and
   /// stays open for write with the opens its holders own. eAlreadyPresent
   /// when it is in a drawing already; eInvalidInput for null.
-  [[nodiscard]] Pzen::ErrorStatus addPzDbObject(PzDbObjectId& id, PzDbObject* object);
-  [[nodiscard]] Pzen::ErrorStatus addPzDbObject(PzDbObject* object);
+  Pzen::ErrorStatus addPzDbObject(PzDbObjectId& id, PzDbObject* object);
+  Pzen::ErrorStatus addPzDbObject(PzDbObject* object);
   /// The id of the object with `handle`; eKeyNotFound when there is none.
   /// Ids are never created for unknown handles.
-  [[nodiscard]] Pzen::ErrorStatus getPzDbObjectId(PzDbObjectId& id, bool createIfNotFound,
-                                                  const PzDbHandle& handle) const;
+  Pzen::ErrorStatus getPzDbObjectId(PzDbObjectId& id, bool createIfNotFound,
+                                    const PzDbHandle& handle) const;
   PzDbObjectId getPzDbObjectId(const PzDbHandle& handle) const;
   /// The handle the next added object will get.
   PzDbHandle nextHandle() const;
@@ -74,10 +74,8 @@ public:
   /// eWasErased for an erased one, eInvalidInput for a source the owner
   /// cannot hold or whose class has no factory (nothing copied then), a
   /// copy's filing status, or the status a clone reactor set.
-  [[nodiscard]] Pzen::ErrorStatus deepCloneObjects(const PzArray<PzDbObjectId>& ids,
-                                                   const PzDbObjectId& ownerId,
-                                                   PzDbIdMapping& mapping,
-                                                   bool deferTranslation = false);
+  Pzen::ErrorStatus deepCloneObjects(const PzArray<PzDbObjectId>& ids, const PzDbObjectId& ownerId,
+                                     PzDbIdMapping& mapping, bool deferTranslation = false);
 
   // Undo. While recording, write opens and undoFiler() records append to the
   // current undo group; undo() plays the last group back in reverse.

@@ -135,17 +135,17 @@ public:
   ~PzDbSortentsTable() override;
 
   PzDbObjectId blockId() const;
-  [[nodiscard]] Pzen::ErrorStatus setBlockId(const PzDbObjectId& blockId);
+  Pzen::ErrorStatus setBlockId(const PzDbObjectId& blockId);
   /// Reorders `ids` by draw order: those the table lists first, in table
   /// order, then the others in record order (ids the record does not hold
   /// last, as given). eInvalidObjectId when the table names no block that opens.
-  [[nodiscard]] Pzen::ErrorStatus getRelativeDrawOrder(PzArray<PzDbObjectId>& ids) const;
+  Pzen::ErrorStatus getRelativeDrawOrder(PzArray<PzDbObjectId>& ids) const;
   /// Puts `ids` in the given order among themselves: they take the draw
   /// positions they occupied together, every other entity keeps its place;
   /// the table then lists every entity of the block. eInvalidInput (nothing
   /// changed) for an id the block does not hold or an id given twice;
   /// eInvalidObjectId when the table names no block that opens.
-  [[nodiscard]] Pzen::ErrorStatus setRelativeDrawOrder(const PzArray<PzDbObjectId>& ids);
+  Pzen::ErrorStatus setRelativeDrawOrder(const PzArray<PzDbObjectId>& ids);
   /// The ids the table lists, in order (erased entities included).
   PzArray<PzDbObjectId> listedIds() const;
 
@@ -164,7 +164,6 @@ struct PZDB_API PzDbClone {
   /// through `idMap` (entities without a copy are left out). Nothing
   /// happens when the source has no sort table. eInvalidObjectId when a
   /// record does not open.
-  [[nodiscard]] static Pzen::ErrorStatus updateSortentsTable(PzDbIdMapping& idMap,
-                                                             const PzDbObjectId& sourceId,
-                                                             const PzDbObjectId& copyId);
+  static Pzen::ErrorStatus updateSortentsTable(PzDbIdMapping& idMap, const PzDbObjectId& sourceId,
+                                               const PzDbObjectId& copyId);
 };

@@ -27,22 +27,21 @@ public:
 
   /// The id under `key` (case-blind); eKeyNotFound when absent (erased
   /// entries count as absent).
-  [[nodiscard]] Pzen::ErrorStatus getAt(const PzString& key, PzDbObjectId& id) const;
+  Pzen::ErrorStatus getAt(const PzString& key, PzDbObjectId& id) const;
   PzDbObjectId getAt(const PzString& key) const;
   /// Opens the entry under `key`; eKeyNotFound, or the open's status.
-  [[nodiscard]] Pzen::ErrorStatus getAt(const PzString& key, PzDbObject*& object,
-                                        PzDb::OpenMode mode) const;
+  Pzen::ErrorStatus getAt(const PzString& key, PzDbObject*& object, PzDb::OpenMode mode) const;
   bool has(const PzString& key) const;
   bool has(const PzDbObjectId& id) const;
   /// Stores `object` under `key`, replacing (and erasing) an entry already
   /// there. The dictionary becomes the object's owner; an object outside any
   /// drawing joins the dictionary's drawing. eNoDatabase when the
   /// dictionary is outside a drawing.
-  [[nodiscard]] Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object, PzDbObjectId& id);
-  [[nodiscard]] Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object);
+  Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object, PzDbObjectId& id);
+  Pzen::ErrorStatus setAt(const PzString& key, PzDbObject* object);
   /// Takes the entry out (the object is not erased); eKeyNotFound when absent.
-  [[nodiscard]] Pzen::ErrorStatus remove(const PzString& key);
-  [[nodiscard]] Pzen::ErrorStatus remove(const PzString& key, PzDbObjectId& id);
+  Pzen::ErrorStatus remove(const PzString& key);
+  Pzen::ErrorStatus remove(const PzString& key, PzDbObjectId& id);
   /// The key of the entry with `id`.
   bool nameAt(const PzDbObjectId& id, PzString& key) const;
   int numEntries() const;
@@ -68,18 +67,16 @@ public:
 
   /// A copy of the chain; ids held as handles resolve in `database` (the
   /// xrecord's own drawing when null). eOk, with null for an empty record.
-  [[nodiscard]] Pzen::ErrorStatus rbChain(PzSmartPtr<PzResBuf>& chain,
-                                          PzDbDatabase* database = nullptr) const;
+  Pzen::ErrorStatus rbChain(PzSmartPtr<PzResBuf>& chain, PzDbDatabase* database = nullptr) const;
   PzSmartPtr<PzResBuf> rbChain() const;
   /// Replaces the chain with a copy of `chain`. eInvalidInput (nothing
   /// changed) for a chain with an item its DXF data cannot carry: one of a
   /// code without a value kind, or of a code that ends the data (0, 100,
   /// 1001).
-  [[nodiscard]] Pzen::ErrorStatus setFromRbChain(const PzResBuf* chain,
-                                                 PzDbDatabase* database = nullptr);
+  Pzen::ErrorStatus setFromRbChain(const PzResBuf* chain, PzDbDatabase* database = nullptr);
   /// Appends a copy of `chain` after the items held; eInvalidInput as
   /// setFromRbChain.
-  [[nodiscard]] Pzen::ErrorStatus appendRbChain(const PzResBuf* chain);
+  Pzen::ErrorStatus appendRbChain(const PzResBuf* chain);
 
   // Filing: the chain (DWG as pzdbDwgOutChain files it; DXF as its items
   // after (100 AcDbXrecord)(280 1)). An item the DXF data cannot carry

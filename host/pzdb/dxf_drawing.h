@@ -28,12 +28,10 @@ struct PzDbDxfProblem {
 
 /// `database` as a whole DXF drawing (UTF-8 text). eInvalidInput for null;
 /// an object writer's status otherwise.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbDxfDrawingText(PzDbDatabase* database,
-                                                            std::string& text);
+PZDB_API Pzen::ErrorStatus pzdbDxfDrawingText(PzDbDatabase* database, std::string& text);
 /// The same text written to the file at `path` (replacing it);
 /// eFileAccessErr when it cannot be written.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbWriteDxfDrawing(PzDbDatabase* database,
-                                                             const std::string& path);
+PZDB_API Pzen::ErrorStatus pzdbWriteDxfDrawing(PzDbDatabase* database, const std::string& path);
 
 /// A new drawing read from a whole DXF drawing's text. On success
 /// `database` holds it; on failure `database` is null (nothing of the
@@ -43,10 +41,10 @@ struct PzDbDxfProblem {
 /// named twice (or a record name taken twice); eInvalidObjectId for an owner
 /// that is missing; eNotRegistered for an entity of a class the host does
 /// not know; an object reader's own status.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus
-pzdbReadDxfDrawingText(const std::string& text, std::unique_ptr<PzDbDatabase>& database,
-                       PzDbDxfProblem* problem = nullptr);
+PZDB_API Pzen::ErrorStatus pzdbReadDxfDrawingText(const std::string& text,
+                                                  std::unique_ptr<PzDbDatabase>& database,
+                                                  PzDbDxfProblem* problem = nullptr);
 /// The same, from the file at `path`; eFileAccessErr when it cannot be read.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbReadDxfDrawing(const std::string& path,
-                                                            std::unique_ptr<PzDbDatabase>& database,
-                                                            PzDbDxfProblem* problem = nullptr);
+PZDB_API Pzen::ErrorStatus pzdbReadDxfDrawing(const std::string& path,
+                                              std::unique_ptr<PzDbDatabase>& database,
+                                              PzDbDxfProblem* problem = nullptr);

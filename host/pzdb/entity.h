@@ -25,22 +25,22 @@ public:
   /// The block record that holds the entity (its owner).
   PzDbObjectId blockId() const { return ownerId(); }
   PzDb::Visibility visibility() const;
-  [[nodiscard]] Pzen::ErrorStatus setVisibility(PzDb::Visibility visibility);
+  Pzen::ErrorStatus setVisibility(PzDb::Visibility visibility);
   PzString layer() const;
-  [[nodiscard]] Pzen::ErrorStatus setLayer(const PzString& layer);
+  Pzen::ErrorStatus setLayer(const PzString& layer);
 
   /// Applies `matrix` to the entity's geometry. eInvalidInput for a matrix
   /// the entity cannot take (the geometry is then unchanged).
-  [[nodiscard]] virtual Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix);
+  virtual Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix);
   /// A transformed copy outside any drawing (clone, then transformBy).
-  [[nodiscard]] virtual Pzen::ErrorStatus getTransformedCopy(const PzGeMatrix3d& matrix,
-                                                             PzSmartPtr<PzDbEntity>& copy) const;
+  virtual Pzen::ErrorStatus getTransformedCopy(const PzGeMatrix3d& matrix,
+                                               PzSmartPtr<PzDbEntity>& copy) const;
   /// Appends the entity's stretch points, in the order its class documents.
-  [[nodiscard]] virtual Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const;
+  virtual Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const;
   /// Moves exactly the stretch points whose indexes are listed by `offset`;
   /// indexes outside the list are ignored.
-  [[nodiscard]] virtual Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                              const PzGeVector3d& offset);
+  virtual Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                                const PzGeVector3d& offset);
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

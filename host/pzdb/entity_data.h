@@ -43,10 +43,10 @@ private:
 };
 
 /// The entity name of `id` (zeros for a null id, with eNullObjectId).
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbGetVknName(pzds_name name, const PzDbObjectId& id);
+PZDB_API Pzen::ErrorStatus pzdbGetVknName(pzds_name name, const PzDbObjectId& id);
 /// The id an entity name stands for. eInvalidInput (a null id) for a name
 /// pzdbGetVknName did not make, eNullObjectId for the name of a null id.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbGetObjectId(PzDbObjectId& id, const pzds_name name);
+PZDB_API Pzen::ErrorStatus pzdbGetObjectId(PzDbObjectId& id, const pzds_name name);
 /// The reader: answers eOk with `*result` set to the chain above (the caller
 /// frees it with pzutRelRb). eInvalidInput for a null `result` or a bad
 /// name, the open's status when the object does not open for read (erased

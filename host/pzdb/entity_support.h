@@ -62,8 +62,8 @@ struct PlaneFrame {
 /// the matrix collapses everything to a point) and `vertices` its plane
 /// coordinates. eInvalidInput (nothing changed) for a singular matrix that
 /// does not collapse to a point, since the image is then no plane.
-[[nodiscard]] Pzen::ErrorStatus transformPlanar(const PzGeMatrix3d& matrix, PlaneFrame& frame,
-                                                std::vector<PzGePoint2d>& vertices);
+Pzen::ErrorStatus transformPlanar(const PzGeMatrix3d& matrix, PlaneFrame& frame,
+                                  std::vector<PzGePoint2d>& vertices);
 
 /// One flag per stretch point (`count` of them): whether `indices` lists it.
 /// Indexes outside 0..count-1 are ignored; a point listed twice moves once.

@@ -49,14 +49,14 @@ public:
   PzDxfCode::Type getKind() const { return PzDxfCode::_getType(restype); }
 
   /// eOk and the value for the real kinds; eInvalidInput otherwise.
-  [[nodiscard]] Pzen::ErrorStatus getValue(double& value) const;
+  Pzen::ErrorStatus getValue(double& value) const;
   /// eOk for 8-, 16- and 32-bit integer kinds and bools; eInvalidInput otherwise.
-  [[nodiscard]] Pzen::ErrorStatus getValue(short& value) const;
-  [[nodiscard]] Pzen::ErrorStatus getValue(std::int32_t& value) const;
+  Pzen::ErrorStatus getValue(short& value) const;
+  Pzen::ErrorStatus getValue(std::int32_t& value) const;
   /// eOk for text kinds.
-  [[nodiscard]] Pzen::ErrorStatus getValue(PzString& value) const;
+  Pzen::ErrorStatus getValue(PzString& value) const;
   /// eOk for point kinds.
-  [[nodiscard]] Pzen::ErrorStatus getValue(PzGePoint3d& value) const;
+  Pzen::ErrorStatus getValue(PzGePoint3d& value) const;
 
   /// The value as a one-item counted result buffer; null when empty.
   PzSmartPtr<PzResBuf> toResBuf() const;

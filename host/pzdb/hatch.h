@@ -47,13 +47,13 @@ public:
 
   PzString patternName() const;
   /// eInvalidInput for an empty name.
-  [[nodiscard]] Pzen::ErrorStatus setPatternName(const PzString& name);
+  Pzen::ErrorStatus setPatternName(const PzString& name);
   double elevation() const;
   void setElevation(double elevation);
   PzGeVector3d normal() const;
   /// Stored as a unit vector; the loops keep their plane coordinates.
   /// eInvalidInput for a zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
 
   bool isAssociative() const;
   /// Turning association on links the boundary entities of every loop when
@@ -61,7 +61,7 @@ public:
   /// Linking answers the status of a boundary that does not open for write
   /// (eNullObjectId, eWasErased, ...) or eWrongObjectType for one that is
   /// not an entity, and then changes nothing.
-  [[nodiscard]] Pzen::ErrorStatus setAssociative(bool associative);
+  Pzen::ErrorStatus setAssociative(bool associative);
 
   int numLoops() const;
   /// Appends a loop of plane-coordinate vertices, made from the entities
@@ -70,22 +70,22 @@ public:
   /// associative; eNullObjectId for a null id; the statuses of
   /// setAssociative for a boundary that does not link. Nothing changes on
   /// failure.
-  [[nodiscard]] Pzen::ErrorStatus appendLoop(const PzArray<PzGePoint2d>& vertices,
-                                             const PzArray<PzDbObjectId>& boundaryIds = {});
+  Pzen::ErrorStatus appendLoop(const PzArray<PzGePoint2d>& vertices,
+                               const PzArray<PzDbObjectId>& boundaryIds = {});
   /// eIndexOutOfRange for a bad index.
-  [[nodiscard]] Pzen::ErrorStatus getLoopAt(int index, PzArray<PzGePoint2d>& vertices) const;
+  Pzen::ErrorStatus getLoopAt(int index, PzArray<PzGePoint2d>& vertices) const;
   /// Removes the loop and unlinks the boundary entities no other loop
   /// names. eIndexOutOfRange for a bad index.
-  [[nodiscard]] Pzen::ErrorStatus removeLoopAt(int index);
+  Pzen::ErrorStatus removeLoopAt(int index);
   /// The boundary ids of one loop. eIndexOutOfRange for a bad index.
-  [[nodiscard]] Pzen::ErrorStatus getAssocObjIdsAt(int index, PzArray<PzDbObjectId>& ids) const;
+  Pzen::ErrorStatus getAssocObjIdsAt(int index, PzArray<PzDbObjectId>& ids) const;
   /// The boundary ids of every loop, loop after loop, each id once.
-  [[nodiscard]] Pzen::ErrorStatus getAssocObjIds(PzArray<PzDbObjectId>& ids) const;
+  Pzen::ErrorStatus getAssocObjIds(PzArray<PzDbObjectId>& ids) const;
 
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -103,7 +103,7 @@ protected:
 
 private:
   PzDbHatchImpl* hatchImpl() const;
-  [[nodiscard]] Pzen::ErrorStatus checkBoundaries(const std::vector<PzDbObjectId>& ids) const;
+  Pzen::ErrorStatus checkBoundaries(const std::vector<PzDbObjectId>& ids) const;
   void linkBoundaries(const std::vector<PzDbObjectId>& ids) const;
   void unlinkBoundaries(const std::vector<PzDbObjectId>& ids) const;
 };

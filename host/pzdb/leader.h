@@ -34,15 +34,15 @@ public:
   int numVertices() const;
   void appendVertex(const PzGePoint3d& point);
   /// eIndexOutOfRange when there is no vertex.
-  [[nodiscard]] Pzen::ErrorStatus removeLastVertex();
+  Pzen::ErrorStatus removeLastVertex();
   /// eIndexOutOfRange for a bad index.
-  [[nodiscard]] Pzen::ErrorStatus vertexAt(int index, PzGePoint3d& point) const;
-  [[nodiscard]] Pzen::ErrorStatus setVertexAt(int index, const PzGePoint3d& point);
+  Pzen::ErrorStatus vertexAt(int index, PzGePoint3d& point) const;
+  Pzen::ErrorStatus setVertexAt(int index, const PzGePoint3d& point);
 
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -70,21 +70,19 @@ public:
   /// Appends a leader line; `index` receives its index.
   void addLeaderLine(const PzArray<PzGePoint3d>& vertices, int& index);
   /// eIndexOutOfRange for a bad index; later lines move down by one.
-  [[nodiscard]] Pzen::ErrorStatus removeLeaderLine(int index);
-  [[nodiscard]] Pzen::ErrorStatus getLeaderLineVertices(int index,
-                                                        PzArray<PzGePoint3d>& vertices) const;
-  [[nodiscard]] Pzen::ErrorStatus setLeaderLineVertices(int index,
-                                                        const PzArray<PzGePoint3d>& vertices);
+  Pzen::ErrorStatus removeLeaderLine(int index);
+  Pzen::ErrorStatus getLeaderLineVertices(int index, PzArray<PzGePoint3d>& vertices) const;
+  Pzen::ErrorStatus setLeaderLineVertices(int index, const PzArray<PzGePoint3d>& vertices);
   PzGePoint3d contentLocation() const;
   void setContentLocation(const PzGePoint3d& location);
   /// The text content.
   PzString contents() const;
   void setContents(const PzString& contents);
 
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

@@ -72,11 +72,11 @@ public:
   bool isErased() const;
   /// Erases (or with false un-erases) the object and what it owns: its
   /// extension dictionary and, for containers, their entries.
-  [[nodiscard]] virtual Pzen::ErrorStatus erase(bool erasing = true);
+  virtual Pzen::ErrorStatus erase(bool erasing = true);
   /// Balances one open; does nothing for an object outside any drawing.
   Pzen::ErrorStatus close();
-  [[nodiscard]] Pzen::ErrorStatus upgradeOpen();
-  [[nodiscard]] Pzen::ErrorStatus downgradeOpen();
+  Pzen::ErrorStatus upgradeOpen();
+  Pzen::ErrorStatus downgradeOpen();
   bool isReadEnabled() const;
   bool isWriteEnabled() const;
   /// Opens outstanding on a drawing's object (0 when closed).
@@ -107,7 +107,7 @@ public:
   /// is in a drawing that has not registered an application named;
   /// eInvalidInput when the chain does not start with 1001 or a 1001 item
   /// names no application (an empty name).
-  [[nodiscard]] Pzen::ErrorStatus setXData(const PzResBuf* chain);
+  Pzen::ErrorStatus setXData(const PzResBuf* chain);
 
   // Reactors.
   void addPersistentReactor(const PzDbObjectId& reactor);
@@ -141,8 +141,8 @@ public:
   /// Puts `newObject` in this object's place: it takes over the id, owner,
   /// and on request the xdata and extension dictionary; this object leaves
   /// the drawing. Both must be open for write (or new).
-  [[nodiscard]] Pzen::ErrorStatus handOverTo(PzDbObject* newObject, bool keepXData = true,
-                                             bool keepExtensionDictionary = true);
+  Pzen::ErrorStatus handOverTo(PzDbObject* newObject, bool keepXData = true,
+                               bool keepExtensionDictionary = true);
   virtual Pzen::ErrorStatus subHandOverTo(PzDbObject* newObject);
   /// The drawing's undo filer for a record of this object while the drawing
   /// records undo; null otherwise. Each call starts a new record owned by
@@ -292,9 +292,8 @@ public:
 
 /// Opens the object of `id` into `object` (null on failure); the caller
 /// closes it. eNullObjectId, eWasErased (unless `openErased`), eInvalidObjectId.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id,
-                                                        PzDb::OpenMode mode,
-                                                        bool openErased = false);
+PZDB_API Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id,
+                                          PzDb::OpenMode mode, bool openErased = false);
 
 /// Typed opens: the object converted to T (PzError_NotThatKindOfClass when
 /// it is of another class).

@@ -201,8 +201,8 @@ PZDB_API PzSmartPtr<PzResBuf> pzdbBuildChain(std::initializer_list<PzSmartPtr<Pz
 /// value. A null source makes `target` empty (-9999) and answers
 /// eInvalidInput; so does a type that does not fit a short. A null target
 /// answers eInvalidInput.
-[[nodiscard]] PZDB_API Pzen::ErrorStatus pzdbCopyPzRb(const PzResBuf* source, resbuf* target,
-                                                      PzDbDatabase* database = nullptr);
+PZDB_API Pzen::ErrorStatus pzdbCopyPzRb(const PzResBuf* source, resbuf* target,
+                                        PzDbDatabase* database = nullptr);
 /// The counted form of a plain buffer (its first item only, or the whole
 /// chain with `wholeChain`); null for null. Values are read by the kind of
 /// restype; handles of id kinds become ids of `database` when one is given

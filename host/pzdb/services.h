@@ -23,7 +23,7 @@ public:
   static PzSmartPtr<PzResBuf> readXData(const PzDbObject* object, const PzString& appName);
   /// Writes the xdata of each application the chain names (see
   /// PzDbObject::setXData). eInvalidInput for a null object.
-  [[nodiscard]] static Pzen::ErrorStatus writeXData(PzDbObject* object, const PzResBuf* chain);
+  static Pzen::ErrorStatus writeXData(PzDbObject* object, const PzResBuf* chain);
 
   /// The entry under `key` opened in `mode`; null when the dictionary does
   /// not open or the entry is missing or erased. Throws
@@ -97,13 +97,11 @@ public:
   /// Appends `entity` to a block record outside any drawing (the record
   /// keeps a count). eInvalidInput for null arguments or a record in a
   /// drawing; otherwise as PzDbBlockTableRecord::appendPzDbEntity.
-  [[nodiscard]] virtual Pzen::ErrorStatus appendEntity(PzDbBlockTableRecord* record,
-                                                       PzDbEntity* entity);
+  virtual Pzen::ErrorStatus appendEntity(PzDbBlockTableRecord* record, PzDbEntity* entity);
   /// Takes `entity` out of a block record outside any drawing (the record
   /// releases its count). eInvalidInput for null arguments or a record in a
   /// drawing; eKeyNotFound when the record does not hold the entity.
-  [[nodiscard]] virtual Pzen::ErrorStatus removeEntity(PzDbBlockTableRecord* record,
-                                                       PzDbEntity* entity);
+  virtual Pzen::ErrorStatus removeEntity(PzDbBlockTableRecord* record, PzDbEntity* entity);
   /// The service installed as number 4, or null.
   static PzDbContainerService* get();
 };

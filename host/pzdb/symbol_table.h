@@ -13,10 +13,10 @@ public:
   ~PzDbSymbolTableRecord() override;
 
   PzString getName() const;
-  [[nodiscard]] Pzen::ErrorStatus getName(PzString& name) const;
+  Pzen::ErrorStatus getName(PzString& name) const;
   /// Renames the record; eDuplicateKey when its table holds another record
   /// of that name.
-  [[nodiscard]] virtual Pzen::ErrorStatus setName(const PzString& name);
+  virtual Pzen::ErrorStatus setName(const PzString& name);
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -40,9 +40,9 @@ public:
   virtual void start(bool atBeginning = true, bool skipErased = true) = 0;
   virtual bool done() const = 0;
   virtual void step(bool forward = true, bool skipErased = true) = 0;
-  [[nodiscard]] virtual Pzen::ErrorStatus getRecordId(PzDbObjectId& id) const = 0;
-  [[nodiscard]] virtual Pzen::ErrorStatus
-  getRecord(PzDbSymbolTableRecord*& record, PzDb::OpenMode mode, bool openErased = false) const = 0;
+  virtual Pzen::ErrorStatus getRecordId(PzDbObjectId& id) const = 0;
+  virtual Pzen::ErrorStatus getRecord(PzDbSymbolTableRecord*& record, PzDb::OpenMode mode,
+                                      bool openErased = false) const = 0;
 };
 
 class PZDB_API PzDbSymbolTable : public PzDbObject {
@@ -52,22 +52,20 @@ public:
 
   /// The record of `name` (case-blind); erased records are not taken unless
   /// `getErased`. eKeyNotFound when none.
-  [[nodiscard]] Pzen::ErrorStatus getIdAt(const PzString& name, PzDbObjectId& id,
-                                          bool getErased = false) const;
-  [[nodiscard]] Pzen::ErrorStatus getAt(const PzString& name, PzDbSymbolTableRecord*& record,
-                                        PzDb::OpenMode mode, bool openErased = false) const;
+  Pzen::ErrorStatus getIdAt(const PzString& name, PzDbObjectId& id, bool getErased = false) const;
+  Pzen::ErrorStatus getAt(const PzString& name, PzDbSymbolTableRecord*& record, PzDb::OpenMode mode,
+                          bool openErased = false) const;
   bool has(const PzString& name) const;
   bool has(const PzDbObjectId& id) const;
   /// Adds a record (outside any drawing, or in this table's drawing and not
   /// yet in a table): it joins the drawing and the table owns it.
   /// eDuplicateKey when a live record has its name; eInvalidInput for a
   /// record of another table's kind or without a name.
-  [[nodiscard]] virtual Pzen::ErrorStatus add(PzDbObjectId& id, PzDbSymbolTableRecord* record);
-  [[nodiscard]] Pzen::ErrorStatus add(PzDbSymbolTableRecord* record);
+  virtual Pzen::ErrorStatus add(PzDbObjectId& id, PzDbSymbolTableRecord* record);
+  Pzen::ErrorStatus add(PzDbSymbolTableRecord* record);
   /// Walks the records in the order they were added.
-  [[nodiscard]] Pzen::ErrorStatus newIterator(std::unique_ptr<PzDbSymbolTableIterator>& iterator,
-                                              bool atBeginning = true,
-                                              bool skipErased = true) const;
+  Pzen::ErrorStatus newIterator(std::unique_ptr<PzDbSymbolTableIterator>& iterator,
+                                bool atBeginning = true, bool skipErased = true) const;
   std::unique_ptr<PzDbSymbolTableIterator> newIterator(bool atBeginning = true,
                                                        bool skipErased = true) const;
   /// Every record id in order (erased records included).

@@ -66,27 +66,27 @@ public:
   void setAlignmentPoint(const PzGePoint3d& point);
   double height() const;
   /// eInvalidInput for a negative height.
-  [[nodiscard]] Pzen::ErrorStatus setHeight(double height);
+  Pzen::ErrorStatus setHeight(double height);
   double rotation() const;
   void setRotation(double rotation);
   PzString textString() const;
   void setTextString(const PzString& text);
   PzGeVector3d normal() const;
   /// Stored as a unit vector; eInvalidInput for a zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
   PzDb::TextHorzMode horizontalMode() const;
   /// eInvalidInput for a value outside the enumeration.
-  [[nodiscard]] Pzen::ErrorStatus setHorizontalMode(PzDb::TextHorzMode mode);
+  Pzen::ErrorStatus setHorizontalMode(PzDb::TextHorzMode mode);
   PzDb::TextVertMode verticalMode() const;
   /// eInvalidInput for a value outside the enumeration.
-  [[nodiscard]] Pzen::ErrorStatus setVerticalMode(PzDb::TextVertMode mode);
+  Pzen::ErrorStatus setVerticalMode(PzDb::TextVertMode mode);
   /// True for left-baseline alignment, where the alignment point is unused.
   bool isDefaultAlignment() const;
 
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
@@ -115,29 +115,29 @@ public:
   PzGeVector3d normal() const;
   /// Stored as a unit vector; the rotation is kept. eInvalidInput for a
   /// zero-length normal.
-  [[nodiscard]] Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
+  Pzen::ErrorStatus setNormal(const PzGeVector3d& normal);
   /// The unit baseline direction, in the plane of the normal.
   PzGeVector3d direction() const;
   /// Stored projected into the plane and made a unit vector; eInvalidInput
   /// when the projection has no length.
-  [[nodiscard]] Pzen::ErrorStatus setDirection(const PzGeVector3d& direction);
+  Pzen::ErrorStatus setDirection(const PzGeVector3d& direction);
   /// The direction's angle in the plane.
   double rotation() const;
   void setRotation(double rotation);
   double width() const;
   /// eInvalidInput for a negative width.
-  [[nodiscard]] Pzen::ErrorStatus setWidth(double width);
+  Pzen::ErrorStatus setWidth(double width);
   /// The height of the characters.
   double textHeight() const;
   /// eInvalidInput for a negative height.
-  [[nodiscard]] Pzen::ErrorStatus setTextHeight(double height);
+  Pzen::ErrorStatus setTextHeight(double height);
   PzString contents() const;
   void setContents(const PzString& contents);
 
-  [[nodiscard]] Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
-  [[nodiscard]] Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
-  [[nodiscard]] Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
-                                                      const PzGeVector3d& offset) override;
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+  Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
+  Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
+                                        const PzGeVector3d& offset) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;

@@ -274,7 +274,7 @@ TEST_F(SimpleGrips, OrientationAccessChecks) {
     }
     PzDbObject* closed = nullptr;
     ASSERT_EQ(pzdbOpenObject(closed, id, PzDb::kForRead), Pzen::eOk);
-    closed->close();
+    ASSERT_EQ(closed->close(), Pzen::eOk);
     auto* grip = static_cast<PzDbBlockGrip*>(closed);
     EXPECT_EQ(thrownStatus([&] { (void)c.grip.orientation(grip); }), c.closedGetter);
   }

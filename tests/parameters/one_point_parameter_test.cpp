@@ -225,7 +225,7 @@ TEST_F(OnePointParameter, AccessorsCheckAccess) {
   // Closed: the getters refuse too.
   PzDbObject* closed = nullptr;
   ASSERT_EQ(pzdbOpenObject(closed, id, PzDb::kForRead), Pzen::eOk);
-  closed->close();
+  ASSERT_EQ(closed->close(), Pzen::eOk);
   auto* parameter = static_cast<PzDbTestOnePointParameter*>(closed);
   EXPECT_EQ(thrownStatus([&] { (void)parameter->point(); }), Pzen::eNotOpenForRead);
   EXPECT_EQ(thrownStatus([&] { (void)parameter->getGripId(); }), Pzen::eNotOpenForRead);

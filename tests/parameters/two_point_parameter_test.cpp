@@ -530,7 +530,7 @@ TEST_F(TwoPointParameter, AccessChecks) {
   // Closed: the getters answer, the grip list refuses.
   PzDbObject* closed = nullptr;
   ASSERT_EQ(pzdbOpenObject(closed, id, PzDb::kForRead), Pzen::eOk);
-  closed->close();
+  ASSERT_EQ(closed->close(), Pzen::eOk);
   auto* parameter = static_cast<PzDbTestTwoPointParameter*>(closed);
   EXPECT_EQ(parameter->basePoint(), kBase);
   EXPECT_EQ(parameter->updatedEndPoint(), kEnd);

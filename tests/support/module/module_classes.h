@@ -65,7 +65,7 @@ public:
   void graphEvalStart(bool activatedFrom) override;
   void graphEvalEnd(bool activatedFrom) override;
   void graphEvalAbort(bool activatedFrom) override;
-  [[nodiscard]] Pzen::ErrorStatus evaluate(const PzDbEvalContext* context) override;
+  Pzen::ErrorStatus evaluate(const PzDbEvalContext* context) override;
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
 
