@@ -13,27 +13,19 @@ PzDbBlockActionWithBasePt::PzDbBlockActionWithBasePt(PzDbSystemInternals* impl)
     : PzDbBlockAction(impl) {}
 PzDbBlockActionWithBasePt::~PzDbBlockActionWithBasePt() = default;
 
-namespace {
-
-PzDbBlockActionWithBasePtImpl* basePtImpl(const PzDbBlockActionWithBasePt* action) {
-  return static_cast<PzDbBlockActionWithBasePtImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockActionWithBasePt::getConnections(PzDbConnectionPoint& record,
                                                const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(basePtImpl(this)->basePointConnections, index))
+  if (const PzDbConnectionPoint* found = connectionRecordAt(
+          implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
     record = *found;
 }
 
 void PzDbBlockActionWithBasePt::setConnections(const PzDbConnectionPoint& record,
                                                const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          connectionRecordAt(basePtImpl(this)->basePointConnections, index))
+  if (PzDbConnectionPoint* found = connectionRecordAt(
+          implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
     *found = record;
 }
 

@@ -19,24 +19,17 @@ PzDbBlockArrayAction::~PzDbBlockArrayAction() = default;
 PzDbBlockArrayActionImpl::PzDbBlockArrayActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockArrayActionImpl::~PzDbBlockArrayActionImpl() = default;
 
-namespace {
-
-PzDbBlockArrayActionImpl* actionImpl(const PzDbBlockArrayAction* action) {
-  return static_cast<PzDbBlockArrayActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockArrayAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
   if (const PzDbConnectionPoint* found =
-          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+          connectionRecordAt(implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockArrayAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found =
+          connectionRecordAt(implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -19,24 +19,17 @@ PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
 PzDbBlockFlipActionImpl::PzDbBlockFlipActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;
 
-namespace {
-
-PzDbBlockFlipActionImpl* actionImpl(const PzDbBlockFlipAction* action) {
-  return static_cast<PzDbBlockFlipActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
   if (const PzDbConnectionPoint* found =
-          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+          connectionRecordAt(implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found =
+          connectionRecordAt(implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

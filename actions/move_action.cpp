@@ -16,24 +16,17 @@ PzDbBlockMoveAction::~PzDbBlockMoveAction() = default;
 PzDbBlockMoveActionImpl::PzDbBlockMoveActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockMoveActionImpl::~PzDbBlockMoveActionImpl() = default;
 
-namespace {
-
-PzDbBlockMoveActionImpl* actionImpl(const PzDbBlockMoveAction* action) {
-  return static_cast<PzDbBlockMoveActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockMoveAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
   if (const PzDbConnectionPoint* found =
-          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+          connectionRecordAt(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockMoveAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found =
+          connectionRecordAt(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -21,26 +21,19 @@ PzDbBlockPolarStretchActionImpl::PzDbBlockPolarStretchActionImpl()
     : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockPolarStretchActionImpl::~PzDbBlockPolarStretchActionImpl() = default;
 
-namespace {
-
-PzDbBlockPolarStretchActionImpl* actionImpl(const PzDbBlockPolarStretchAction* action) {
-  return static_cast<PzDbBlockPolarStretchActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockPolarStretchAction::getConnections(PzDbConnectionPoint& record,
                                                  const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (const PzDbConnectionPoint* found = connectionRecordAt(
+          implOf<PzDbBlockPolarStretchActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockPolarStretchAction::setConnections(const PzDbConnectionPoint& record,
                                                  const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found = connectionRecordAt(
+          implOf<PzDbBlockPolarStretchActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

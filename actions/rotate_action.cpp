@@ -22,14 +22,10 @@ PzDbBlockRotateActionImpl::~PzDbBlockRotateActionImpl() = default;
 
 namespace {
 
-PzDbBlockRotateActionImpl* rotateImpl(const PzDbBlockRotateAction* action) {
-  return static_cast<PzDbBlockRotateActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
 /// The record getConnections numbers `index`: the base point's two, then
 /// this action's own; null for any other index.
 PzDbConnectionPoint* connectionRecord(const PzDbBlockRotateAction* action, int index) {
-  PzDbBlockRotateActionImpl* impl = rotateImpl(action);
+  PzDbBlockRotateActionImpl* impl = implOf<PzDbBlockRotateActionImpl>(action);
   if (index < 2)
     return connectionRecordAt(impl->basePointConnections, index);
   return connectionRecordAt(std::span(&impl->rotationConnection, 1), index - 2);

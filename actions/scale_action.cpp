@@ -22,14 +22,10 @@ PzDbBlockScaleActionImpl::~PzDbBlockScaleActionImpl() = default;
 
 namespace {
 
-PzDbBlockScaleActionImpl* scaleImpl(const PzDbBlockScaleAction* action) {
-  return static_cast<PzDbBlockScaleActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
 /// The record getConnections numbers `index`: the base point's two, then
 /// this action's own; null for any other index.
 PzDbConnectionPoint* connectionRecord(const PzDbBlockScaleAction* action, int index) {
-  PzDbBlockScaleActionImpl* impl = scaleImpl(action);
+  PzDbBlockScaleActionImpl* impl = implOf<PzDbBlockScaleActionImpl>(action);
   if (index < 2)
     return connectionRecordAt(impl->basePointConnections, index);
   return connectionRecordAt(impl->scaleConnections, index - 2);

@@ -17,24 +17,17 @@ PzDbBlockStretchAction::~PzDbBlockStretchAction() = default;
 PzDbBlockStretchActionImpl::PzDbBlockStretchActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockStretchActionImpl::~PzDbBlockStretchActionImpl() = default;
 
-namespace {
-
-PzDbBlockStretchActionImpl* actionImpl(const PzDbBlockStretchAction* action) {
-  return static_cast<PzDbBlockStretchActionImpl*>(PzDbSystemInternals::getImpObject(action));
-}
-
-} // namespace
-
 void PzDbBlockStretchAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
   if (const PzDbConnectionPoint* found =
-          connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+          connectionRecordAt(implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockStretchAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(actionImpl(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found =
+          connectionRecordAt(implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -91,7 +91,7 @@ public:
     (void)Node::desc();
     m_nodes.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-      PzSmartPtr<Node> node(new Node, kPzAttach);
+      PzSmartPtr<Node> node = pzMakeCounted<Node>();
       (void)m_database.addPzDbObject(node.get());
       m_nodes.push_back(node);
     }

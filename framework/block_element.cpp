@@ -137,36 +137,32 @@ void classNameHash(const wchar_t* name, std::int32_t& forwardHash, std::int32_t&
 PzDbBlockElement::PzDbBlockElement(PzDbSystemInternals* impl) : PzDbEvalConnectable(impl) {}
 PzDbBlockElement::~PzDbBlockElement() = default;
 
-PzDbBlockElementImpl* PzDbBlockElement::elementImpl() const {
-  return static_cast<PzDbBlockElementImpl*>(impObject());
-}
-
 Pzen::ErrorStatus PzDbBlockElement::evaluate(const PzDbEvalContext* context) {
   assertWriteEnabled();
-  return elementImpl()->evaluate(context) ? Pzen::eOk : Pzen::eFailed;
+  return implOf<PzDbBlockElementImpl>(this)->evaluate(context) ? Pzen::eOk : Pzen::eFailed;
 }
 
 Pzen::ErrorStatus PzDbBlockElement::getConnectionNames(PzArray<PzString>& names) const {
   assertReadEnabled();
-  elementImpl()->getConnectionNames(names);
+  implOf<PzDbBlockElementImpl>(this)->getConnectionNames(names);
   return Pzen::eOk;
 }
 
 bool PzDbBlockElement::hasConnectionNamed(const PzString& name) const {
   assertReadEnabled();
-  return elementImpl()->hasConnectionNamed(name);
+  return implOf<PzDbBlockElementImpl>(this)->hasConnectionNamed(name);
 }
 
 Pzen::ErrorStatus PzDbBlockElement::getConnectionType(const PzString& name,
                                                       PzDb::DwgDataType& type) const {
   assertReadEnabled();
-  return elementImpl()->getConnectionType(name, type);
+  return implOf<PzDbBlockElementImpl>(this)->getConnectionType(name, type);
 }
 
 Pzen::ErrorStatus PzDbBlockElement::getConnectionValue(const PzString& name,
                                                        PzDbEvalVariant& value) const {
   assertReadEnabled();
-  PzSmartPtr<PzResBuf> found = elementImpl()->getConnectionValue(name);
+  PzSmartPtr<PzResBuf> found = implOf<PzDbBlockElementImpl>(this)->getConnectionValue(name);
   value.clear();
   if (!found)
     return Pzen::eUnknownConnection;
@@ -176,26 +172,29 @@ Pzen::ErrorStatus PzDbBlockElement::getConnectionValue(const PzString& name,
 
 PzSmartPtr<PzResBuf> PzDbBlockElement::getConnectionValue(const PzString& name) const {
   assertReadEnabled();
-  return elementImpl()->getConnectionValue(name);
+  return implOf<PzDbBlockElementImpl>(this)->getConnectionValue(name);
 }
 
 Pzen::ErrorStatus PzDbBlockElement::connectTo(const PzString& name, unsigned nodeId,
                                               const PzString& sourceName) {
   assertWriteEnabled();
-  return elementImpl()->connectTo(name, nodeId, sourceName) ? Pzen::eOk : Pzen::eFailed;
+  return implOf<PzDbBlockElementImpl>(this)->connectTo(name, nodeId, sourceName) ? Pzen::eOk
+                                                                                 : Pzen::eFailed;
 }
 
 Pzen::ErrorStatus PzDbBlockElement::disconnectFrom(const PzString& name, unsigned nodeId,
                                                    const PzString& sourceName) {
   assertWriteEnabled();
-  return elementImpl()->disconnectFrom(name, nodeId, sourceName) ? Pzen::eOk : Pzen::eFailed;
+  return implOf<PzDbBlockElementImpl>(this)->disconnectFrom(name, nodeId, sourceName)
+             ? Pzen::eOk
+             : Pzen::eFailed;
 }
 
 bool PzDbBlockElement::connectionAllowed(const PzString& name, unsigned nodeId,
                                          const PzString& otherName) const {
   assertReadEnabled();
   try {
-    return elementImpl()->connectionAllowed(name, nodeId, otherName);
+    return implOf<PzDbBlockElementImpl>(this)->connectionAllowed(name, nodeId, otherName);
   } catch (const PzError&) {
     return false;
   }
@@ -204,23 +203,25 @@ bool PzDbBlockElement::connectionAllowed(const PzString& name, unsigned nodeId,
 Pzen::ErrorStatus PzDbBlockElement::getConnectedNames(const PzString& name, unsigned nodeId,
                                                       PzArray<PzString>& names) const {
   assertReadEnabled();
-  return elementImpl()->getConnectedNames(name, nodeId, names) ? Pzen::eOk : Pzen::eFailed;
+  return implOf<PzDbBlockElementImpl>(this)->getConnectedNames(name, nodeId, names) ? Pzen::eOk
+                                                                                    : Pzen::eFailed;
 }
 
 Pzen::ErrorStatus PzDbBlockElement::getConnectedObjects(const PzString& name,
                                                         PzArray<unsigned>& nodeIds) const {
   assertReadEnabled();
-  return elementImpl()->getConnectedObjects(name, nodeIds) ? Pzen::eOk : Pzen::eFailed;
+  return implOf<PzDbBlockElementImpl>(this)->getConnectedObjects(name, nodeIds) ? Pzen::eOk
+                                                                                : Pzen::eFailed;
 }
 
 PzString PzDbBlockElement::name() const {
   assertReadEnabled();
-  return elementImpl()->name;
+  return implOf<PzDbBlockElementImpl>(this)->name;
 }
 
 void PzDbBlockElement::setName(const PzString& name) {
   assertWriteEnabled();
-  elementImpl()->name = name;
+  implOf<PzDbBlockElementImpl>(this)->name = name;
 }
 
 PzDb::MaintenanceReleaseVersion PzDbBlockElement::getInstanceMaintenanceVersion() const {
@@ -232,64 +233,64 @@ PzDb::PzDbDwgVersion PzDbBlockElement::getInstanceVersion() const {
 }
 
 void PzDbBlockElement::getStretchPoints(PzArray<PzGePoint3d>& points) const {
-  elementImpl()->getStretchPoints(points);
+  implOf<PzDbBlockElementImpl>(this)->getStretchPoints(points);
 }
 
 void PzDbBlockElement::moveStretchPointsAt(const PzArray<int>& indices,
                                            const PzGeVector3d& offset) {
   assertWriteEnabled();
-  elementImpl()->moveStretchPointsAt(indices, offset);
+  implOf<PzDbBlockElementImpl>(this)->moveStretchPointsAt(indices, offset);
 }
 
 PzDbBlockElement::HistoryCompression PzDbBlockElement::historyCompression() const {
-  return static_cast<HistoryCompression>(elementImpl()->historyCompression());
+  return static_cast<HistoryCompression>(implOf<PzDbBlockElementImpl>(this)->historyCompression());
 }
 
 bool PzDbBlockElement::historyRequired() const {
-  return elementImpl()->historyRequired();
+  return implOf<PzDbBlockElementImpl>(this)->historyRequired();
 }
 
 bool PzDbBlockElement::hasInstanceData() const {
   assertReadEnabled();
-  return elementImpl()->hasInstanceData();
+  return implOf<PzDbBlockElementImpl>(this)->hasInstanceData();
 }
 
 bool PzDbBlockElement::loadInstanceData(const PzResBuf* chain, bool keepDefinitionValues) {
   assertWriteEnabled();
   const PzResBuf* cursor = chain;
-  return elementImpl()->loadInstanceData(this, cursor, keepDefinitionValues);
+  return implOf<PzDbBlockElementImpl>(this)->loadInstanceData(this, cursor, keepDefinitionValues);
 }
 
 PzSmartPtr<PzResBuf> PzDbBlockElement::saveInstanceData() const {
   assertReadEnabled();
-  return elementImpl()->saveInstanceData(this);
+  return implOf<PzDbBlockElementImpl>(this)->saveInstanceData(this);
 }
 
 void PzDbBlockElement::updateConnections() {
-  elementImpl()->updateConnections();
+  implOf<PzDbBlockElementImpl>(this)->updateConnections();
 }
 
 bool PzDbBlockElement::isMemberOfCurrentVisibilitySet() const {
-  return elementImpl()->memberOfCurrentVisibilitySet;
+  return implOf<PzDbBlockElementImpl>(this)->memberOfCurrentVisibilitySet;
 }
 
 void PzDbBlockElement::setMemberOfCurrentVisibilitySet(bool member) {
-  elementImpl()->memberOfCurrentVisibilitySet = member;
+  implOf<PzDbBlockElementImpl>(this)->memberOfCurrentVisibilitySet = member;
 }
 
 Pzen::ErrorStatus PzDbBlockElement::transformBy(const PzGeMatrix3d& matrix) {
   assertWriteEnabled();
-  return elementImpl()->transformBy(matrix);
+  return implOf<PzDbBlockElementImpl>(this)->transformBy(matrix);
 }
 
 int PzDbBlockElement::getUnk5() const {
   assertReadEnabled();
-  return elementImpl()->unk5;
+  return implOf<PzDbBlockElementImpl>(this)->unk5;
 }
 
 void PzDbBlockElement::setUnk5(const int& value) {
   assertWriteEnabled();
-  elementImpl()->unk5 = value;
+  implOf<PzDbBlockElementImpl>(this)->unk5 = value;
 }
 
 // Filing: (string name)(int32 version)(int32 maintenance version)(int32
@@ -300,7 +301,7 @@ Pzen::ErrorStatus PzDbBlockElement::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockElementImpl* impl = elementImpl();
+  const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(this);
   VersionPair pair = filedVersionFor(PzDbDwgFilerUtil::dwgVersion(filer));
   filer->wrString(impl->name);
   filer->wrInt32(pair.version);
@@ -312,14 +313,14 @@ Pzen::ErrorStatus PzDbBlockElement::dwgOutFields(PzDbDwgFiler* filer) const {
 Pzen::ErrorStatus PzDbBlockElement::dwgInFields(PzDbDwgFiler* filer) {
   // The element part is read whatever the parts before it answered.
   (void)PzDbEvalConnectable::dwgInFields(filer);
-  return readDwgSection<ElementData>(filer, *elementImpl());
+  return readDwgSection<ElementData>(filer, *implOf<PzDbBlockElementImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockElementImpl* impl = elementImpl();
+  const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(this);
   // DXF filers write for the current DWG version.
   VersionPair pair = filedVersionFor(PzDb::kDHL_CURRENT);
   PzDbDxfFilerWrap wrap(filer);
@@ -335,7 +336,7 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<ElementData>(filer, kSubclassMarker, *elementImpl());
+  return readDxfSection<ElementData>(filer, kSubclassMarker, *implOf<PzDbBlockElementImpl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -343,10 +344,6 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
 
 PzDbBlockElementImpl::PzDbBlockElementImpl() = default;
 PzDbBlockElementImpl::~PzDbBlockElementImpl() = default;
-
-PzDbBlockElementImpl* PzDbBlockElementImpl::getImpl(const PzDbBlockElement* element) {
-  return static_cast<PzDbBlockElementImpl*>(PzDbSystemInternals::getImpObject(element));
-}
 
 bool PzDbBlockElementImpl::connectionAllowed(const PzString&, unsigned, const PzString&) const {
   return false;

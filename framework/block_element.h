@@ -91,15 +91,12 @@ public:
 
 protected:
   explicit PzDbBlockElement(PzDbSystemInternals* impl);
-  PzDbBlockElementImpl* elementImpl() const;
 };
 
 class PZDYN_API PzDbBlockElementImpl : public PzDbImpEvalExpr {
 public:
   PzDbBlockElementImpl();
   ~PzDbBlockElementImpl() override;
-
-  static PzDbBlockElementImpl* getImpl(const PzDbBlockElement* element);
 
   // The element's operations with their base behaviour.
   virtual bool connectionAllowed(const PzString& name, unsigned nodeId,

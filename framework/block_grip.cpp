@@ -105,24 +105,20 @@ PzDbBlockGrip::PzDbBlockGrip() : PzDbBlockElement(new PzDbBlockGripImpl) {}
 PzDbBlockGrip::PzDbBlockGrip(PzDbSystemInternals* impl) : PzDbBlockElement(impl) {}
 PzDbBlockGrip::~PzDbBlockGrip() = default;
 
-PzDbBlockGripImpl* PzDbBlockGrip::gripImpl() const {
-  return static_cast<PzDbBlockGripImpl*>(elementImpl());
-}
-
 void PzDbBlockGrip::addedToGraph(PzDbEvalGraph*) {}
 
 void PzDbBlockGrip::removedFromGraph(PzDbEvalGraph*) {
-  gripImpl()->ownerGraph = nullptr;
+  implOf<PzDbBlockGripImpl>(this)->ownerGraph = nullptr;
 }
 
 void PzDbBlockGrip::graphEvalStart(bool) {
-  PzDbBlockGripImpl* impl = gripImpl();
+  PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   impl->evaluating = true;
   impl->consumedOffset = PzGeVector3d();
 }
 
 void PzDbBlockGrip::graphEvalEnd(bool) {
-  PzDbBlockGripImpl* impl = gripImpl();
+  PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   impl->evaluating = false;
   impl->consumedOffset = PzGeVector3d();
 }
@@ -133,7 +129,7 @@ void PzDbBlockGrip::graphEvalAbort(bool activatedFrom) {
 
 void PzDbBlockGrip::setDefinitionPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  PzDbBlockGripImpl* impl = gripImpl();
+  PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   impl->updatedLocation = point;
   impl->displayLocation = point;
   impl->location = point;
@@ -141,71 +137,71 @@ void PzDbBlockGrip::setDefinitionPoint(const PzGePoint3d& point) {
 
 unsigned PzDbBlockGrip::getNodeId1() const {
   assertReadEnabled();
-  return gripImpl()->nodeId1;
+  return implOf<PzDbBlockGripImpl>(this)->nodeId1;
 }
 
 void PzDbBlockGrip::setNodeId1(const unsigned& nodeId) {
   assertWriteEnabled();
-  gripImpl()->nodeId1 = nodeId;
+  implOf<PzDbBlockGripImpl>(this)->nodeId1 = nodeId;
 }
 
 unsigned PzDbBlockGrip::getNodeId2() const {
   assertReadEnabled();
-  return gripImpl()->nodeId2;
+  return implOf<PzDbBlockGripImpl>(this)->nodeId2;
 }
 
 void PzDbBlockGrip::setNodeId2(const unsigned& nodeId) {
   assertWriteEnabled();
-  gripImpl()->nodeId2 = nodeId;
+  implOf<PzDbBlockGripImpl>(this)->nodeId2 = nodeId;
 }
 
 PzGePoint3d PzDbBlockGrip::location() const {
-  return gripImpl()->location;
+  return implOf<PzDbBlockGripImpl>(this)->location;
 }
 
 PzGePoint3d PzDbBlockGrip::displayLocation() const {
   assertReadEnabled();
-  return gripImpl()->displayLocation;
+  return implOf<PzDbBlockGripImpl>(this)->displayLocation;
 }
 
 void PzDbBlockGrip::setDisplayLocation(const PzGePoint3d& point) {
   assertWriteEnabled();
-  PzDbBlockGripImpl* impl = gripImpl();
+  PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   impl->updatedLocation = point;
   impl->displayLocation = point;
 }
 
 PzGePoint3d PzDbBlockGrip::updatedLocation() const {
-  return gripImpl()->updatedLocation;
+  return implOf<PzDbBlockGripImpl>(this)->updatedLocation;
 }
 
 void PzDbBlockGrip::setUpdatedLocation(const PzGePoint3d& point) {
   assertWriteEnabled();
-  gripImpl()->updatedLocation = point;
+  implOf<PzDbBlockGripImpl>(this)->updatedLocation = point;
 }
 
 bool PzDbBlockGrip::insertionCycling() const {
   assertReadEnabled();
-  return gripImpl()->insertionCycling;
+  return implOf<PzDbBlockGripImpl>(this)->insertionCycling;
 }
 
 void PzDbBlockGrip::setInsertionCycling(bool insertionCycling) {
   assertWriteEnabled();
-  gripImpl()->insertionCycling = insertionCycling;
+  implOf<PzDbBlockGripImpl>(this)->insertionCycling = insertionCycling;
 }
 
 int PzDbBlockGrip::insertionCyclingWeight() const {
-  return gripImpl()->insertionCyclingWeight;
+  return implOf<PzDbBlockGripImpl>(this)->insertionCyclingWeight;
 }
 
 void PzDbBlockGrip::setInsertionCyclingWeight(int weight) {
   assertWriteEnabled();
-  gripImpl()->insertionCyclingWeight = weight;
+  implOf<PzDbBlockGripImpl>(this)->insertionCyclingWeight = weight;
 }
 
 PzGeVector3d PzDbBlockGrip::gripOffset() {
   assertReadEnabled();
-  PzDbBlockGripImpl* impl = gripImpl();
+  PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   PzGeVector3d offset = impl->updatedLocation - impl->displayLocation;
   assertWriteEnabled();
   impl->displayLocation = impl->updatedLocation;
@@ -215,7 +211,7 @@ PzGeVector3d PzDbBlockGrip::gripOffset() {
 }
 
 PzGeVector3d PzDbBlockGrip::definitionGripOffset() const {
-  return gripImpl()->location - paramBasePoint();
+  return implOf<PzDbBlockGripImpl>(this)->location - paramBasePoint();
 }
 
 PzGePoint3d PzDbBlockGrip::paramBasePoint() const {
@@ -232,7 +228,7 @@ PzGePoint3d PzDbBlockGrip::paramBasePoint() const {
 PzSmartPtr<PzDbBlockParameter> PzDbBlockGrip::getAssociatedParameter(PzDb::OpenMode mode) const {
   try {
     assertReadEnabled();
-    const unsigned nodeId = gripImpl()->nodeId;
+    const unsigned nodeId = implOf<PzDbBlockGripImpl>(this)->nodeId;
     PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
     if (!graph)
       return nullptr;
@@ -254,7 +250,7 @@ PzDbBlockParameter::ParameterComponent PzDbBlockGrip::getAssociatedParameterComp
     PzSmartPtr<PzDbBlockParameter> parameter = getAssociatedParameter(PzDb::kForRead);
     if (!parameter)
       return PzDbBlockParameter::kNoComponent;
-    return parameter->getComponentForGrip(gripImpl()->nodeId);
+    return parameter->getComponentForGrip(implOf<PzDbBlockGripImpl>(this)->nodeId);
   } catch (const PzError&) {
     return PzDbBlockParameter::kNoComponent;
   }
@@ -264,7 +260,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockGripImpl* impl = gripImpl();
+  const PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   filer->wrInt32(static_cast<std::int32_t>(impl->nodeId1));
   filer->wrInt32(static_cast<std::int32_t>(impl->nodeId2));
   filer->wrPoint3d(impl->location);
@@ -279,14 +275,14 @@ Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockGrip::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  return readDwgSection<GripData>(filer, *gripImpl());
+  return readDwgSection<GripData>(filer, *implOf<PzDbBlockGripImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockGripImpl* impl = gripImpl();
+  const PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kSubclassMarker);
   wrap.wrInt32(91, static_cast<std::int32_t>(impl->nodeId1));
@@ -301,7 +297,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<GripData>(filer, kSubclassMarker, *gripImpl());
+  return readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -309,10 +305,6 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
 
 PzDbBlockGripImpl::PzDbBlockGripImpl() = default;
 PzDbBlockGripImpl::~PzDbBlockGripImpl() = default;
-
-PzDbBlockGripImpl* PzDbBlockGripImpl::getImpl(const PzDbBlockGrip* grip) {
-  return static_cast<PzDbBlockGripImpl*>(PzDbSystemInternals::getImpObject(grip));
-}
 
 void PzDbBlockGripImpl::getConnectionNames(PzArray<PzString>& names) const {
   names.append(PzString(L"X"));

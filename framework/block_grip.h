@@ -81,15 +81,12 @@ public:
 
 protected:
   explicit PzDbBlockGrip(PzDbSystemInternals* impl);
-  PzDbBlockGripImpl* gripImpl() const;
 };
 
 class PZDYN_API PzDbBlockGripImpl : public PzDbBlockElementImpl {
 public:
   PzDbBlockGripImpl();
   ~PzDbBlockGripImpl() override;
-
-  static PzDbBlockGripImpl* getImpl(const PzDbBlockGrip* grip);
 
   /// "X", "Y", "DisplacementX", "DisplacementY".
   void getConnectionNames(PzArray<PzString>& names) const override;

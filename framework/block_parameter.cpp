@@ -147,24 +147,20 @@ void PzDbBlockParameter::PropertyInfo::copyFrom(const PropertyInfo& other) {
 PzDbBlockParameter::PzDbBlockParameter(PzDbSystemInternals* impl) : PzDbBlockElement(impl) {}
 PzDbBlockParameter::~PzDbBlockParameter() = default;
 
-PzDbBlockParameterImpl* PzDbBlockParameter::parameterImpl() const {
-  return static_cast<PzDbBlockParameterImpl*>(elementImpl());
-}
-
 PzString PzDbBlockParameter::getPropertyConnectionName(const PzString& property) const {
-  return parameterImpl()->getPropertyConnectionName(property);
+  return implOf<PzDbBlockParameterImpl>(this)->getPropertyConnectionName(property);
 }
 
 void PzDbBlockParameter::getPropertyDescription(
     PzArray<PzDbBlkParamPropertyDescriptor>& descriptors) const {
   assertReadEnabled();
-  parameterImpl()->getPropertyDescription(this, descriptors);
+  implOf<PzDbBlockParameterImpl>(this)->getPropertyDescription(this, descriptors);
 }
 
 PzSmartPtr<PzResBuf>
 PzDbBlockParameter::getPropertyValue(const PzString& connection,
                                      const PzGeMatrix3d& blockTransform) const {
-  return parameterImpl()->getPropertyValue(connection, blockTransform);
+  return implOf<PzDbBlockParameterImpl>(this)->getPropertyValue(connection, blockTransform);
 }
 
 PzSmartPtr<PzResBuf> PzDbBlockParameter::getPropertyValue(const PzString& connection) const {
@@ -174,7 +170,7 @@ PzSmartPtr<PzResBuf> PzDbBlockParameter::getPropertyValue(const PzString& connec
 
 PzDbBlockParameter::ParameterComponent
 PzDbBlockParameter::getComponentForGrip(unsigned gripNodeId) const {
-  return parameterImpl()->getComponentForGrip(gripNodeId);
+  return implOf<PzDbBlockParameterImpl>(this)->getComponentForGrip(gripNodeId);
 }
 
 bool PzDbBlockParameter::setPropertyValue(const PzString& connection,
@@ -182,7 +178,7 @@ bool PzDbBlockParameter::setPropertyValue(const PzString& connection,
                                           const PzResBuf* value) {
   try {
     assertWriteEnabled();
-    PzDbBlockParameterImpl* impl = parameterImpl();
+    PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(this);
     if (!impl->setPropertyValue(connection, value, blockTransform))
       return false;
     impl->updateConnections();
@@ -197,16 +193,16 @@ bool PzDbBlockParameter::setPropertyValue(const PzString& connection, const PzRe
 }
 
 bool PzDbBlockParameter::chainActions() const {
-  return parameterImpl()->chainActions;
+  return implOf<PzDbBlockParameterImpl>(this)->chainActions;
 }
 void PzDbBlockParameter::setChainActions(bool chainActions) {
-  parameterImpl()->chainActions = chainActions;
+  implOf<PzDbBlockParameterImpl>(this)->chainActions = chainActions;
 }
 bool PzDbBlockParameter::showProperties() const {
-  return parameterImpl()->showProperties;
+  return implOf<PzDbBlockParameterImpl>(this)->showProperties;
 }
 void PzDbBlockParameter::setShowProperties(bool showProperties) {
-  parameterImpl()->showProperties = showProperties;
+  implOf<PzDbBlockParameterImpl>(this)->showProperties = showProperties;
 }
 
 void PzDbBlockParameter::getGripNodes(PzArray<unsigned>&) const {
@@ -215,19 +211,19 @@ void PzDbBlockParameter::getGripNodes(PzArray<unsigned>&) const {
 
 unsigned PzDbBlockParameter::addGrip(ParameterComponent component) {
   assertWriteEnabled();
-  return parameterImpl()->addGrip(component);
+  return implOf<PzDbBlockParameterImpl>(this)->addGrip(component);
 }
 
 PzGePoint3d PzDbBlockParameter::definitionPointForGrip(ParameterComponent component) const {
   assertReadEnabled();
-  return parameterImpl()->definitionPointForGrip(component);
+  return implOf<PzDbBlockParameterImpl>(this)->definitionPointForGrip(component);
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockParameterImpl* impl = parameterImpl();
+  const PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(this);
   filer->wrBool(impl->showProperties);
   filer->wrBool(impl->chainActions);
   return filer->filerStatus();
@@ -235,14 +231,14 @@ Pzen::ErrorStatus PzDbBlockParameter::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  return readDwgSection<ParameterData>(filer, *parameterImpl());
+  return readDwgSection<ParameterData>(filer, *implOf<PzDbBlockParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockParameterImpl* impl = parameterImpl();
+  const PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(this);
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kSubclassMarker);
   wrap.wrInt8(280, impl->showProperties ? 1 : 0);
@@ -254,7 +250,8 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<ParameterData>(filer, kSubclassMarker, *parameterImpl());
+  return readDxfSection<ParameterData>(filer, kSubclassMarker,
+                                       *implOf<PzDbBlockParameterImpl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -262,10 +259,6 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
 
 PzDbBlockParameterImpl::PzDbBlockParameterImpl() = default;
 PzDbBlockParameterImpl::~PzDbBlockParameterImpl() = default;
-
-PzDbBlockParameterImpl* PzDbBlockParameterImpl::getImpl(const PzDbBlockParameter* parameter) {
-  return static_cast<PzDbBlockParameterImpl*>(PzDbSystemInternals::getImpObject(parameter));
-}
 
 void PzDbBlockParameterImpl::getPropertyDescription(
     const PzDbBlockParameter*, PzArray<PzDbBlkParamPropertyDescriptor>&) const {}
@@ -317,7 +310,7 @@ bool PzDbBlockParameterImpl::propertiesReadOnly(const PzDbBlockParameter* parame
   if (!parameter)
     return false;
   const unsigned parameterNodeId = parameter->nodeId();
-  PzSmartPtr<PzDbEvalGraph> graph = PzDbImpEvalExpr::getImpl(parameter)->getGraph(PzDb::kForRead);
+  PzSmartPtr<PzDbEvalGraph> graph = implOf<PzDbImpEvalExpr>(parameter)->getGraph(PzDb::kForRead);
   if (!graph)
     return true;
   PzArray<unsigned> nodeIds;

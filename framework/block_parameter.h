@@ -118,15 +118,12 @@ public:
 
 protected:
   explicit PzDbBlockParameter(PzDbSystemInternals* impl);
-  PzDbBlockParameterImpl* parameterImpl() const;
 };
 
 class PZDYN_API PzDbBlockParameterImpl : public PzDbBlockElementImpl {
 public:
   PzDbBlockParameterImpl();
   ~PzDbBlockParameterImpl() override;
-
-  static PzDbBlockParameterImpl* getImpl(const PzDbBlockParameter* parameter);
 
   /// Appends nothing here.
   virtual void getPropertyDescription(const PzDbBlockParameter* parameter,

@@ -59,7 +59,7 @@ void PzDbEvalContext::removeAt(const wchar_t* key) {
 }
 
 Pzen::ErrorStatus PzDbEvalContext::getAt(PzDbEvalContextPair& pair) const {
-  try {
+  return pzStatusOf([&] {
     if (!pair.key())
       return Pzen::eKeyNotFound;
     auto it = m_data->entries.find(PzString(pair.key()));
@@ -67,9 +67,7 @@ Pzen::ErrorStatus PzDbEvalContext::getAt(PzDbEvalContextPair& pair) const {
       return Pzen::eKeyNotFound;
     pair.setValue(it->second);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 PzDbEvalContextIterator* PzDbEvalContext::newIterator() const {
@@ -159,7 +157,7 @@ PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphShadow::getNode(const unsigned& nodeId,
     if (!m_graph)
       return nullptr;
     m_graph->assertReadEnabled();
-    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(m_graph);
+    const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(m_graph);
     return impl->openNode(impl->nodeIndexOf(nodeId), mode);
   } catch (const PzError&) {
     return nullptr;

@@ -26,18 +26,18 @@ PzDbEvalExpr::~PzDbEvalExpr() = default;
 
 void PzDbEvalExpr::addedToGraph(PzDbEvalGraph*) {}
 void PzDbEvalExpr::removedFromGraph(PzDbEvalGraph*) {
-  PzDbImpEvalExpr::getImpl(this)->ownerGraph = nullptr;
+  implOf<PzDbImpEvalExpr>(this)->ownerGraph = nullptr;
 }
 void PzDbEvalExpr::adjacentNodeRemoved(const unsigned&) {}
 void PzDbEvalExpr::adjacentEdgeRemoved(const unsigned&) {}
 void PzDbEvalExpr::adjacentEdgeAdded(const unsigned&, const unsigned&, bool) {}
 void PzDbEvalExpr::movedFromGraph(PzDbEvalGraph*) {}
 void PzDbEvalExpr::movedIntoGraph(PzDbEvalGraph* graph) {
-  PzDbImpEvalExpr::getImpl(this)->ownerGraph = graph;
+  implOf<PzDbImpEvalExpr>(this)->ownerGraph = graph;
 }
 void PzDbEvalExpr::remappedNodeIds(PzDbEvalIdMap&) {}
 void PzDbEvalExpr::copiedIntoGraph(PzDbEvalGraph* graph) {
-  PzDbImpEvalExpr::getImpl(this)->ownerGraph = graph;
+  implOf<PzDbImpEvalExpr>(this)->ownerGraph = graph;
 }
 bool PzDbEvalExpr::isActivatable() {
   return true;
@@ -60,28 +60,26 @@ Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression, const PzDbDataba
   if (!database)
     return Pzen::eNoDatabase;
   // A handed-over object belongs to its drawing: no drawing takes it again.
-  if (PzDbSystemInternals::getImpObject(expression)->isRetired())
+  if (implOf<PzDbImpObject>(expression)->isRetired())
     return Pzen::eInvalidInput;
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbEvalExpr::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
-  try {
+  return pzStatusOf([&] {
     if (Pzen::ErrorStatus refusal = postRefusalOf(this, database); refusal != Pzen::eOk)
       return refusal;
     Pzen::ErrorStatus status = database->addPzDbObject(this);
     if (status != Pzen::eOk)
       return status;
-    PzDbImpEvalExpr::getImpl(this)->ownerGraph = nullptr;
+    implOf<PzDbImpEvalExpr>(this)->ownerGraph = nullptr;
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 unsigned PzDbEvalExpr::nodeId() const {
   assertReadEnabled();
-  return PzDbImpEvalExpr::getImpl(this)->nodeId;
+  return implOf<PzDbImpEvalExpr>(this)->nodeId;
 }
 
 PzDbEvalVariant PzDbEvalExpr::value() const {
@@ -90,14 +88,12 @@ PzDbEvalVariant PzDbEvalExpr::value() const {
 
 Pzen::ErrorStatus PzDbEvalExpr::getGraph(PzDbEvalGraph*& graph, PzDb::OpenMode mode) const {
   graph = nullptr;
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    PzSmartPtr<PzDbEvalGraph> found = PzDbImpEvalExpr::getImpl(this)->getGraph(mode);
+    PzSmartPtr<PzDbEvalGraph> found = implOf<PzDbImpEvalExpr>(this)->getGraph(mode);
     graph = found.get();
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -158,10 +154,6 @@ PzDbImpEvalExpr::PzDbImpEvalExpr(PzDbImpEvalExpr&& other) noexcept
 
 PzDbImpEvalExpr::~PzDbImpEvalExpr() = default;
 
-PzDbImpEvalExpr* PzDbImpEvalExpr::getImpl(const PzDbEvalExpr* expression) {
-  return static_cast<PzDbImpEvalExpr*>(PzDbSystemInternals::getImpObject(expression));
-}
-
 PzSmartPtr<PzDbEvalGraph> PzDbImpEvalExpr::getGraph(PzDb::OpenMode mode) const {
   if (!objectId().isNull())
     return PzSmartPtr<PzDbEvalGraph>(PzDbObjectIdImpl::safeOpenObject(ownerId(), mode));
@@ -175,7 +167,7 @@ PzSmartPtr<PzDbEvalGraph> owningGraphOf(const PzDbEvalExpr* expression) {
     return nullptr;
   try {
     expression->assertReadEnabled();
-    return PzDbImpEvalExpr::getImpl(expression)->getGraph(PzDb::kForRead);
+    return implOf<PzDbImpEvalExpr>(expression)->getGraph(PzDb::kForRead);
   } catch (const PzError&) {
     return nullptr;
   }
@@ -433,7 +425,7 @@ Pzen::ErrorStatus PzDbImpEvalExpr::decomposeForSave(PzDbObject* object, PzDb::Sa
     return Pzen::eOk;
   if (dwgVersion <= 16)
     return object->erase(true);
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(object->database());
   if (!db || !db->olderVersionProxyQuery())
     return object->erase(true);
   if (saveType == PzDb::kDwg)
@@ -444,6 +436,5 @@ Pzen::ErrorStatus PzDbImpEvalExpr::decomposeForSave(PzDbObject* object, PzDb::Sa
   Pzen::ErrorStatus status = object->handOverTo(proxy.get(), true, true);
   if (status != Pzen::eOk)
     return status;
-  return PzDbSystemInternals::getImpObject(proxy.get())
-      ->decomposeForSave(proxy.get(), saveType, dwgVersion);
+  return implOf<PzDbImpObject>(proxy.get())->decomposeForSave(proxy.get(), saveType, dwgVersion);
 }

@@ -105,8 +105,6 @@ public:
   PzDbImpEvalExpr(PzDbImpEvalExpr&& other) noexcept;
   ~PzDbImpEvalExpr() override;
 
-  static PzDbImpEvalExpr* getImpl(const PzDbEvalExpr* expression);
-
   /// The graph that holds the expression, as a counted pointer: its owner
   /// opened in `mode` (PzError_NotThatKindOfClass when the owner is not a
   /// graph) or the in-memory graph. Errors reach the caller.

@@ -55,10 +55,6 @@ PzDbEvalGraphImpl::PzDbEvalGraphImpl() {
 
 PzDbEvalGraphImpl::~PzDbEvalGraphImpl() = default;
 
-PzDbEvalGraphImpl* PzDbEvalGraphImpl::getImpl(const PzDbEvalGraph* graph) {
-  return static_cast<PzDbEvalGraphImpl*>(PzDbSystemInternals::getImpObject(graph));
-}
-
 // ---------------------------------------------------------------------------
 // Lookups
 
@@ -503,11 +499,11 @@ PzDbEvalGraph::~PzDbEvalGraph() = default;
 // Editing
 
 Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
     if (!node)
       return Pzen::eInvalidInput;
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     // A definition graph finds its nodes by object id, a working copy by
     // pointer; a node without an id could never be found again in the
     // first, and would match every other node without one.
@@ -526,28 +522,26 @@ Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
     else
       record.object = node;
     (void)impl->appendNode(record);
-    PzDbImpEvalExpr* nodeImpl = PzDbImpEvalExpr::getImpl(node);
+    PzDbImpEvalExpr* nodeImpl = implOf<PzDbImpEvalExpr>(node);
     nodeImpl->nodeId = record.nodeId;
     if (!impl->databaseResident)
       nodeImpl->ownerGraph = this;
     node->addedToGraph(this);
     nodeId = record.nodeId;
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::removeNode(PzDbEvalExpr* node) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
     if (!node)
       return Pzen::eInvalidInput;
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     if (node->ownerId() != objectId())
       return Pzen::eNotInThisGraph;
     node->assertReadEnabled();
-    unsigned id = PzDbImpEvalExpr::getImpl(node)->nodeId;
+    unsigned id = implOf<PzDbImpEvalExpr>(node)->nodeId;
     if (!impl->databaseResident) {
       // Every node of a working copy has a null owner: the record itself
       // must hold this node.
@@ -556,15 +550,13 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(PzDbEvalExpr* node) {
         return Pzen::eNotInThisGraph;
     }
     return removeNode(id);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int index = impl->nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eKeyNotFound;
@@ -586,16 +578,14 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
       node->removedFromGraph(this);
     impl->removeNodeAt(index);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& to,
                                          bool bidirectional) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int forward = impl->appendEdge(from, to);
     if (forward < 0)
       return Pzen::eFailed;
@@ -606,9 +596,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& t
       impl->pairEdges(forward, backward);
     }
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& to) {
@@ -616,9 +604,9 @@ Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& t
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned& to) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int index = impl->findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
@@ -628,31 +616,27 @@ Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned
     if (PzSmartPtr<PzDbEvalExpr> target = nodeById(*impl, to))
       target->adjacentEdgeRemoved(from);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Queries
 
 Pzen::ErrorStatus PzDbEvalGraph::getAllNodes(PzArray<unsigned>& nodeIds) const {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    for (const PzDbEvalGraphNode& record : PzDbEvalGraphImpl::getImpl(this)->nodes())
+    for (const PzDbEvalGraphNode& record : implOf<PzDbEvalGraphImpl>(this)->nodes())
       nodeIds.append(record.nodeId);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::getNode(const unsigned& nodeId, PzDb::OpenMode mode,
                                          PzDbObject*& node) const {
   node = nullptr;
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int index = impl->nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
@@ -662,9 +646,7 @@ Pzen::ErrorStatus PzDbEvalGraph::getNode(const unsigned& nodeId, PzDb::OpenMode 
     else
       node = record.object.get();
     return node ? Pzen::eOk : Pzen::eFailed;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 namespace {
@@ -674,7 +656,7 @@ enum class ListKind { kIncoming, kOutgoing };
 Pzen::ErrorStatus listEdges(const PzDbEvalGraph* graph, unsigned nodeId, ListKind kind,
                             PzArray<PzDbEvalEdgeInfo*>& out) {
   graph->assertReadEnabled();
-  const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(graph);
+  const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(graph);
   int index = impl->nodeIndexOf(nodeId);
   if (index < 0)
     return Pzen::eNodeNotInGraph;
@@ -696,50 +678,38 @@ Pzen::ErrorStatus listEdges(const PzDbEvalGraph* graph, unsigned nodeId, ListKin
 
 Pzen::ErrorStatus PzDbEvalGraph::getIncomingEdges(const unsigned& nodeId,
                                                   PzArray<PzDbEvalEdgeInfo*>& edges) const {
-  try {
-    return listEdges(this, nodeId, ListKind::kIncoming, edges);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  return pzStatusOf([&] { return listEdges(this, nodeId, ListKind::kIncoming, edges); });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::getOutgoingEdges(const unsigned& nodeId,
                                                   PzArray<PzDbEvalEdgeInfo*>& edges) const {
-  try {
-    return listEdges(this, nodeId, ListKind::kOutgoing, edges);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  return pzStatusOf([&] { return listEdges(this, nodeId, ListKind::kOutgoing, edges); });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::getEdgeInfo(const unsigned& from, const unsigned& to,
                                              PzDbEvalEdgeInfo& info) const {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int index = impl->findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
     const Edge& edge = impl->edges()[index];
     info = PzDbEvalEdgeInfo(from, to, edge.flags, edge.refCount);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::getIsActive(const unsigned& nodeId, bool& active) const {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     int index = impl->nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
     active = impl->nodes()[index].activating;
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 bool PzDbEvalGraph::equals(const PzDbEvalGraph*) const {
@@ -755,9 +725,9 @@ bool PzDbEvalGraph::isSubgraphOf(const PzDbEvalGraph*) const {
 Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
                                           PzArray<unsigned>* activated,
                                           PzArray<unsigned>* /*further*/) {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     impl->resetActivation();
     if (nodeIds.isEmpty())
       return Pzen::eOk;
@@ -767,9 +737,7 @@ Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
       for (int index : std::as_const(impl->activeList))
         activated->append(impl->nodes()[index].nodeId);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
@@ -782,9 +750,9 @@ Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds) {
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context) {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    const PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     notifyEveryNode(*impl, EvalPhase::kStart);
     bool failed = false;
     // Lengths are read again on every step: a node may edit the graph.
@@ -797,9 +765,7 @@ Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context) {
     }
     notifyEveryNode(*impl, failed ? EvalPhase::kAbort : EvalPhase::kEnd);
     return failed ? Pzen::eFailed : Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::evaluate() {
@@ -808,17 +774,15 @@ Pzen::ErrorStatus PzDbEvalGraph::evaluate() {
 
 Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context,
                                           const PzArray<unsigned>* nodeIds) {
-  try {
+  return pzStatusOf([&] {
     assertReadEnabled();
-    PzDbEvalGraphImpl::getImpl(this)->resetActivation();
+    implOf<PzDbEvalGraphImpl>(this)->resetActivation();
     if (!nodeIds)
       return Pzen::eOk;
     if (activate(*nodeIds, nullptr, nullptr) != Pzen::eOk)
       return Pzen::eFailed;
     return evaluate(context);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -848,13 +812,13 @@ std::int32_t shifted(std::int32_t index, int by) {
 } // namespace
 
 Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*& idMap) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled();
     if (!source || source == this)
       return Pzen::eInvalidInput;
     source->assertWriteEnabled();
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
-    PzDbEvalGraphImpl* from = PzDbEvalGraphImpl::getImpl(source);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
+    PzDbEvalGraphImpl* from = implOf<PzDbEvalGraphImpl>(source);
     // Records are copied as they are: both graphs must keep nodes alike.
     if (impl->databaseResident != from->databaseResident)
       return Pzen::eInvalidInput;
@@ -876,7 +840,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
       record.firstOutgoing = shifted(record.firstOutgoing, edgeShift);
       record.lastOutgoing = shifted(record.lastOutgoing, edgeShift);
       (void)impl->appendNode(record);
-      PzDbImpEvalExpr::getImpl(node)->nodeId = record.nodeId;
+      implOf<PzDbImpEvalExpr>(node)->nodeId = record.nodeId;
       (void)node->setOwnerId(objectId());
       map->insert(oldId, record.nodeId);
       (void)node->downgradeOpen();
@@ -899,9 +863,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
     from->clearTables();
     idMap = map.release();
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -923,12 +885,12 @@ Pzen::ErrorStatus nodePostRefusal(const PzDbEvalGraphImpl& impl, const PzDbDatab
 } // namespace
 
 Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
-  try {
+  return pzStatusOf([&] {
     if (!objectId().isNull())
       return Pzen::eAlreadyPresent;
     if (!database)
       return Pzen::eNoDatabase;
-    PzDbEvalGraphImpl* impl = PzDbEvalGraphImpl::getImpl(this);
+    PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
     // All or nothing: a drawing takes back no object, so every node is
     // checked before the graph or any node enters the drawing.
     if (!impl->databaseResident)
@@ -956,9 +918,7 @@ Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDataba
     }
     impl->databaseResident = true;
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -991,7 +951,7 @@ bool PzDbEvalGraph::hasGraph(const PzDbObject* object, const wchar_t* key) {
 Pzen::ErrorStatus PzDbEvalGraph::getGraph(const PzDbObject* object, const wchar_t* key,
                                           PzDbEvalGraph** graph, PzDb::OpenMode mode) {
   *graph = nullptr;
-  try {
+  return pzStatusOf([&] {
     PzSmartPtr<PzDbDictionary> dictionary = extensionDictionaryOf(object);
     if (!dictionary || !key)
       return Pzen::eKeyNotFound;
@@ -1010,13 +970,11 @@ Pzen::ErrorStatus PzDbEvalGraph::getGraph(const PzDbObject* object, const wchar_
     }
     *graph = found;
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::createGraph(PzDbObject* object, const wchar_t* key) {
-  try {
+  return pzStatusOf([&] {
     if (!object || !key)
       return Pzen::eInvalidInput;
     (void)object->createExtensionDictionary();
@@ -1030,21 +988,17 @@ Pzen::ErrorStatus PzDbEvalGraph::createGraph(PzDbObject* object, const wchar_t* 
     if (!graph)
       return Pzen::eNotRegistered;
     return dictionary->setAt(key, graph.get());
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraph::removeGraph(PzDbObject* object, const wchar_t* key) {
-  try {
+  return pzStatusOf([&] {
     if (!hasGraph(object, key))
       return Pzen::eKeyNotFound;
     PzSmartPtr<PzDbDictionary> dictionary =
         pzdbSafeOpen<PzDbDictionary>(object->extensionDictionary(), PzDb::kForWrite);
     return dictionary->remove(key);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 bool PzDbEvalGraph::hasGraph(const PzDbDatabase*, const wchar_t*) {
@@ -1346,14 +1300,14 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfInFields(PzDbDxfFiler* filer) {
 // Working copies
 
 Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
-  try {
+  return pzStatusOf([&] {
     const PzDbEvalGraph* from = PzDbEvalGraph::cast(source);
     if (!from)
       throw PzError_NotThatKindOfClass(source ? source->isA() : nullptr, PzDbEvalGraph::desc());
     Pzen::ErrorStatus status = PzDbImpObject::copyFrom(source);
     if (status != Pzen::eOk)
       return status;
-    const PzDbEvalGraphImpl* fromImpl = getImpl(from);
+    const PzDbEvalGraphImpl* fromImpl = implOf<PzDbEvalGraphImpl>(from);
     if (fromImpl->databaseResident && !from->objectId().isNull())
       ownerBlock = owningBlockRecordOf(from->ownerId());
     else
@@ -1373,9 +1327,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
       setRecordNode(i, PzDbObjectId(), clone);
     }
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1390,8 +1342,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::decomposeForSave(PzDbObject* object, PzDb::
     PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
     if (!node)
       continue;
-    (void)PzDbSystemInternals::getImpObject(node.get())
-        ->decomposeForSave(node.get(), saveType, dwgVersion);
+    (void)implOf<PzDbImpObject>(node.get())->decomposeForSave(node.get(), saveType, dwgVersion);
     (void)node->downgradeOpen();
   }
   return Pzen::eOk;
@@ -1402,14 +1353,14 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::composeForLoad(PzDb::SaveType saveType, int
   Pzen::ErrorStatus status = PzDbImpObject::composeForLoad(saveType, dwgVersion, auditInfo, object);
   if (status != Pzen::eOk)
     return status;
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(object->database());
   if (!db || db->composeSuppressed())
     return Pzen::eOk;
   for (int i = 0; i < m_nodes.length(); ++i) {
     PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
     if (!node)
       continue;
-    (void)PzDbSystemInternals::getImpObject(node.get())
+    (void)implOf<PzDbImpObject>(node.get())
         ->composeForLoad(saveType, dwgVersion, db->auditInfo(), node.get());
   }
   return Pzen::eOk;
@@ -1422,10 +1373,10 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::applyPartialUndo(PzDbObject* object, PzDbDw
                                                       PzRxClass* cls) {
   if (cls != PzDbEvalGraph::desc())
     return PzDbImpObject::applyPartialUndo(object, filer, cls);
-  try {
+  return pzStatusOf([&] {
     if (filer->rdInt16() != 1)
       return Pzen::eOk;
-    if (PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(object->database()))
+    if (PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(object->database()))
       db->setFlagWord(db->flagWord() | 4);
     PzDbObjectId referenceId = filer->rdSoftPointerId();
     PzSmartPtr<PzDbObject> reference =
@@ -1442,17 +1393,11 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::applyPartialUndo(PzDbObject* object, PzDbDw
     link->releaseWorkingGraph();
     link->restoreIds(referenceId, dynamicBlockId, anonymousBlockId, dataDictionaryId);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbEvalGraphImpl::subHandOverTo(PzDbObject* object, PzDbObject* newObject) {
-  try {
-    return PzDbImpObject::subHandOverTo(object, newObject);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  return pzStatusOf([&] { return PzDbImpObject::subHandOverTo(object, newObject); });
 }
 
 // ---------------------------------------------------------------------------

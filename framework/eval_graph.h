@@ -198,8 +198,6 @@ public:
   PzDbEvalGraphImpl();
   ~PzDbEvalGraphImpl() override;
 
-  static PzDbEvalGraphImpl* getImpl(const PzDbEvalGraph* graph);
-
   unsigned lastNodeId = 0;
   PzArray<int> activeList;
   bool databaseResident = true;

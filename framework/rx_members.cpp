@@ -34,7 +34,7 @@ void pzdynRegisterClass(const wchar_t* typeName, PzRxClass*& cache, const PzDynC
     cache = newPzRxClass(row.registeredName, parent, 0, row.factory, nullptr, nullptr);
     return;
   }
-  if (PzRxImpClass* impl = PzRxImpClass::getImpl(cache))
+  if (PzRxImpClass* impl = implOf<PzRxImpClass>(cache))
     impl->setCustomFlags(kPzDynImpClassFlags);
 }
 

@@ -18,7 +18,7 @@
 //   };
 //   Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
 //     ...the base's sections first...
-//     return readDxfSection<GripData>(filer, kSubclassMarker, *gripImpl());
+//     return readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
 //   }
 //
 // Records filed inside a section (value sets, property infos, connection

@@ -28,7 +28,7 @@ namespace {
 constexpr int kEntryPointCount = 3;
 
 template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(new T, kPzAttach);
+  return pzMakeCounted<T>();
 }
 
 // "AcDbBlockXYGrip" as "block_xy_grip": the registered name without its
@@ -108,8 +108,7 @@ void ModuleReaderHarness::build() {
   auto block = make<PzDbBlockTableRecord>();
   (void)block->setName(L"FUZZ_DYNAMIC");
   (void)table->add(block.get());
-  auto line = PzSmartPtr<PzDbLine>(
-      new PzDbLine(PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(4.0, 0.0, 0.0)), kPzAttach);
+  auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(4.0, 0.0, 0.0));
   (void)block->appendPzDbEntity(line.get());
   (void)PzDbEvalGraph::createGraph(block.get(), kEnhancedBlockKey);
   PzDbEvalGraph* opened = nullptr;
@@ -307,14 +306,14 @@ std::vector<unsigned> tableNodeIds(const PzDbEvalGraphImpl& impl) {
 
 // The tables keep their invariants; `after` names the step.
 bool expectConsistent(const PzDbEvalGraph& graph, const std::string& after, Broken& broken) {
-  const std::string fault = edgeTableFault(*PzDbEvalGraphImpl::getImpl(&graph));
+  const std::string fault = edgeTableFault(*implOf<PzDbEvalGraphImpl>(&graph));
   expect(fault.empty(), "after " + after + " the edge table breaks: " + fault, broken);
   return fault.empty();
 }
 
 // Every node and edge the tables hold answers its queries.
 void queryGraph(const PzDbEvalGraph& graph, Broken& broken) {
-  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
   PzArray<unsigned> all;
   expect(graph.getAllNodes(all) == Pzen::eOk &&
              std::vector<unsigned>(all.begin(), all.end()) == tableNodeIds(impl),
@@ -353,7 +352,7 @@ void queryGraph(const PzDbEvalGraph& graph, Broken& broken) {
 // once; an id the graph does not hold is refused. The activation is reset
 // afterwards.
 void activateGraph(PzDbEvalGraph& graph, Broken& broken) {
-  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
   const std::vector<unsigned> ids = tableNodeIds(impl);
   const std::set<unsigned> held(ids.begin(), ids.end());
   for (unsigned id : ids) {
@@ -380,8 +379,8 @@ void editWorkingCopy(const PzDbEvalGraph& graph, Broken& broken) {
     broken.emplace_back("the graph does not copy");
     return;
   }
-  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(copy.get());
-  expect(edgeSummary(impl) == edgeSummary(*PzDbEvalGraphImpl::getImpl(&graph)),
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(copy.get());
+  expect(edgeSummary(impl) == edgeSummary(*implOf<PzDbEvalGraphImpl>(&graph)),
          "the working copy has other edges", broken);
   if (!expectConsistent(*copy, "the copy", broken))
     return;
@@ -391,7 +390,7 @@ void editWorkingCopy(const PzDbEvalGraph& graph, Broken& broken) {
   if (!expectConsistent(*copy, "evaluating the copy", broken))
     return;
 
-  auto node = PzSmartPtr<PzDbDynamicBlockProxyNode>(new PzDbDynamicBlockProxyNode, kPzAttach);
+  auto node = pzMakeCounted<PzDbDynamicBlockProxyNode>();
   unsigned added = 0;
   expect(copy->addNode(node.get(), added) == Pzen::eOk && added == impl.lastNodeId,
          "the copy does not take a new node", broken);

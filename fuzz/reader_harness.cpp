@@ -28,7 +28,7 @@ namespace {
 constexpr const wchar_t* kApp = L"FUZZ";
 
 template <class T, class... Args> PzSmartPtr<T> make(Args&&... args) {
-  return PzSmartPtr<T>(new T(std::forward<Args>(args)...), kPzAttach);
+  return pzMakeCounted<T>(std::forward<Args>(args)...);
 }
 
 PzSmartPtr<PzDbObject> freshObject(const PzRxClass* cls) {

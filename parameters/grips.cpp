@@ -164,51 +164,47 @@ Pzen::ErrorStatus dxfInOrientationGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
 
 } // namespace
 
-PzDbBlockLinearGripImpl* PzDbBlockLinearGrip::linearGripImpl() const {
-  return static_cast<PzDbBlockLinearGripImpl*>(gripImpl());
-}
 PzGeVector3d PzDbBlockLinearGrip::orientation() const {
-  return linearGripImpl()->orientation;
+  return implOf<PzDbBlockLinearGripImpl>(this)->orientation;
 }
 void PzDbBlockLinearGrip::setOrientation(const PzGeVector3d& orientation) {
   assertWriteEnabled();
-  linearGripImpl()->orientation = orientation;
+  implOf<PzDbBlockLinearGripImpl>(this)->orientation = orientation;
 }
 Pzen::ErrorStatus PzDbBlockLinearGrip::dwgOutFields(PzDbDwgFiler* filer) const {
-  return dwgOutOrientationGrip(this, filer, linearGripImpl()->orientation);
+  return dwgOutOrientationGrip(this, filer, implOf<PzDbBlockLinearGripImpl>(this)->orientation);
 }
 Pzen::ErrorStatus PzDbBlockLinearGrip::dwgInFields(PzDbDwgFiler* filer) {
-  return dwgInOrientationGrip(this, filer, *linearGripImpl());
+  return dwgInOrientationGrip(this, filer, *implOf<PzDbBlockLinearGripImpl>(this));
 }
 Pzen::ErrorStatus PzDbBlockLinearGrip::dxfOutFields(PzDbDxfFiler* filer) const {
   return dxfOutOrientationGrip(this, filer, classRow().registeredName,
-                               linearGripImpl()->orientation);
+                               implOf<PzDbBlockLinearGripImpl>(this)->orientation);
 }
 Pzen::ErrorStatus PzDbBlockLinearGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInOrientationGrip(this, filer, classRow().registeredName, *linearGripImpl());
+  return dxfInOrientationGrip(this, filer, classRow().registeredName,
+                              *implOf<PzDbBlockLinearGripImpl>(this));
 }
 
-PzDbBlockAlignmentGripImpl* PzDbBlockAlignmentGrip::alignmentGripImpl() const {
-  return static_cast<PzDbBlockAlignmentGripImpl*>(gripImpl());
-}
 PzGeVector3d PzDbBlockAlignmentGrip::orientation() const {
   assertReadEnabled();
-  return alignmentGripImpl()->orientation;
+  return implOf<PzDbBlockAlignmentGripImpl>(this)->orientation;
 }
 void PzDbBlockAlignmentGrip::setOrientation(const PzGeVector3d& orientation) {
   assertWriteEnabled();
-  alignmentGripImpl()->orientation = orientation;
+  implOf<PzDbBlockAlignmentGripImpl>(this)->orientation = orientation;
 }
 Pzen::ErrorStatus PzDbBlockAlignmentGrip::dwgOutFields(PzDbDwgFiler* filer) const {
-  return dwgOutOrientationGrip(this, filer, alignmentGripImpl()->orientation);
+  return dwgOutOrientationGrip(this, filer, implOf<PzDbBlockAlignmentGripImpl>(this)->orientation);
 }
 Pzen::ErrorStatus PzDbBlockAlignmentGrip::dwgInFields(PzDbDwgFiler* filer) {
-  return dwgInOrientationGrip(this, filer, *alignmentGripImpl());
+  return dwgInOrientationGrip(this, filer, *implOf<PzDbBlockAlignmentGripImpl>(this));
 }
 Pzen::ErrorStatus PzDbBlockAlignmentGrip::dxfOutFields(PzDbDxfFiler* filer) const {
   return dxfOutOrientationGrip(this, filer, classRow().registeredName,
-                               alignmentGripImpl()->orientation);
+                               implOf<PzDbBlockAlignmentGripImpl>(this)->orientation);
 }
 Pzen::ErrorStatus PzDbBlockAlignmentGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInOrientationGrip(this, filer, classRow().registeredName, *alignmentGripImpl());
+  return dxfInOrientationGrip(this, filer, classRow().registeredName,
+                              *implOf<PzDbBlockAlignmentGripImpl>(this));
 }

@@ -90,9 +90,6 @@ public:
 
 protected:
   explicit PzDbBlockLinearGrip(PzDbSystemInternals* impl);
-
-private:
-  PzDbBlockLinearGripImpl* linearGripImpl() const;
 };
 
 class PZDYN_API PzDbBlockLinearGripImpl : public PzDbBlockGripImpl {
@@ -126,9 +123,6 @@ public:
 
 protected:
   explicit PzDbBlockAlignmentGrip(PzDbSystemInternals* impl);
-
-private:
-  PzDbBlockAlignmentGripImpl* alignmentGripImpl() const;
 };
 
 class PZDYN_API PzDbBlockAlignmentGripImpl : public PzDbBlockGripImpl {

@@ -103,29 +103,25 @@ PzDbBlock1PtParameter::PzDbBlock1PtParameter(PzDbSystemInternals* impl)
     : PzDbBlockParameter(impl) {}
 PzDbBlock1PtParameter::~PzDbBlock1PtParameter() = default;
 
-PzDbBlock1PtParameterImpl* PzDbBlock1PtParameter::onePointImpl() const {
-  return static_cast<PzDbBlock1PtParameterImpl*>(parameterImpl());
-}
-
 void PzDbBlock1PtParameter::graphEvalEnd(bool activatedFrom) {
   PzDbBlockParameter::graphEvalEnd(activatedFrom);
-  PzDbBlock1PtParameterImpl* impl = onePointImpl();
+  PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
   impl->point = impl->updatedPoint;
 }
 
 unsigned PzDbBlock1PtParameter::getGripId() const {
   assertReadEnabled();
-  return onePointImpl()->gripId;
+  return implOf<PzDbBlock1PtParameterImpl>(this)->gripId;
 }
 
 void PzDbBlock1PtParameter::setGripId(unsigned gripId) {
   assertWriteEnabled();
-  onePointImpl()->gripId = gripId;
+  implOf<PzDbBlock1PtParameterImpl>(this)->gripId = gripId;
 }
 
 void PzDbBlock1PtParameter::setPropertyInfo(const PropertyInfo& info, const int& index) {
   assertWriteEnabled();
-  PzDbBlock1PtParameterImpl* impl = onePointImpl();
+  PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
   if (index == 0)
     impl->xPropertyInfo.copyFrom(info);
   else if (index == 1)
@@ -134,39 +130,39 @@ void PzDbBlock1PtParameter::setPropertyInfo(const PropertyInfo& info, const int&
 
 PzGePoint3d PzDbBlock1PtParameter::definitionPoint() const {
   assertReadEnabled();
-  return onePointImpl()->definitionPoint;
+  return implOf<PzDbBlock1PtParameterImpl>(this)->definitionPoint;
 }
 
 void PzDbBlock1PtParameter::setDefinitionPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  onePointImpl()->definitionPoint = point;
+  implOf<PzDbBlock1PtParameterImpl>(this)->definitionPoint = point;
 }
 
 PzGePoint3d PzDbBlock1PtParameter::point() const {
   assertReadEnabled();
-  return onePointImpl()->point;
+  return implOf<PzDbBlock1PtParameterImpl>(this)->point;
 }
 
 void PzDbBlock1PtParameter::setPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  onePointImpl()->point = point;
+  implOf<PzDbBlock1PtParameterImpl>(this)->point = point;
 }
 
 PzGePoint3d PzDbBlock1PtParameter::updatedPoint() const {
   assertReadEnabled();
-  return onePointImpl()->updatedPoint;
+  return implOf<PzDbBlock1PtParameterImpl>(this)->updatedPoint;
 }
 
 void PzDbBlock1PtParameter::setUpdatedPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  onePointImpl()->updatedPoint = point;
+  implOf<PzDbBlock1PtParameterImpl>(this)->updatedPoint = point;
 }
 
 PzSmartPtr<PzDbBlockGrip> PzDbBlock1PtParameter::getAssociatedGrip(PzDb::OpenMode mode) const {
   try {
     assertReadEnabled();
     PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
-    return gripNodeOf(graph.get(), onePointImpl()->gripId, mode);
+    return gripNodeOf(graph.get(), implOf<PzDbBlock1PtParameterImpl>(this)->gripId, mode);
   } catch (const PzError&) {
     return nullptr;
   }
@@ -176,7 +172,7 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
   Pzen::ErrorStatus status = PzDbBlockParameter::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlock1PtParameterImpl* impl = onePointImpl();
+  const PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
   filer->wrPoint3d(impl->definitionPoint);
   impl->xPropertyInfo.dwgOut(filer);
   impl->yPropertyInfo.dwgOut(filer);
@@ -190,14 +186,14 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockParameter::dwgInFields(filer);
-  return readDwgSection<OnePointData>(filer, *onePointImpl());
+  return readDwgSection<OnePointData>(filer, *implOf<PzDbBlock1PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockParameter::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlock1PtParameterImpl* impl = onePointImpl();
+  const PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kSubclassMarker);
   wrap.wrPoint3d(1010, impl->definitionPoint);
@@ -211,7 +207,7 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockParameter::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbBlock1PtParameterImpl* impl = onePointImpl();
+  PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
   status = readDxfSection<OnePointData>(filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
@@ -223,11 +219,6 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dxfInFields(PzDbDxfFiler* filer) {
 
 PzDbBlock1PtParameterImpl::PzDbBlock1PtParameterImpl() = default;
 PzDbBlock1PtParameterImpl::~PzDbBlock1PtParameterImpl() = default;
-
-PzDbBlock1PtParameterImpl*
-PzDbBlock1PtParameterImpl::getImpl(const PzDbBlock1PtParameter* parameter) {
-  return static_cast<PzDbBlock1PtParameterImpl*>(PzDbSystemInternals::getImpObject(parameter));
-}
 
 void PzDbBlock1PtParameterImpl::getConnectionNames(PzArray<PzString>& names) const {
   for (const Output& output : kOutputs)

@@ -60,15 +60,12 @@ public:
 protected:
   /// Wraps the implementation the concrete parameter created; this object owns it.
   explicit PzDbBlock1PtParameter(PzDbSystemInternals* impl);
-  PzDbBlock1PtParameterImpl* onePointImpl() const;
 };
 
 class PZDYN_API PzDbBlock1PtParameterImpl : public PzDbBlockParameterImpl {
 public:
   PzDbBlock1PtParameterImpl();
   ~PzDbBlock1PtParameterImpl() override;
-
-  static PzDbBlock1PtParameterImpl* getImpl(const PzDbBlock1PtParameter* parameter);
 
   /// "X", "Y", "UpdatedX", "UpdatedY", "XDelta", "YDelta".
   void getConnectionNames(PzArray<PzString>& names) const override;

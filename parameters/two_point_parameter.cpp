@@ -314,14 +314,10 @@ PzDbBlock2PtParameter::PzDbBlock2PtParameter(PzDbSystemInternals* impl)
     : PzDbBlockParameter(impl) {}
 PzDbBlock2PtParameter::~PzDbBlock2PtParameter() = default;
 
-PzDbBlock2PtParameterImpl* PzDbBlock2PtParameter::twoPointImpl() const {
-  return static_cast<PzDbBlock2PtParameterImpl*>(parameterImpl());
-}
-
 void PzDbBlock2PtParameter::graphEvalEnd(bool activatedFrom) {
   PzDbBlockParameter::graphEvalEnd(activatedFrom);
   try {
-    twoPointImpl()->graphEvalEnd(activatedFrom);
+    implOf<PzDbBlock2PtParameterImpl>(this)->graphEvalEnd(activatedFrom);
   } catch (const PzError&) {
     // The evaluation ends whatever the commit met.
   }
@@ -330,7 +326,7 @@ void PzDbBlock2PtParameter::graphEvalEnd(bool activatedFrom) {
 void PzDbBlock2PtParameter::getGripNodes(PzArray<unsigned>& nodeIds) const {
   assertReadEnabled();
   try {
-    for (unsigned gripId : twoPointImpl()->gripIds)
+    for (unsigned gripId : implOf<PzDbBlock2PtParameterImpl>(this)->gripIds)
       nodeIds.append(gripId);
   } catch (const PzError&) {
     // The list ends where the host could not grow it.
@@ -339,7 +335,7 @@ void PzDbBlock2PtParameter::getGripNodes(PzArray<unsigned>& nodeIds) const {
 
 void PzDbBlock2PtParameter::setGripNodes(const PzArray<unsigned>& nodeIds) {
   assertWriteEnabled();
-  PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   const int count = std::min(nodeIds.length(), PzDbBlock2PtParameterImpl::kGripSlots);
   for (int slot = 0; slot < count; ++slot)
     impl->gripIds[static_cast<std::size_t>(slot)] = nodeIds[slot];
@@ -348,82 +344,84 @@ void PzDbBlock2PtParameter::setGripNodes(const PzArray<unsigned>& nodeIds) {
 void PzDbBlock2PtParameter::setPropertyInfo(const PropertyInfo& info, const int& index) {
   assertWriteEnabled();
   if (index >= 0 && index < PzDbBlock2PtParameterImpl::kPropertyInfos)
-    twoPointImpl()->propertyInfos[static_cast<std::size_t>(index)].copyFrom(info);
+    implOf<PzDbBlock2PtParameterImpl>(this)
+        ->propertyInfos[static_cast<std::size_t>(index)]
+        .copyFrom(info);
 }
 
 PzGePoint3d PzDbBlock2PtParameter::definitionBasePoint() const {
-  return twoPointImpl()->definitionBasePoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->definitionBasePoint;
 }
 void PzDbBlock2PtParameter::setDefinitionBasePoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->definitionBasePoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->definitionBasePoint = point;
 }
 PzGePoint3d PzDbBlock2PtParameter::definitionEndPoint() const {
-  return twoPointImpl()->definitionEndPoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->definitionEndPoint;
 }
 void PzDbBlock2PtParameter::setDefinitionEndPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->definitionEndPoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->definitionEndPoint = point;
 }
 PzGePoint3d PzDbBlock2PtParameter::basePoint() const {
-  return twoPointImpl()->basePoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->basePoint;
 }
 void PzDbBlock2PtParameter::setBasePoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->basePoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->basePoint = point;
 }
 PzGePoint3d PzDbBlock2PtParameter::endPoint() const {
-  return twoPointImpl()->endPoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->endPoint;
 }
 void PzDbBlock2PtParameter::setEndPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->endPoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->endPoint = point;
 }
 PzGePoint3d PzDbBlock2PtParameter::updatedBasePoint() const {
-  return twoPointImpl()->updatedBasePoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->updatedBasePoint;
 }
 void PzDbBlock2PtParameter::setUpdatedBasePoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->updatedBasePoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->updatedBasePoint = point;
 }
 PzGePoint3d PzDbBlock2PtParameter::updatedEndPoint() const {
-  return twoPointImpl()->updatedEndPoint;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->updatedEndPoint;
 }
 void PzDbBlock2PtParameter::setUpdatedEndPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  twoPointImpl()->updatedEndPoint = point;
+  implOf<PzDbBlock2PtParameterImpl>(this)->updatedEndPoint = point;
 }
 PzDbBlock2PtParameter::ParameterBaseLocation PzDbBlock2PtParameter::baseLocation() const {
-  return twoPointImpl()->baseLocation;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->baseLocation;
 }
 void PzDbBlock2PtParameter::setBaseLocation(ParameterBaseLocation location) {
-  twoPointImpl()->baseLocation = location;
+  implOf<PzDbBlock2PtParameterImpl>(this)->baseLocation = location;
 }
 PzGeVector3d PzDbBlock2PtParameter::normal() const {
-  return twoPointImpl()->normal;
+  return implOf<PzDbBlock2PtParameterImpl>(this)->normal;
 }
 
 double PzDbBlock2PtParameter::definitionDistance() const {
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   return impl->definitionBasePoint.distanceTo(impl->definitionEndPoint);
 }
 double PzDbBlock2PtParameter::distance() const {
-  return currentDistance(*twoPointImpl());
+  return currentDistance(*implOf<PzDbBlock2PtParameterImpl>(this));
 }
 double PzDbBlock2PtParameter::updatedDistance() const {
-  return updatedDistanceOf(*twoPointImpl());
+  return updatedDistanceOf(*implOf<PzDbBlock2PtParameterImpl>(this));
 }
 double PzDbBlock2PtParameter::definitionAngle() const {
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   return angleAbout(PzGeVector3d::kXAxis, impl->definitionEndPoint - impl->definitionBasePoint,
                     impl->normal);
 }
 double PzDbBlock2PtParameter::angle() const {
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   return angleAbout(PzGeVector3d::kXAxis, currentDirection(*impl), impl->normal);
 }
 double PzDbBlock2PtParameter::updatedAngle() const {
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   return angleAbout(PzGeVector3d::kXAxis, updatedDirection(*impl), impl->normal);
 }
 
@@ -433,8 +431,10 @@ PzSmartPtr<PzDbBlockGrip> PzDbBlock2PtParameter::getAssociatedGrip(ParameterComp
     return nullptr;
   try {
     PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
-    return gripNodeOf(graph.get(), twoPointImpl()->gripIds[static_cast<std::size_t>(component)],
-                      mode);
+    return gripNodeOf(
+        graph.get(),
+        implOf<PzDbBlock2PtParameterImpl>(this)->gripIds[static_cast<std::size_t>(component)],
+        mode);
   } catch (const PzError&) {
     return nullptr;
   }
@@ -469,7 +469,7 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
   Pzen::ErrorStatus status = PzDbBlockParameter::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   filer->wrPoint3d(impl->definitionBasePoint);
   filer->wrPoint3d(impl->definitionEndPoint);
   for (const PropertyInfo& info : impl->propertyInfos)
@@ -489,14 +489,14 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockParameter::dwgInFields(filer);
-  return readDwgSection<TwoPointData>(filer, *twoPointImpl());
+  return readDwgSection<TwoPointData>(filer, *implOf<PzDbBlock2PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbBlockParameter::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kSubclassMarker);
   wrap.wrPoint3d(1010, impl->definitionBasePoint);
@@ -517,7 +517,7 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockParameter::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbBlock2PtParameterImpl* impl = twoPointImpl();
+  PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
   status = readDxfSection<TwoPointData>(filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
@@ -529,11 +529,6 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dxfInFields(PzDbDxfFiler* filer) {
 
 PzDbBlock2PtParameterImpl::PzDbBlock2PtParameterImpl() = default;
 PzDbBlock2PtParameterImpl::~PzDbBlock2PtParameterImpl() = default;
-
-PzDbBlock2PtParameterImpl*
-PzDbBlock2PtParameterImpl::getImpl(const PzDbBlock2PtParameter* parameter) {
-  return static_cast<PzDbBlock2PtParameterImpl*>(PzDbSystemInternals::getImpObject(parameter));
-}
 
 void PzDbBlock2PtParameterImpl::getConnectionNames(PzArray<PzString>& names) const {
   for (const Output& output : kOutputs)

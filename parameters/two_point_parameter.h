@@ -103,7 +103,6 @@ public:
 protected:
   /// Wraps the implementation the concrete parameter created; this object owns it.
   explicit PzDbBlock2PtParameter(PzDbSystemInternals* impl);
-  PzDbBlock2PtParameterImpl* twoPointImpl() const;
 };
 
 class PZDYN_API PzDbBlock2PtParameterImpl : public PzDbBlockParameterImpl {
@@ -115,8 +114,6 @@ public:
 
   PzDbBlock2PtParameterImpl();
   ~PzDbBlock2PtParameterImpl() override;
-
-  static PzDbBlock2PtParameterImpl* getImpl(const PzDbBlock2PtParameter* parameter);
 
   /// The 29 outputs, from "Base" to "Origin".
   void getConnectionNames(PzArray<PzString>& names) const override;

@@ -18,7 +18,7 @@ PzDynBlocksModuleObject* g_module = nullptr;
 // start-up began.
 void detachTools(PzRxClass* references) {
   (void)references->delX(DynBlocksTools::desc());
-  PzRxImpClass::getImpl(references)->extensionHookEnd();
+  implOf<PzRxImpClass>(references)->extensionHookEnd();
 }
 
 } // namespace
@@ -44,7 +44,7 @@ PzRxObject* QV_DynBlocksModule::startModule() {
   registerModuleClasses();
   DynBlocksToolsImpl::rxInit();
   PzRxClass* references = PzDbBlockReference::desc();
-  PzRxImpClass::getImpl(references)->extensionHookBegin();
+  implOf<PzRxImpClass>(references)->extensionHookBegin();
   (void)references->addX(DynBlocksTools::desc(), &staticTools);
   PzDynBlocksSvrImpl::rxInit();
   // Once `service` goes, the registry holds the service's only reference.

@@ -95,14 +95,9 @@ PzDbBlockRepresentationData::~PzDbBlockRepresentationData() = default;
 PzDbBlockRepresentationDataImpl::PzDbBlockRepresentationDataImpl() = default;
 PzDbBlockRepresentationDataImpl::~PzDbBlockRepresentationDataImpl() = default;
 
-PzDbBlockRepresentationDataImpl*
-PzDbBlockRepresentationDataImpl::getImpl(const PzDbBlockRepresentationData* data) {
-  return static_cast<PzDbBlockRepresentationDataImpl*>(PzDbSystemInternals::getImpObject(data));
-}
-
 void PzDbBlockRepresentationData::setDynamicBlockId(const PzDbObjectId& id) {
   assertWriteEnabled(true, true);
-  PzDbBlockRepresentationDataImpl::getImpl(this)->dynamicBlockId = id;
+  implOf<PzDbBlockRepresentationDataImpl>(this)->dynamicBlockId = id;
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dwgInFields(PzDbDwgFiler* filer) {
@@ -110,28 +105,28 @@ Pzen::ErrorStatus PzDbBlockRepresentationData::dwgInFields(PzDbDwgFiler* filer) 
   if (status != Pzen::eOk)
     return status;
   return readDwgSection<RepresentationSection>(filer,
-                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
+                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dwgOutRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  dwgOutRepresentationFields(filer, implOf<PzDbBlockRepresentationDataImpl>(this));
   return filer->filerStatus();
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfInFields(PzDbDxfFiler* filer) {
   (void)PzDbObject::dxfInFields(filer);
   return readDxfSection<RepresentationSection>(filer, kRepresentationDataMarker,
-                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
+                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(this);
+  const PzDbBlockRepresentationDataImpl* impl = implOf<PzDbBlockRepresentationDataImpl>(this);
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kRepresentationDataMarker);
   wrap.wrInt16(70, impl->version);
@@ -166,24 +161,24 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgInFields(PzDbDwgFiler* file
   if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
     return status;
   return readDwgSection<RepresentationSection>(filer,
-                                               *PzDbBlockRepresentationDataImpl::getImpl(this));
+                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
     return status;
-  dwgOutRepresentationFields(filer, PzDbBlockRepresentationDataImpl::getImpl(this));
+  dwgOutRepresentationFields(filer, implOf<PzDbBlockRepresentationDataImpl>(this));
   return filer->filerStatus();
 }
 
 Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfInFields(PzDbDxfFiler* filer) {
-  try {
+  return pzStatusOf([&] {
     assertWriteEnabled(false, true);
     Pzen::ErrorStatus status = PzDbObject::dxfInFields(filer);
     if (status != Pzen::eOk)
       return status;
-    PzDbBlockRepresentationDataImpl& impl = *PzDbBlockRepresentationDataImpl::getImpl(this);
+    PzDbBlockRepresentationDataImpl& impl = *implOf<PzDbBlockRepresentationDataImpl>(this);
     PurgePreventerDxfSection filed(impl);
     status =
         readDxfSection(filer, kPurgePreventerMarker, [&filed](PzDbDxfFilerWrap& wrap, int code) {
@@ -194,9 +189,7 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfInFields(PzDbDxfFiler* file
     filed.dynamicBlockId = ownerOfOwner(this);
     filed.copyInto(impl);
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -206,7 +199,7 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfOutFields(PzDbDxfFiler* fil
     return status;
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(kPurgePreventerMarker);
-  wrap.wrInt16(70, PzDbBlockRepresentationDataImpl::getImpl(this)->version);
+  wrap.wrInt16(70, implOf<PzDbBlockRepresentationDataImpl>(this)->version);
   return filer->filerStatus();
 }
 

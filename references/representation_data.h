@@ -55,8 +55,6 @@ public:
   PzDbBlockRepresentationDataImpl();
   ~PzDbBlockRepresentationDataImpl() override;
 
-  static PzDbBlockRepresentationDataImpl* getImpl(const PzDbBlockRepresentationData* data);
-
   std::int16_t version = 1;    // filed, never interpreted
   PzDbObjectId dynamicBlockId; // hard pointer: the definition's block record
 };

@@ -6,6 +6,7 @@
 // registered under the drawing-format name ("AcDbBlockFlipParameter").
 #pragma once
 
+#include "pzbase/impl_of.h"
 #include "pzbase/rxobject.h"
 #include "pzbase/string.h"
 
@@ -53,9 +54,10 @@ public:
   /// The extension for `protocol` of this class or the nearest parent.
   PzRxObject* queryX(const PzRxClass* protocol) const;
 
-  PzRxImpClass* impl() const { return m_impl.get(); }
-
 private:
+  friend PzRxImpClass* implBaseOf(const PzRxClass* cls) {
+    return cls ? cls->m_impl.get() : nullptr;
+  }
   friend class PzRxImpClass;
   friend PZBASE_API PzRxClass* newPzRxClass(const wchar_t*, const wchar_t*, int, int, int,
                                             PzPseudoConstructor, const wchar_t*, const wchar_t*,
@@ -68,8 +70,6 @@ private:
 /// The host's implementation record of a class.
 class PZBASE_API PzRxImpClass {
 public:
-  static PzRxImpClass* getImpl(const PzRxClass* cls) { return cls ? cls->impl() : nullptr; }
-
   /// The host's integer that modules set after a full registration.
   int customFlags() const { return m_customFlags; }
   void setCustomFlags(int flags) { m_customFlags = flags; }

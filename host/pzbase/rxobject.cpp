@@ -102,7 +102,7 @@ PzRxClass* newPzRxClass(const wchar_t* className, const wchar_t* parentName, int
     return existing;
   }
   PzRxClass* cls = new PzRxClass;
-  PzRxImpClass& impl = *cls->impl();
+  PzRxImpClass& impl = *implOf<PzRxImpClass>(cls);
   impl.m_name = className;
   impl.m_parent = lookup(parentName);
   impl.m_factory = factory;
@@ -137,7 +137,7 @@ void deletePzRxClass(PzRxClass* cls) {
       it = byName.erase(it);
       continue;
     }
-    PzRxImpClass& impl = *it->second->impl();
+    PzRxImpClass& impl = *implOf<PzRxImpClass>(it->second);
     if (impl.m_parent == cls)
       impl.m_parent = nullptr;
     if (auto x = impl.m_extensions.find(cls); x != impl.m_extensions.end()) {
@@ -403,7 +403,7 @@ PzRxDictionary* pzrxSysRegistry() {
   static PzRxDictionary* registry = [] {
     static BaseClasses classes;
     auto* dictionary = new PzRxDictionary;
-    PzSmartPtr<PzRxObject> classDictionary(new PzRxClassDictionary, kPzAttach);
+    PzSmartPtr<PzRxObject> classDictionary = pzMakeCounted<PzRxClassDictionary>();
     dictionary->putAt(L"ClassDictionary", classDictionary.get());
     return dictionary;
   }();

@@ -224,8 +224,16 @@ private:
   T* m_object = nullptr;
 };
 
+/// A new object of class T made from `args`, answered as a counted pointer
+/// that owns its one count: the one way code makes a counted object of a
+/// class it names (`pzMakeCounted<PzDbLine>(start, end)`). kPzAttach stays
+/// for counts handed over by factories and opens.
+template <class T, class... Args> PzSmartPtr<T> pzMakeCounted(Args&&... args) {
+  return PzSmartPtr<T>(new T(std::forward<Args>(args)...), kPzAttach);
+}
+
 template <class T>
 template <class... Args>
 PzSmartPtr<T> PzRxObjectImpl<T>::createObject(Args&&... args) {
-  return PzSmartPtr<T>(new PzRxObjectImpl<T>(std::forward<Args>(args)...), kPzAttach);
+  return pzMakeCounted<PzRxObjectImpl<T>>(std::forward<Args>(args)...);
 }

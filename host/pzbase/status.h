@@ -76,6 +76,20 @@ private:
   std::string m_what;
 };
 
+/// Runs `body`, which answers a status, and answers that status, or the
+/// status of the PzError it throws (PzError_NotThatKindOfClass included);
+/// other exceptions pass through. The one way a status-answering operation
+/// turns the host's exceptions into its answer:
+///
+///   Pzen::ErrorStatus PzDbEvalGraph::addEdge(...) {
+///     return pzStatusOf([&] {
+///       assertWriteEnabled(); // may throw eNotOpenForWrite
+///       ...
+///       return Pzen::eOk;
+///     });
+///   }
+template <class Body> Pzen::ErrorStatus pzStatusOf(Body&& body);
+
 /// Thrown when a counted pointer or a cast is asked for a class the object
 /// is not of. Carries the object's class and the class asked for (either may
 /// be null when unknown).
@@ -91,3 +105,11 @@ private:
   const PzRxClass* m_objectClass;
   const PzRxClass* m_wantedClass;
 };
+
+template <class Body> Pzen::ErrorStatus pzStatusOf(Body&& body) {
+  try {
+    return body();
+  } catch (const PzError& error) {
+    return error.code();
+  }
+}

@@ -32,10 +32,6 @@ public:
   AttributeData attribute;
 };
 
-PzDbAttributeImpl* impOf(const PzDbAttributeBase* object) {
-  return static_cast<PzDbAttributeImpl*>(PzDbSystemInternals::getImpObject(object));
-}
-
 bool isTextKey(const PzString& key) {
   return key.equalsNoCase(L"TEXT");
 }
@@ -97,69 +93,69 @@ PzDbAttributeBase::~PzDbAttributeBase() = default;
 
 PzString PzDbAttributeBase::tag() const {
   assertReadEnabled();
-  return impOf(this)->attribute.tag;
+  return implOf<PzDbAttributeImpl>(this)->attribute.tag;
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::setTag(const PzString& tag) {
   if (tag.isEmpty())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  impOf(this)->attribute.tag = tag;
+  implOf<PzDbAttributeImpl>(this)->attribute.tag = tag;
   return Pzen::eOk;
 }
 
 bool PzDbAttributeBase::isConstant() const {
   assertReadEnabled();
-  return impOf(this)->attribute.constant;
+  return implOf<PzDbAttributeImpl>(this)->attribute.constant;
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::setConstant(bool constant) {
   assertWriteEnabled();
-  impOf(this)->attribute.constant = constant;
+  implOf<PzDbAttributeImpl>(this)->attribute.constant = constant;
   return Pzen::eOk;
 }
 
 bool PzDbAttributeBase::lockPositionInBlock() const {
   assertReadEnabled();
-  return impOf(this)->attribute.locked;
+  return implOf<PzDbAttributeImpl>(this)->attribute.locked;
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::setLockPositionInBlock(bool locked) {
   assertWriteEnabled();
-  impOf(this)->attribute.locked = locked;
+  implOf<PzDbAttributeImpl>(this)->attribute.locked = locked;
   return Pzen::eOk;
 }
 
 bool PzDbAttributeBase::isMTextAttribute() const {
   assertReadEnabled();
-  return impOf(this)->attribute.multiline;
+  return implOf<PzDbAttributeImpl>(this)->attribute.multiline;
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::setMTextAttribute(bool multiline) {
   assertWriteEnabled();
-  impOf(this)->attribute.multiline = multiline;
+  implOf<PzDbAttributeImpl>(this)->attribute.multiline = multiline;
   return Pzen::eOk;
 }
 
 PzString PzDbAttributeBase::mtextContents() const {
   assertReadEnabled();
-  return impOf(this)->attribute.contents;
+  return implOf<PzDbAttributeImpl>(this)->attribute.contents;
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::setMTextContents(const PzString& contents) {
   assertWriteEnabled();
-  impOf(this)->attribute.contents = contents;
+  implOf<PzDbAttributeImpl>(this)->attribute.contents = contents;
   return Pzen::eOk;
 }
 
 bool PzDbAttributeBase::hasFields() const {
   assertReadEnabled();
-  return !impOf(this)->attribute.field.isNull();
+  return !implOf<PzDbAttributeImpl>(this)->attribute.field.isNull();
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::getField(const PzString& key, PzDbObjectId& fieldId) const {
   assertReadEnabled();
-  fieldId = isTextKey(key) ? impOf(this)->attribute.field : PzDbObjectId();
+  fieldId = isTextKey(key) ? implOf<PzDbAttributeImpl>(this)->attribute.field : PzDbObjectId();
   return fieldId.isNull() ? Pzen::eKeyNotFound : Pzen::eOk;
 }
 
@@ -167,13 +163,13 @@ Pzen::ErrorStatus PzDbAttributeBase::setField(const PzString& key, const PzDbObj
   if (!isTextKey(key))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  impOf(this)->attribute.field = fieldId;
+  implOf<PzDbAttributeImpl>(this)->attribute.field = fieldId;
   return Pzen::eOk;
 }
 
 void PzDbAttributeBase::copyAttributeFrom(const PzDbAttributeBase* other) {
-  const PzDbAttributeImpl* from = impOf(other);
-  PzDbAttributeImpl* to = impOf(this);
+  const PzDbAttributeImpl* from = implOf<PzDbAttributeImpl>(other);
+  PzDbAttributeImpl* to = implOf<PzDbAttributeImpl>(this);
   pzdb_text::TextData::of(*from).copyInto(to);
   PzDbObjectId field = to->attribute.field;
   to->attribute = from->attribute;
@@ -184,23 +180,25 @@ void PzDbAttributeBase::copyAttributeFrom(const PzDbAttributeBase* other) {
 // Filing after the entity part
 
 Pzen::ErrorStatus PzDbAttributeBase::dwgOutAttribute(PzDbDwgFiler* filer, bool definition) const {
-  return pzdb_fields::writeDwg(filer, AttributeFiled::of(*impOf(this)), fieldsOf(definition));
+  return pzdb_fields::writeDwg(filer, AttributeFiled::of(*implOf<PzDbAttributeImpl>(this)),
+                               fieldsOf(definition));
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::dwgInAttribute(PzDbDwgFiler* filer, bool definition) {
   return pzdb_fields::readDwg<AttributeFiled>(
       filer, {}, fieldsOf(definition),
-      [&](const AttributeFiled& filed) { filed.copyInto(impOf(this)); });
+      [&](const AttributeFiled& filed) { filed.copyInto(implOf<PzDbAttributeImpl>(this)); });
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::dxfOutAttribute(PzDbDxfFiler* filer, bool definition) const {
-  return pzdb_fields::writeDxf(filer, AttributeFiled::of(*impOf(this)), fieldsOf(definition));
+  return pzdb_fields::writeDxf(filer, AttributeFiled::of(*implOf<PzDbAttributeImpl>(this)),
+                               fieldsOf(definition));
 }
 
 Pzen::ErrorStatus PzDbAttributeBase::dxfInAttribute(PzDbDxfFiler* filer, bool definition) {
   return pzdb_fields::readDxf<AttributeFiled>(
       filer, {}, fieldsOf(definition),
-      [&](const AttributeFiled& filed) { filed.copyInto(impOf(this)); });
+      [&](const AttributeFiled& filed) { filed.copyInto(implOf<PzDbAttributeImpl>(this)); });
 }
 
 // ---------------------------------------------------------------------------

@@ -34,10 +34,6 @@ public:
   Pzen::ErrorStatus onErase(PzDbObject* object, bool erasing) override;
 };
 
-PzDbBlockReferenceImpl* impOf(const PzDbBlockReference* reference) {
-  return static_cast<PzDbBlockReferenceImpl*>(PzDbSystemInternals::getImpObject(reference));
-}
-
 // Opens `recordId` for write (erased included) as a block record and hands
 // its implementation to `change`.
 template <class F> void changeRecord(const PzDbObjectId& recordId, F&& change) {
@@ -45,7 +41,7 @@ template <class F> void changeRecord(const PzDbObjectId& recordId, F&& change) {
     return;
   PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(recordId, PzDb::kForWrite, true);
   if (auto* record = dynamic_cast<PzDbBlockTableRecord*>(object.get()))
-    change(PzDbImpBlockTableRecord::getImpl(record));
+    change(implOf<PzDbImpBlockTableRecord>(record));
 }
 
 // Keeps the lists of the records a reference in a drawing moves between:
@@ -152,20 +148,20 @@ Pzen::ErrorStatus pzdbCheckEntityMayJoin(const PzDbEntity* entity, const PzDbDat
   auto* reference = dynamic_cast<const PzDbBlockReference*>(entity);
   if (!reference)
     return Pzen::eOk;
-  const PzDbObjectId& record = impOf(reference)->record;
+  const PzDbObjectId& record = implOf<PzDbBlockReferenceImpl>(reference)->record;
   return record.isNull() || record.database() == database ? Pzen::eOk : Pzen::eInvalidInput;
 }
 
 void pzdbSetFiledAttributes(PzDbBlockReference* reference,
                             const PzArray<PzDbObjectId>& attributes) {
-  impOf(reference)->attributeIds = attributes;
+  implOf<PzDbBlockReferenceImpl>(reference)->attributeIds = attributes;
 }
 
 void pzdbEntityJoinedDrawing(PzDbEntity* entity) {
   auto* reference = dynamic_cast<PzDbBlockReference*>(entity);
   if (!reference)
     return;
-  PzDbBlockReferenceImpl* impl = impOf(reference);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(reference);
   PzDbDatabase* db = reference->database();
   std::vector<PzSmartPtr<PzDbAttribute>> held = std::move(impl->attributes);
   impl->attributes.clear();
@@ -189,7 +185,7 @@ PzDbBlockReference::~PzDbBlockReference() = default;
 
 PzDbObjectId PzDbBlockReference::blockTableRecord() const {
   assertReadEnabled();
-  return impOf(this)->record;
+  return implOf<PzDbBlockReferenceImpl>(this)->record;
 }
 
 Pzen::ErrorStatus PzDbBlockReference::setBlockTableRecord(const PzDbObjectId& recordId) {
@@ -204,7 +200,7 @@ Pzen::ErrorStatus PzDbBlockReference::setBlockTableRecord(const PzDbObjectId& re
       return Pzen::eInvalidInput;
   }
   assertWriteEnabled();
-  PzDbBlockReferenceImpl* impl = impOf(this);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   PzDbObjectId previous = impl->record;
   impl->record = recordId;
   if (isDatabaseResident())
@@ -214,53 +210,53 @@ Pzen::ErrorStatus PzDbBlockReference::setBlockTableRecord(const PzDbObjectId& re
 
 PzGePoint3d PzDbBlockReference::position() const {
   assertReadEnabled();
-  return impOf(this)->position;
+  return implOf<PzDbBlockReferenceImpl>(this)->position;
 }
 
 Pzen::ErrorStatus PzDbBlockReference::setPosition(const PzGePoint3d& position) {
   assertWriteEnabled();
-  impOf(this)->position = position;
+  implOf<PzDbBlockReferenceImpl>(this)->position = position;
   return Pzen::eOk;
 }
 
 PzGeScale3d PzDbBlockReference::scaleFactors() const {
   assertReadEnabled();
-  return impOf(this)->scale;
+  return implOf<PzDbBlockReferenceImpl>(this)->scale;
 }
 
 Pzen::ErrorStatus PzDbBlockReference::setScaleFactors(const PzGeScale3d& scale) {
   assertWriteEnabled();
-  impOf(this)->scale = scale;
+  implOf<PzDbBlockReferenceImpl>(this)->scale = scale;
   return Pzen::eOk;
 }
 
 double PzDbBlockReference::rotation() const {
   assertReadEnabled();
-  return impOf(this)->rotation;
+  return implOf<PzDbBlockReferenceImpl>(this)->rotation;
 }
 
 Pzen::ErrorStatus PzDbBlockReference::setRotation(double rotation) {
   assertWriteEnabled();
-  impOf(this)->rotation = normalizedAngle(rotation);
+  implOf<PzDbBlockReferenceImpl>(this)->rotation = normalizedAngle(rotation);
   return Pzen::eOk;
 }
 
 PzGeVector3d PzDbBlockReference::normal() const {
   assertReadEnabled();
-  return impOf(this)->normal;
+  return implOf<PzDbBlockReferenceImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbBlockReference::setNormal(const PzGeVector3d& normal) {
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  impOf(this)->normal = normal.normal();
+  implOf<PzDbBlockReferenceImpl>(this)->normal = normal.normal();
   return Pzen::eOk;
 }
 
 PzGeMatrix3d PzDbBlockReference::blockTransform() const {
   assertReadEnabled();
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   return PzGeMatrix3d::translation(impl->position.asVector()) *
          PzGeMatrix3d::planeToWorld(impl->normal) *
          PzGeMatrix3d::rotation(impl->rotation, PzGeVector3d::kZAxis) *
@@ -276,7 +272,7 @@ Pzen::ErrorStatus PzDbBlockReference::appendAttribute(PzDbObjectId& id, PzDbAttr
     return Pzen::eInvalidInput;
   if (attribute->isDatabaseResident())
     return Pzen::eAlreadyPresent;
-  PzDbBlockReferenceImpl* impl = impOf(this);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   if (!isDatabaseResident()) {
     for (const PzSmartPtr<PzDbAttribute>& held : impl->attributes)
       if (held.get() == attribute)
@@ -301,7 +297,7 @@ Pzen::ErrorStatus PzDbBlockReference::appendAttribute(PzDbAttribute* attribute) 
 
 std::unique_ptr<PzDbObjectIterator> PzDbBlockReference::attributeIterator() const {
   assertReadEnabled();
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   std::vector<PzDbObjectIterator::Item> items;
   for (const PzDbObjectId& id : impl->attributeIds)
     items.push_back({id, nullptr});
@@ -317,7 +313,7 @@ Pzen::ErrorStatus PzDbBlockReference::transformBy(const PzGeMatrix3d& matrix) {
   if (!pzdb_entity::isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbBlockReferenceImpl* impl = impOf(this);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   double factor = matrix.scale();
   if (!pzdb_entity::collapsesToPoint(matrix)) {
     PzGeMatrix3d q = orthogonalPart(matrix, factor);
@@ -353,7 +349,7 @@ Pzen::ErrorStatus PzDbBlockReference::moveStretchPointsAt(const PzArray<int>& in
   if (!indices.contains(0))
     return Pzen::eOk;
   assertWriteEnabled();
-  impOf(this)->position += offset;
+  implOf<PzDbBlockReferenceImpl>(this)->position += offset;
   PzGeMatrix3d move = PzGeMatrix3d::translation(offset);
   for (auto it = attributeIterator(); !it->done(); it->step())
     if (PzSmartPtr<PzDbEntity> attribute = it->entity(PzDb::kForWrite))
@@ -381,29 +377,29 @@ PzSmartPtr<PzRxObject> PzDbBlockReference::clone() const {
 // The module's slots
 
 PzRxObject* PzDbBlockReference::cachedRepresentationContext() const {
-  return impOf(this)->cachedContext.get();
+  return implOf<PzDbBlockReferenceImpl>(this)->cachedContext.get();
 }
 
 void PzDbBlockReference::setCachedRepresentationContext(PzRxObject* context) {
-  PzDbBlockReferenceImpl* impl = impOf(this);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   if (impl->cachedContext.get() != context)
     impl->cachedContext = PzSmartPtr<PzRxObject>(context);
 }
 
 void PzDbBlockReference::clearCachedRepresentationContext() {
-  impOf(this)->cachedContext = nullptr;
+  implOf<PzDbBlockReferenceImpl>(this)->cachedContext = nullptr;
 }
 
 PzSmartPtr<PzDbBlockTableRecord> PzDbBlockReference::nonResidentBlockClone() const {
-  return impOf(this)->nonResidentClone;
+  return implOf<PzDbBlockReferenceImpl>(this)->nonResidentClone;
 }
 
 void PzDbBlockReference::setNonResidentBlockClone(const PzSmartPtr<PzDbBlockTableRecord>& clone) {
-  impOf(this)->nonResidentClone = clone;
+  implOf<PzDbBlockReferenceImpl>(this)->nonResidentClone = clone;
 }
 
 void PzDbBlockReference::clearNonResidentBlockClone() {
-  impOf(this)->nonResidentClone = nullptr;
+  implOf<PzDbBlockReferenceImpl>(this)->nonResidentClone = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -415,7 +411,7 @@ namespace {
 // records' lists, except when undo plays back (the records restore their
 // own lists then).
 void keepFiled(PzDbBlockReference* reference, FiledReference& filed, bool relinkRecords) {
-  PzDbBlockReferenceImpl* impl = impOf(reference);
+  PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(reference);
   PzDbObjectId previous = impl->record;
   impl->record = filed.record;
   impl->position = filed.placement.position;
@@ -443,7 +439,7 @@ Pzen::ErrorStatus PzDbBlockReference::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   filer->wrHardPointerId(impl->record);
   pzdb_fields::dwgOut<Placement>(filer, placementOf(impl), kPlacementFields);
   if (filer->filerType() != PzDb::kCopyFiler) {
@@ -458,7 +454,7 @@ Pzen::ErrorStatus PzDbBlockReference::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   FiledReference filed;
   filed.record = filer->rdHardPointerId();
   pzdb_fields::dwgIn<Placement>(filer, filed.placement, kPlacementFields);
@@ -486,7 +482,7 @@ Pzen::ErrorStatus PzDbBlockReference::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   filer->wrSubclassMarker(L"AcDbBlockReference");
   if (std::any_of(impl->attributeIds.begin(), impl->attributeIds.end(),
                   [](const PzDbObjectId& id) { return !id.isErased(); }))
@@ -524,7 +520,7 @@ Pzen::ErrorStatus PzDbBlockReference::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(L"AcDbBlockReference"))
     return Pzen::eBadDxfData;
-  const PzDbBlockReferenceImpl* impl = impOf(this);
+  const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   FiledReference filed{impl->record, placementOf(impl), PzArray<PzDbObjectId>()};
   while (!filer->atSubclassEnd()) {
     const int code = filer->nextItem();

@@ -27,14 +27,6 @@ public:
   int nextAnonymous = 1;
 };
 
-PzDbBlockTableImpl* tableImpl(const PzDbBlockTable* table) {
-  return static_cast<PzDbBlockTableImpl*>(PzDbSystemInternals::getImpObject(table));
-}
-
-PzDbSymbolTableRecordImpl* recordNameImpl(const PzDbSymbolTableRecord* record) {
-  return static_cast<PzDbSymbolTableRecordImpl*>(PzDbSystemInternals::getImpObject(record));
-}
-
 PzString freshAnonymousName(PzDbBlockTableImpl* table) {
   for (;; ++table->nextAnonymous) {
     PzString name = PzString::format(L"*U%d", table->nextAnonymous);
@@ -60,13 +52,13 @@ PzSmartPtr<PzDbBlockTable> owningTable(const PzDbBlockTableRecord* record,
     return nullptr;
   PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(record->ownerId(), mode, true);
   auto* table = dynamic_cast<PzDbBlockTable*>(owner.get());
-  if (!table || !tableImpl(table)->records.contains(record->objectId()))
+  if (!table || !implOf<PzDbBlockTableImpl>(table)->records.contains(record->objectId()))
     return nullptr;
   return PzSmartPtr<PzDbBlockTable>(table);
 }
 
 template <class Marker> PzDbObjectId addMarker(PzDbDatabase* database, const PzDbObjectId& owner) {
-  PzSmartPtr<Marker> marker(new Marker, kPzAttach);
+  PzSmartPtr<Marker> marker = pzMakeCounted<Marker>();
   PzDbObjectId id;
   if (database->addPzDbObject(id, marker.get()) != Pzen::eOk)
     return PzDbObjectId();
@@ -80,7 +72,7 @@ Pzen::ErrorStatus joinEntity(PzDbBlockTableRecord* record, PzDbEntity* entity, P
   if (status != Pzen::eOk)
     return status;
   (void)entity->setOwnerId(record->objectId());
-  PzDbImpBlockTableRecord::getImpl(record)->entityIds.append(id);
+  implOf<PzDbImpBlockTableRecord>(record)->entityIds.append(id);
   pzdbEntityJoinedDrawing(entity);
   return Pzen::eOk;
 }
@@ -88,7 +80,7 @@ Pzen::ErrorStatus joinEntity(PzDbBlockTableRecord* record, PzDbEntity* entity, P
 // A record that just joined a drawing: the entities it held join it, and it
 // gets its block begin and block end.
 Pzen::ErrorStatus makeRecordResident(PzDbBlockTableRecord* record) {
-  PzDbImpBlockTableRecord* impl = PzDbImpBlockTableRecord::getImpl(record);
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(record);
   std::vector<PzSmartPtr<PzDbEntity>> held = std::move(impl->entities);
   impl->entities.clear();
   Pzen::ErrorStatus result = Pzen::eOk;
@@ -295,10 +287,6 @@ PzSmartPtr<PzDbEntity> PzDbBlockTableRecordIterator::entity(PzDb::OpenMode mode,
 // ---------------------------------------------------------------------------
 // Record implementation
 
-PzDbImpBlockTableRecord* PzDbImpBlockTableRecord::getImpl(const PzDbBlockTableRecord* record) {
-  return static_cast<PzDbImpBlockTableRecord*>(PzDbSystemInternals::getImpObject(record));
-}
-
 void PzDbImpBlockTableRecord::addReferenceId(const PzDbObjectId& referenceId) {
   if (referenceId.isNull() || m_referenceIds.contains(referenceId))
     return;
@@ -344,10 +332,6 @@ Pzen::ErrorStatus PzDbImpBlockTableRecord::onErase(PzDbObject* object, bool eras
 PzDbBlockTableRecord::PzDbBlockTableRecord() : PzDbSymbolTableRecord(new PzDbImpBlockTableRecord) {}
 PzDbBlockTableRecord::~PzDbBlockTableRecord() = default;
 
-PzDbImpBlockTableRecord* PzDbBlockTableRecord::blockImpl() const {
-  return PzDbImpBlockTableRecord::getImpl(this);
-}
-
 bool PzDbBlockTableRecord::isAnonymous() const {
   return pzdbIsAnonymousBlockName(getName());
 }
@@ -356,22 +340,23 @@ Pzen::ErrorStatus PzDbBlockTableRecord::setName(const PzString& name) {
   if (!pzdbIsAnonymousBlockName(name))
     return PzDbSymbolTableRecord::setName(name);
   assertWriteEnabled();
-  if (recordNameImpl(this)->name == name)
+  if (implOf<PzDbSymbolTableRecordImpl>(this)->name == name)
     return Pzen::eOk;
   PzSmartPtr<PzDbBlockTable> table = owningTable(this);
   if (!table)
     return PzDbSymbolTableRecord::setName(name); // made unique when added
-  return PzDbSymbolTableRecord::setName(freshAnonymousName(tableImpl(table.get())));
+  return PzDbSymbolTableRecord::setName(
+      freshAnonymousName(implOf<PzDbBlockTableImpl>(table.get())));
 }
 
 PzGePoint3d PzDbBlockTableRecord::origin() const {
   assertReadEnabled();
-  return blockImpl()->origin;
+  return implOf<PzDbImpBlockTableRecord>(this)->origin;
 }
 
 Pzen::ErrorStatus PzDbBlockTableRecord::setOrigin(const PzGePoint3d& origin) {
   assertWriteEnabled();
-  blockImpl()->origin = origin;
+  implOf<PzDbImpBlockTableRecord>(this)->origin = origin;
   return Pzen::eOk;
 }
 
@@ -383,7 +368,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::appendPzDbEntity(PzDbObjectId& id, PzDbE
     return Pzen::eNotOpenForWrite;
   if (entity->isDatabaseResident())
     return Pzen::eAlreadyPresent;
-  PzDbImpBlockTableRecord* impl = blockImpl();
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   PzDbDatabase* db = database();
   if (!db) {
     for (const PzSmartPtr<PzDbEntity>& held : impl->entities)
@@ -415,7 +400,7 @@ PzDbBlockTableRecord::newIterator(std::unique_ptr<PzDbBlockTableRecordIterator>&
 std::unique_ptr<PzDbBlockTableRecordIterator>
 PzDbBlockTableRecord::newIterator(bool atBeginning, bool skipErased) const {
   assertReadEnabled();
-  const PzDbImpBlockTableRecord* impl = blockImpl();
+  const PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   std::vector<PzDbBlockTableRecordIterator::Item> items;
   for (const PzDbObjectId& id : impl->entityIds)
     items.push_back({id, nullptr});
@@ -426,12 +411,12 @@ PzDbBlockTableRecord::newIterator(bool atBeginning, bool skipErased) const {
 
 PzDbObjectId PzDbBlockTableRecord::blockBeginId() const {
   assertReadEnabled();
-  return blockImpl()->blockBeginId;
+  return implOf<PzDbImpBlockTableRecord>(this)->blockBeginId;
 }
 
 PzDbObjectId PzDbBlockTableRecord::blockEndId() const {
   assertReadEnabled();
-  return blockImpl()->blockEndId;
+  return implOf<PzDbImpBlockTableRecord>(this)->blockEndId;
 }
 
 namespace {
@@ -464,13 +449,14 @@ Pzen::ErrorStatus PzDbBlockTableRecord::getBlockReferenceIds(PzArray<PzDbObjectI
     return Pzen::eOk;
   std::unordered_set<PzDbObjectId> visited{objectId()};
   std::deque<PzDbObjectId> pending;
-  collectReferences(objectId(), blockImpl(), ids, directOnly ? nullptr : &pending, visited);
+  collectReferences(objectId(), implOf<PzDbImpBlockTableRecord>(this), ids,
+                    directOnly ? nullptr : &pending, visited);
   while (!pending.empty()) {
     PzDbObjectId recordId = pending.front();
     pending.pop_front();
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(recordId, PzDb::kForRead, true);
     if (auto* record = dynamic_cast<PzDbBlockTableRecord*>(object.get()))
-      collectReferences(recordId, record->blockImpl(), ids, &pending, visited);
+      collectReferences(recordId, implOf<PzDbImpBlockTableRecord>(record), ids, &pending, visited);
   }
   return Pzen::eOk;
 }
@@ -507,7 +493,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::getSortentsTable(PzSmartPtr<PzDbSortents
   } else {
     (void)dictionary->upgradeOpen();
   }
-  PzSmartPtr<PzDbSortentsTable> fresh(new PzDbSortentsTable, kPzAttach);
+  PzSmartPtr<PzDbSortentsTable> fresh = pzMakeCounted<PzDbSortentsTable>();
   Pzen::ErrorStatus status = dictionary->setAt(L"ACAD_SORTENTS", fresh.get());
   if (status != Pzen::eOk)
     return status;
@@ -535,16 +521,16 @@ PzSmartPtr<PzRxObject> PzDbBlockTableRecord::clone() const {
 }
 
 bool PzDbBlockTableRecord::keepsHistoryValue() const {
-  return blockImpl()->keepsHistoryValue;
+  return implOf<PzDbImpBlockTableRecord>(this)->keepsHistoryValue;
 }
 void PzDbBlockTableRecord::setKeepsHistoryValue(bool value) {
-  blockImpl()->keepsHistoryValue = value;
+  implOf<PzDbImpBlockTableRecord>(this)->keepsHistoryValue = value;
 }
 bool PzDbBlockTableRecord::keepsHistoryComputed() const {
-  return blockImpl()->keepsHistoryComputed;
+  return implOf<PzDbImpBlockTableRecord>(this)->keepsHistoryComputed;
 }
 void PzDbBlockTableRecord::setKeepsHistoryComputed(bool computed) {
-  blockImpl()->keepsHistoryComputed = computed;
+  implOf<PzDbImpBlockTableRecord>(this)->keepsHistoryComputed = computed;
 }
 
 // A name read from a filer bypasses the table's name index; the index is
@@ -557,7 +543,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgOutFields(PzDbDwgFiler* filer) const 
   Pzen::ErrorStatus status = PzDbSymbolTableRecord::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbImpBlockTableRecord* impl = blockImpl();
+  const PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   filer->wrPoint3d(impl->origin);
   if (filer->filerType() != PzDb::kCopyFiler) {
     filer->wrInt32(impl->entityIds.length());
@@ -578,7 +564,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbSymbolTableRecord::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbImpBlockTableRecord* impl = blockImpl();
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   FiledRecord filed{filer->rdPoint3d(), impl->entityIds, impl->blockBeginId, impl->blockEndId,
                     impl->m_referenceIds};
   if (filer->filerType() != PzDb::kCopyFiler) {
@@ -617,10 +603,10 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfOutFields(PzDbDxfFiler* filer) const 
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbImpBlockTableRecord* impl = blockImpl();
+  const PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   filer->wrSubclassMarker(L"AcDbSymbolTableRecord");
   filer->wrSubclassMarker(L"AcDbBlockTableRecord");
-  filer->wrString(2, recordNameImpl(this)->name);
+  filer->wrString(2, implOf<PzDbSymbolTableRecordImpl>(this)->name);
   filer->wrInt16(70, 0);
   filer->wrPoint3d(10, impl->origin);
   for (const PzDbObjectId& id : impl->entityIds)
@@ -636,8 +622,8 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfInFields(PzDbDxfFiler* filer) {
   if (!filer->atSubclassData(L"AcDbSymbolTableRecord") ||
       !filer->atSubclassData(L"AcDbBlockTableRecord"))
     return Pzen::eBadDxfData;
-  PzDbImpBlockTableRecord* impl = blockImpl();
-  PzString name = recordNameImpl(this)->name;
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
+  PzString name = implOf<PzDbSymbolTableRecordImpl>(this)->name;
   PzGePoint3d origin = impl->origin;
   PzArray<PzDbObjectId> entityIds;
   while (!filer->atSubclassEnd()) {
@@ -656,8 +642,8 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfInFields(PzDbDxfFiler* filer) {
     return filer->filerStatus();
   if (name.isEmpty())
     return Pzen::eBadDxfData;
-  PzString previousName = recordNameImpl(this)->name;
-  recordNameImpl(this)->name = name;
+  PzString previousName = implOf<PzDbSymbolTableRecordImpl>(this)->name;
+  implOf<PzDbSymbolTableRecordImpl>(this)->name = name;
   status = keepTableNameCurrent(previousName);
   if (status != Pzen::eOk)
     return status;
@@ -678,7 +664,8 @@ bool PzDbBlockTable::acceptsRecord(const PzDbSymbolTableRecord* record) const {
 
 PzString PzDbBlockTable::nameOnAdd(const PzDbSymbolTableRecord* record) {
   PzString name = PzDbSymbolTable::nameOnAdd(record);
-  return pzdbIsAnonymousBlockName(name) ? freshAnonymousName(tableImpl(this)) : name;
+  return pzdbIsAnonymousBlockName(name) ? freshAnonymousName(implOf<PzDbBlockTableImpl>(this))
+                                        : name;
 }
 
 Pzen::ErrorStatus PzDbBlockTable::recordAdded(PzDbSymbolTableRecord* record) {
@@ -690,15 +677,15 @@ Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRe
   PzDbDatabase* db = table->database();
   if (!db || record->isDatabaseResident())
     return Pzen::eInvalidInput;
-  PzDbBlockTableImpl* impl = tableImpl(table);
-  PzString name = recordNameImpl(record)->name;
+  PzDbBlockTableImpl* impl = implOf<PzDbBlockTableImpl>(table);
+  PzString name = implOf<PzDbSymbolTableRecordImpl>(record)->name;
   if (name.isEmpty() || pzdbIsAnonymousBlockName(name))
     name = freshAnonymousName(impl);
   table->assertWriteEnabled();
   Pzen::ErrorStatus status = db->addPzDbObject(id, record);
   if (status != Pzen::eOk)
     return status;
-  recordNameImpl(record)->name = name;
+  implOf<PzDbSymbolTableRecordImpl>(record)->name = name;
   (void)record->setOwnerId(table->objectId());
   impl->records.append(id);
   impl->byName[name].push_back(id);
@@ -709,8 +696,8 @@ Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record) {
   PzSmartPtr<PzDbBlockTable> table = owningTable(record, PzDb::kForWrite);
   if (!table)
     return Pzen::eOk;
-  PzDbBlockTableImpl* impl = tableImpl(table.get());
-  const PzString name = recordNameImpl(record)->name;
+  PzDbBlockTableImpl* impl = implOf<PzDbBlockTableImpl>(table.get());
+  const PzString name = implOf<PzDbSymbolTableRecordImpl>(record)->name;
   auto it = impl->byName.find(name);
   bool taken = false;
   if (it != impl->byName.end())
@@ -722,7 +709,7 @@ Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record) {
   PzString unique =
       pzdbIsAnonymousBlockName(name) ? freshAnonymousName(impl) : freshNumberedName(impl, name);
   impl->rename(record->objectId(), name, unique);
-  recordNameImpl(record)->name = unique;
+  implOf<PzDbSymbolTableRecordImpl>(record)->name = unique;
   return Pzen::eOk;
 }
 
@@ -756,7 +743,7 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
   if (!record->isWriteEnabled())
     return Pzen::eNotOpenForWrite;
   record->assertWriteEnabled();
-  PzDbImpBlockTableRecord* impl = PzDbImpBlockTableRecord::getImpl(record);
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(record);
   for (const PzDbObjectId& id : impl->entityIds) {
     PzDbObject* entity = nullptr;
     if (pzdbOpenObject(entity, id, PzDb::kForWrite) != Pzen::eOk)

@@ -108,8 +108,6 @@ using PzDbObjectIterator = PzDbBlockTableRecordIterator;
 /// the reference list and the two history bytes.
 class PZDB_API PzDbImpBlockTableRecord : public PzDbSymbolTableRecordImpl {
 public:
-  static PzDbImpBlockTableRecord* getImpl(const PzDbBlockTableRecord* record);
-
   /// Lists `referenceId` among the references that show the record; a
   /// reference already listed stays listed once. Asserts write access on
   /// the record (so undo records the list).
@@ -203,9 +201,6 @@ public:
   /// 10 origin, one 360 per entity; eBadDxfData without the markers.
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
   Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
-
-private:
-  PzDbImpBlockTableRecord* blockImpl() const;
 };
 
 class PZDB_API PzDbBlockTable : public PzDbSymbolTable {

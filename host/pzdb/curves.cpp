@@ -150,49 +150,47 @@ Pzen::ErrorStatus setNormalOf(PzDbEntity& entity, PzDbCircleImpl* impl,
 PzDbLine::PzDbLine() : PzDbEntity(new PzDbLineImpl) {}
 
 PzDbLine::PzDbLine(const PzGePoint3d& start, const PzGePoint3d& end) : PzDbLine() {
-  lineImpl()->start = start;
-  lineImpl()->end = end;
+  PzDbLineImpl* impl = implOf<PzDbLineImpl>(this);
+  impl->start = start;
+  impl->end = end;
 }
 
 PzDbLine::PzDbLine(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbLine::~PzDbLine() = default;
 
-PzDbLineImpl* PzDbLine::lineImpl() const {
-  return static_cast<PzDbLineImpl*>(impObject());
-}
-
 PzGePoint3d PzDbLine::startPoint() const {
   assertReadEnabled();
-  return lineImpl()->start;
+  return implOf<PzDbLineImpl>(this)->start;
 }
 
 void PzDbLine::setStartPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  lineImpl()->start = point;
+  implOf<PzDbLineImpl>(this)->start = point;
 }
 
 PzGePoint3d PzDbLine::endPoint() const {
   assertReadEnabled();
-  return lineImpl()->end;
+  return implOf<PzDbLineImpl>(this)->end;
 }
 
 void PzDbLine::setEndPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  lineImpl()->end = point;
+  implOf<PzDbLineImpl>(this)->end = point;
 }
 
 Pzen::ErrorStatus PzDbLine::transformBy(const PzGeMatrix3d& matrix) {
   assertWriteEnabled();
-  PzDbLineImpl* impl = lineImpl();
+  PzDbLineImpl* impl = implOf<PzDbLineImpl>(this);
   impl->start = matrix * impl->start;
   impl->end = matrix * impl->end;
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbLine::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  const PzDbLineImpl* impl = implOf<PzDbLineImpl>(this);
   assertReadEnabled();
-  points.append(lineImpl()->start);
-  points.append(lineImpl()->end);
+  points.append(impl->start);
+  points.append(impl->end);
   return Pzen::eOk;
 }
 
@@ -202,7 +200,7 @@ Pzen::ErrorStatus PzDbLine::moveStretchPointsAt(const PzArray<int>& indices,
   if (!anyListed(listed))
     return Pzen::eOk;
   assertWriteEnabled();
-  PzDbLineImpl* impl = lineImpl();
+  PzDbLineImpl* impl = implOf<PzDbLineImpl>(this);
   if (listed[0])
     impl->start += offset;
   if (listed[1])
@@ -212,32 +210,34 @@ Pzen::ErrorStatus PzDbLine::moveStretchPointsAt(const PzArray<int>& indices,
 
 Pzen::ErrorStatus PzDbLine::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  return status == Pzen::eOk
-             ? pzdb_fields::writeDwg<LineData>(filer, LineData::of(*lineImpl()), kLineFields)
-             : status;
+  return status == Pzen::eOk ? pzdb_fields::writeDwg<LineData>(
+                                   filer, LineData::of(*implOf<PzDbLineImpl>(this)), kLineFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbLine::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<LineData>(filer, {}, kLineFields,
-                                        [&](const LineData& data) { data.copyInto(lineImpl()); });
+  return pzdb_fields::readDwg<LineData>(filer, {}, kLineFields, [&](const LineData& data) {
+    data.copyInto(implOf<PzDbLineImpl>(this));
+  });
 }
 
 Pzen::ErrorStatus PzDbLine::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  return status == Pzen::eOk
-             ? pzdb_fields::writeDxf<LineData>(filer, LineData::of(*lineImpl()), kLineFields)
-             : status;
+  return status == Pzen::eOk ? pzdb_fields::writeDxf<LineData>(
+                                   filer, LineData::of(*implOf<PzDbLineImpl>(this)), kLineFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbLine::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<LineData>(filer, {}, kLineFields,
-                                        [&](const LineData& data) { data.copyInto(lineImpl()); });
+  return pzdb_fields::readDxf<LineData>(filer, {}, kLineFields, [&](const LineData& data) {
+    data.copyInto(implOf<PzDbLineImpl>(this));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -249,51 +249,47 @@ PzDbCircle::PzDbCircle(const PzGePoint3d& center, const PzGeVector3d& normal, do
     : PzDbCircle() {
   if (!CirclePart{center, radius, normal}.isValid())
     throw PzError(Pzen::eInvalidInput, L"a circle needs a radius >= 0 and a normal");
-  CirclePart{center, radius, normal}.copyInto(circleImpl());
+  CirclePart{center, radius, normal}.copyInto(implOf<PzDbCircleImpl>(this));
 }
 
 PzDbCircle::PzDbCircle(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbCircle::~PzDbCircle() = default;
 
-PzDbCircleImpl* PzDbCircle::circleImpl() const {
-  return static_cast<PzDbCircleImpl*>(impObject());
-}
-
 PzGePoint3d PzDbCircle::center() const {
-  return centerOf(*this, circleImpl());
+  return centerOf(*this, implOf<PzDbCircleImpl>(this));
 }
 
 void PzDbCircle::setCenter(const PzGePoint3d& center) {
-  setCenterOf(*this, circleImpl(), center);
+  setCenterOf(*this, implOf<PzDbCircleImpl>(this), center);
 }
 
 double PzDbCircle::radius() const {
-  return radiusOf(*this, circleImpl());
+  return radiusOf(*this, implOf<PzDbCircleImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbCircle::setRadius(double radius) {
-  return setRadiusOf(*this, circleImpl(), radius);
+  return setRadiusOf(*this, implOf<PzDbCircleImpl>(this), radius);
 }
 
 PzGeVector3d PzDbCircle::normal() const {
-  return normalOf(*this, circleImpl());
+  return normalOf(*this, implOf<PzDbCircleImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbCircle::setNormal(const PzGeVector3d& normal) {
-  return setNormalOf(*this, circleImpl(), normal);
+  return setNormalOf(*this, implOf<PzDbCircleImpl>(this), normal);
 }
 
 Pzen::ErrorStatus PzDbCircle::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  transformCircle(matrix, circleImpl());
+  transformCircle(matrix, implOf<PzDbCircleImpl>(this));
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbCircle::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   assertReadEnabled();
-  points.append(circleImpl()->center);
+  points.append(implOf<PzDbCircleImpl>(this)->center);
   return Pzen::eOk;
 }
 
@@ -302,38 +298,42 @@ Pzen::ErrorStatus PzDbCircle::moveStretchPointsAt(const PzArray<int>& indices,
   if (!anyListed(listedMask(indices, 1)))
     return Pzen::eOk;
   assertWriteEnabled();
-  circleImpl()->center += offset;
+  implOf<PzDbCircleImpl>(this)->center += offset;
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbCircle::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  return status == Pzen::eOk ? pzdb_fields::writeDwg<CirclePart>(
-                                   filer, CirclePart::of(*circleImpl()), kCircleFields)
-                             : status;
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDwg<CirclePart>(
+                   filer, CirclePart::of(*implOf<PzDbCircleImpl>(this)), kCircleFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbCircle::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<CirclePart>(
-      filer, {}, kCircleFields, [&](const CirclePart& data) { data.copyInto(circleImpl()); });
+  return pzdb_fields::readDwg<CirclePart>(filer, {}, kCircleFields, [&](const CirclePart& data) {
+    data.copyInto(implOf<PzDbCircleImpl>(this));
+  });
 }
 
 Pzen::ErrorStatus PzDbCircle::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  return status == Pzen::eOk ? pzdb_fields::writeDxf<CirclePart>(
-                                   filer, CirclePart::of(*circleImpl()), kCircleFields)
-                             : status;
+  return status == Pzen::eOk
+             ? pzdb_fields::writeDxf<CirclePart>(
+                   filer, CirclePart::of(*implOf<PzDbCircleImpl>(this)), kCircleFields)
+             : status;
 }
 
 Pzen::ErrorStatus PzDbCircle::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<CirclePart>(
-      filer, {}, kCircleFields, [&](const CirclePart& data) { data.copyInto(circleImpl()); });
+  return pzdb_fields::readDxf<CirclePart>(filer, {}, kCircleFields, [&](const CirclePart& data) {
+    data.copyInto(implOf<PzDbCircleImpl>(this));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -346,77 +346,75 @@ PzDbArc::PzDbArc(const PzGePoint3d& center, const PzGeVector3d& normal, double r
     : PzDbArc() {
   if (!CirclePart{center, radius, normal}.isValid())
     throw PzError(Pzen::eInvalidInput, L"an arc needs a radius >= 0 and a normal");
-  CirclePart{center, radius, normal}.copyInto(arcImpl());
-  arcImpl()->startAngle = startAngle;
-  arcImpl()->endAngle = endAngle;
+  CirclePart{center, radius, normal}.copyInto(implOf<PzDbArcImpl>(this));
+  implOf<PzDbArcImpl>(this)->startAngle = startAngle;
+  implOf<PzDbArcImpl>(this)->endAngle = endAngle;
 }
 
 PzDbArc::PzDbArc(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbArc::~PzDbArc() = default;
 
-PzDbArcImpl* PzDbArc::arcImpl() const {
-  return static_cast<PzDbArcImpl*>(impObject());
-}
-
 PzGePoint3d PzDbArc::center() const {
-  return centerOf(*this, arcImpl());
+  return centerOf(*this, implOf<PzDbArcImpl>(this));
 }
 
 void PzDbArc::setCenter(const PzGePoint3d& center) {
-  setCenterOf(*this, arcImpl(), center);
+  setCenterOf(*this, implOf<PzDbArcImpl>(this), center);
 }
 
 double PzDbArc::radius() const {
-  return radiusOf(*this, arcImpl());
+  return radiusOf(*this, implOf<PzDbArcImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbArc::setRadius(double radius) {
-  return setRadiusOf(*this, arcImpl(), radius);
+  return setRadiusOf(*this, implOf<PzDbArcImpl>(this), radius);
 }
 
 PzGeVector3d PzDbArc::normal() const {
-  return normalOf(*this, arcImpl());
+  return normalOf(*this, implOf<PzDbArcImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbArc::setNormal(const PzGeVector3d& normal) {
-  return setNormalOf(*this, arcImpl(), normal);
+  return setNormalOf(*this, implOf<PzDbArcImpl>(this), normal);
 }
 
 double PzDbArc::startAngle() const {
   assertReadEnabled();
-  return arcImpl()->startAngle;
+  return implOf<PzDbArcImpl>(this)->startAngle;
 }
 
 void PzDbArc::setStartAngle(double angle) {
   assertWriteEnabled();
-  arcImpl()->startAngle = angle;
+  implOf<PzDbArcImpl>(this)->startAngle = angle;
 }
 
 double PzDbArc::endAngle() const {
   assertReadEnabled();
-  return arcImpl()->endAngle;
+  return implOf<PzDbArcImpl>(this)->endAngle;
 }
 
 void PzDbArc::setEndAngle(double angle) {
   assertWriteEnabled();
-  arcImpl()->endAngle = angle;
+  implOf<PzDbArcImpl>(this)->endAngle = angle;
 }
 
 PzGePoint3d PzDbArc::startPoint() const {
+  const PzDbArcImpl* impl = implOf<PzDbArcImpl>(this);
   assertReadEnabled();
-  return pointAtAngle(arcImpl(), arcImpl()->startAngle);
+  return pointAtAngle(impl, impl->startAngle);
 }
 
 PzGePoint3d PzDbArc::endPoint() const {
+  const PzDbArcImpl* impl = implOf<PzDbArcImpl>(this);
   assertReadEnabled();
-  return pointAtAngle(arcImpl(), arcImpl()->endAngle);
+  return pointAtAngle(impl, impl->endAngle);
 }
 
 Pzen::ErrorStatus PzDbArc::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbArcImpl* impl = arcImpl();
+  PzDbArcImpl* impl = implOf<PzDbArcImpl>(this);
   if (collapsesToPoint(matrix)) {
     transformCircle(matrix, impl);
     return Pzen::eOk;
@@ -437,10 +435,11 @@ Pzen::ErrorStatus PzDbArc::transformBy(const PzGeMatrix3d& matrix) {
 }
 
 Pzen::ErrorStatus PzDbArc::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  const PzDbArcImpl* impl = implOf<PzDbArcImpl>(this);
   assertReadEnabled();
-  points.append(pointAtAngle(arcImpl(), arcImpl()->startAngle));
-  points.append(pointAtAngle(arcImpl(), arcImpl()->endAngle));
-  points.append(arcImpl()->center);
+  points.append(pointAtAngle(impl, impl->startAngle));
+  points.append(pointAtAngle(impl, impl->endAngle));
+  points.append(impl->center);
   return Pzen::eOk;
 }
 
@@ -450,7 +449,7 @@ Pzen::ErrorStatus PzDbArc::moveStretchPointsAt(const PzArray<int>& indices,
   if (!anyListed(listed))
     return Pzen::eOk;
   assertWriteEnabled();
-  PzDbArcImpl* impl = arcImpl();
+  PzDbArcImpl* impl = implOf<PzDbArcImpl>(this);
   const PzGePoint3d start = pointAtAngle(impl, impl->startAngle);
   const PzGePoint3d end = pointAtAngle(impl, impl->endAngle);
   if (listed[2])
@@ -464,32 +463,34 @@ Pzen::ErrorStatus PzDbArc::moveStretchPointsAt(const PzArray<int>& indices,
 
 Pzen::ErrorStatus PzDbArc::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
-  return status == Pzen::eOk
-             ? pzdb_fields::writeDwg<ArcData>(filer, ArcData::of(*arcImpl()), kArcFields)
-             : status;
+  return status == Pzen::eOk ? pzdb_fields::writeDwg<ArcData>(
+                                   filer, ArcData::of(*implOf<PzDbArcImpl>(this)), kArcFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbArc::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<ArcData>(filer, {}, kArcFields,
-                                       [&](const ArcData& data) { data.copyInto(arcImpl()); });
+  return pzdb_fields::readDwg<ArcData>(filer, {}, kArcFields, [&](const ArcData& data) {
+    data.copyInto(implOf<PzDbArcImpl>(this));
+  });
 }
 
 Pzen::ErrorStatus PzDbArc::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
-  return status == Pzen::eOk
-             ? pzdb_fields::writeDxf<ArcData>(filer, ArcData::of(*arcImpl()), kArcFields)
-             : status;
+  return status == Pzen::eOk ? pzdb_fields::writeDxf<ArcData>(
+                                   filer, ArcData::of(*implOf<PzDbArcImpl>(this)), kArcFields)
+                             : status;
 }
 
 Pzen::ErrorStatus PzDbArc::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<ArcData>(filer, {}, kArcFields,
-                                       [&](const ArcData& data) { data.copyInto(arcImpl()); });
+  return pzdb_fields::readDxf<ArcData>(filer, {}, kArcFields, [&](const ArcData& data) {
+    data.copyInto(implOf<PzDbArcImpl>(this));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -543,13 +544,9 @@ PzDbPolyline::PzDbPolyline() : PzDbEntity(new PzDbPolylineImpl) {}
 PzDbPolyline::PzDbPolyline(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbPolyline::~PzDbPolyline() = default;
 
-PzDbPolylineImpl* PzDbPolyline::polylineImpl() const {
-  return static_cast<PzDbPolylineImpl*>(impObject());
-}
-
 Pzen::ErrorStatus PzDbPolyline::vertexAt(int index, const Vertex*& vertex) const {
   assertReadEnabled();
-  const std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  const std::vector<Vertex>& vertices = implOf<PzDbPolylineImpl>(this)->vertices;
   if (index < 0 || index >= static_cast<int>(vertices.size()))
     return Pzen::eIndexOutOfRange;
   vertex = &vertices[static_cast<std::size_t>(index)];
@@ -558,12 +555,12 @@ Pzen::ErrorStatus PzDbPolyline::vertexAt(int index, const Vertex*& vertex) const
 
 int PzDbPolyline::numVerts() const {
   assertReadEnabled();
-  return static_cast<int>(polylineImpl()->vertices.size());
+  return static_cast<int>(implOf<PzDbPolylineImpl>(this)->vertices.size());
 }
 
 Pzen::ErrorStatus PzDbPolyline::addVertexAt(int index, const PzGePoint2d& point, double bulge,
                                             double startWidth, double endWidth) {
-  std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  std::vector<Vertex>& vertices = implOf<PzDbPolylineImpl>(this)->vertices;
   if (index < 0 || index > static_cast<int>(vertices.size()))
     return Pzen::eIndexOutOfRange;
   const Vertex vertex{point, bulge, startWidth, endWidth};
@@ -575,7 +572,7 @@ Pzen::ErrorStatus PzDbPolyline::addVertexAt(int index, const PzGePoint2d& point,
 }
 
 Pzen::ErrorStatus PzDbPolyline::removeVertexAt(int index) {
-  std::vector<Vertex>& vertices = polylineImpl()->vertices;
+  std::vector<Vertex>& vertices = implOf<PzDbPolylineImpl>(this)->vertices;
   if (index < 0 || index >= static_cast<int>(vertices.size()))
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
@@ -595,7 +592,7 @@ Pzen::ErrorStatus PzDbPolyline::getPointAt(int index, PzGePoint3d& point) const 
   const Vertex* vertex = nullptr;
   Pzen::ErrorStatus status = vertexAt(index, vertex);
   if (status == Pzen::eOk)
-    point = frameOf(polylineImpl()).toWorld(vertex->point);
+    point = frameOf(implOf<PzDbPolylineImpl>(this)).toWorld(vertex->point);
   return status;
 }
 
@@ -605,7 +602,7 @@ Pzen::ErrorStatus PzDbPolyline::setPointAt(int index, const PzGePoint2d& point) 
   if (status != Pzen::eOk)
     return status;
   assertWriteEnabled();
-  polylineImpl()->vertices[static_cast<std::size_t>(index)].point = point;
+  implOf<PzDbPolylineImpl>(this)->vertices[static_cast<std::size_t>(index)].point = point;
   return Pzen::eOk;
 }
 
@@ -623,7 +620,7 @@ Pzen::ErrorStatus PzDbPolyline::setBulgeAt(int index, double bulge) {
   if (status != Pzen::eOk)
     return status;
   assertWriteEnabled();
-  polylineImpl()->vertices[static_cast<std::size_t>(index)].bulge = bulge;
+  implOf<PzDbPolylineImpl>(this)->vertices[static_cast<std::size_t>(index)].bulge = bulge;
   return Pzen::eOk;
 }
 
@@ -645,7 +642,7 @@ Pzen::ErrorStatus PzDbPolyline::setWidthsAt(int index, double startWidth, double
   if (!hasValidWidths(Vertex{{}, 0.0, startWidth, endWidth}))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  Vertex& changed = polylineImpl()->vertices[static_cast<std::size_t>(index)];
+  Vertex& changed = implOf<PzDbPolylineImpl>(this)->vertices[static_cast<std::size_t>(index)];
   changed.startWidth = startWidth;
   changed.endWidth = endWidth;
   return Pzen::eOk;
@@ -653,39 +650,39 @@ Pzen::ErrorStatus PzDbPolyline::setWidthsAt(int index, double startWidth, double
 
 bool PzDbPolyline::isClosed() const {
   assertReadEnabled();
-  return polylineImpl()->closed;
+  return implOf<PzDbPolylineImpl>(this)->closed;
 }
 
 void PzDbPolyline::setClosed(bool closed) {
   assertWriteEnabled();
-  polylineImpl()->closed = closed;
+  implOf<PzDbPolylineImpl>(this)->closed = closed;
 }
 
 double PzDbPolyline::elevation() const {
   assertReadEnabled();
-  return polylineImpl()->elevation;
+  return implOf<PzDbPolylineImpl>(this)->elevation;
 }
 
 void PzDbPolyline::setElevation(double elevation) {
   assertWriteEnabled();
-  polylineImpl()->elevation = elevation;
+  implOf<PzDbPolylineImpl>(this)->elevation = elevation;
 }
 
 PzGeVector3d PzDbPolyline::normal() const {
   assertReadEnabled();
-  return polylineImpl()->normal;
+  return implOf<PzDbPolylineImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbPolyline::setNormal(const PzGeVector3d& normal) {
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  polylineImpl()->normal = normal.normal();
+  implOf<PzDbPolylineImpl>(this)->normal = normal.normal();
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbPolyline::transformBy(const PzGeMatrix3d& matrix) {
-  PzDbPolylineImpl* impl = polylineImpl();
+  PzDbPolylineImpl* impl = implOf<PzDbPolylineImpl>(this);
   const bool conformal = isConformal(matrix);
   if (!conformal && !isStraightAndThin(impl->vertices))
     return Pzen::eInvalidInput;
@@ -713,16 +710,17 @@ Pzen::ErrorStatus PzDbPolyline::transformBy(const PzGeMatrix3d& matrix) {
 }
 
 Pzen::ErrorStatus PzDbPolyline::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  const PzDbPolylineImpl* impl = implOf<PzDbPolylineImpl>(this);
   assertReadEnabled();
-  const PlaneFrame frame = frameOf(polylineImpl());
-  for (const Vertex& vertex : polylineImpl()->vertices)
+  const PlaneFrame frame = frameOf(impl);
+  for (const Vertex& vertex : impl->vertices)
     points.append(frame.toWorld(vertex.point));
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbPolyline::moveStretchPointsAt(const PzArray<int>& indices,
                                                     const PzGeVector3d& offset) {
-  PzDbPolylineImpl* impl = polylineImpl();
+  PzDbPolylineImpl* impl = implOf<PzDbPolylineImpl>(this);
   const std::vector<bool> listed = listedMask(indices, static_cast<int>(impl->vertices.size()));
   if (!anyListed(listed))
     return Pzen::eOk;
@@ -738,7 +736,7 @@ Pzen::ErrorStatus PzDbPolyline::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbPolylineImpl* impl = polylineImpl();
+  const PzDbPolylineImpl* impl = implOf<PzDbPolylineImpl>(this);
   filer->wrBool(impl->closed);
   filer->wrDouble(impl->elevation);
   filer->wrVector3d(impl->normal);
@@ -777,7 +775,7 @@ Pzen::ErrorStatus PzDbPolyline::dwgInFields(PzDbDwgFiler* filer) {
     return filer->filerStatus();
   if (!data.isValid())
     return badDwgData(filer);
-  data.moveInto(polylineImpl());
+  data.moveInto(implOf<PzDbPolylineImpl>(this));
   return Pzen::eOk;
 }
 
@@ -785,7 +783,7 @@ Pzen::ErrorStatus PzDbPolyline::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbPolylineImpl* impl = polylineImpl();
+  const PzDbPolylineImpl* impl = implOf<PzDbPolylineImpl>(this);
   filer->wrSubclassMarker(kPolylineMarker);
   filer->wrInt32(90, static_cast<std::int32_t>(impl->vertices.size()));
   filer->wrInt16(70, impl->closed ? 1 : 0);
@@ -865,6 +863,6 @@ Pzen::ErrorStatus PzDbPolyline::dxfInFields(PzDbDxfFiler* filer) {
   const std::int64_t found = static_cast<std::int64_t>(data.vertices.size());
   if (found != std::max<std::int64_t>(count, 0) || !data.isValid())
     return Pzen::eBadDxfData;
-  data.moveInto(polylineImpl());
+  data.moveInto(implOf<PzDbPolylineImpl>(this));
   return Pzen::eOk;
 }

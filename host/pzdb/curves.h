@@ -86,9 +86,6 @@ public:
 
 protected:
   explicit PzDbLine(PzDbSystemInternals* impl);
-
-private:
-  PzDbLineImpl* lineImpl() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -128,9 +125,6 @@ public:
 
 protected:
   explicit PzDbCircle(PzDbSystemInternals* impl);
-
-private:
-  PzDbCircleImpl* circleImpl() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -189,9 +183,6 @@ public:
 
 protected:
   explicit PzDbArc(PzDbSystemInternals* impl);
-
-private:
-  PzDbArcImpl* arcImpl() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -259,6 +250,5 @@ protected:
   explicit PzDbPolyline(PzDbSystemInternals* impl);
 
 private:
-  PzDbPolylineImpl* polylineImpl() const;
   Pzen::ErrorStatus vertexAt(int index, const PzDbPolylineImpl::Vertex*& vertex) const;
 };

@@ -52,7 +52,7 @@ std::vector<std::deque<PzDbStub>>& retiredStubs() {
 }
 
 template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(new T, kPzAttach);
+  return pzMakeCounted<T>();
 }
 
 } // namespace
@@ -125,8 +125,8 @@ PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {
 
 Pzen::ErrorStatus PzDbDatabaseImpl::handOver(PzDbObject* old, PzDbObject* fresh, bool keepXData,
                                              bool keepExtensionDictionary) {
-  PzDbImpObject* from = PzDbSystemInternals::getImpObject(old);
-  PzDbImpObject* to = PzDbSystemInternals::getImpObject(fresh);
+  PzDbImpObject* from = implOf<PzDbImpObject>(old);
+  PzDbImpObject* to = implOf<PzDbImpObject>(fresh);
   PzDbStub* stub = from->m_stub;
   to->m_stub = stub;
   stub->object = fresh;
@@ -203,7 +203,7 @@ PzDbDatabase::~PzDbDatabase() {
 Pzen::ErrorStatus PzDbDatabase::addPzDbObject(PzDbObjectId& id, PzDbObject* object) {
   if (!object)
     return Pzen::eInvalidInput;
-  PzDbImpObject* impl = PzDbSystemInternals::getImpObject(object);
+  PzDbImpObject* impl = implOf<PzDbImpObject>(object);
   if (impl->m_retired)
     return Pzen::eInvalidInput;
   if (impl->m_stub) {

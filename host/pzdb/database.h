@@ -90,9 +90,10 @@ public:
   Pzen::ErrorStatus redo();
   int undoGroupCount() const;
 
-  PzDbDatabaseImpl* impl() const { return m_impl.get(); }
-
 private:
+  friend PzDbDatabaseImpl* implBaseOf(const PzDbDatabase* database) {
+    return database ? database->m_impl.get() : nullptr;
+  }
   friend class PzDbDatabaseImpl;
   std::unique_ptr<PzDbDatabaseImpl> m_impl;
 };
@@ -102,9 +103,6 @@ class PZDB_API PzDbDatabaseImpl {
 public:
   explicit PzDbDatabaseImpl(PzDbDatabase* database);
   ~PzDbDatabaseImpl();
-  static PzDbDatabaseImpl* getImpl(const PzDbDatabase* database) {
-    return database ? database->impl() : nullptr;
-  }
 
   /// A word of flags; the graph's partial undo sets the bit of value 4.
   std::uint32_t flagWord() const { return m_flagWord; }

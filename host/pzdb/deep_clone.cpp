@@ -110,7 +110,7 @@ namespace {
 
 struct InstallEventSource {
   InstallEventSource() {
-    PzSmartPtr<PzRxEvent> source(new PzRxEvent, kPzAttach);
+    PzSmartPtr<PzRxEvent> source = pzMakeCounted<PzRxEvent>();
     pzrxRelease(pzrxSysRegistry()->putAt(L"PzRxEvent", source.get()));
   }
 };
@@ -269,7 +269,7 @@ Pzen::ErrorStatus DeepClone::add(PzDbObject* owner) {
       if (status == Pzen::eOk && item.primary && record) {
         (void)item.copy->setOwnerId(record->objectId());
         record->assertWriteEnabled();
-        PzDbImpBlockTableRecord::getImpl(record)->entityIds.append(id);
+        implOf<PzDbImpBlockTableRecord>(record)->entityIds.append(id);
       }
     }
     if (status != Pzen::eOk) {
@@ -298,7 +298,7 @@ Pzen::ErrorStatus refile(PzDbObject* copy, const PzDbIdMapping& mapping) {
 // owned objects), extension dictionary and reactors, from the source.
 void translateHostPart(PzDbObject* copy, const PzDbObject* source, const PzDbIdPair& pair,
                        const PzDbIdMapping& mapping) {
-  PzDbImpObject* impl = PzDbSystemInternals::getImpObject(copy);
+  PzDbImpObject* impl = implOf<PzDbImpObject>(copy);
   if (!pair.isPrimary())
     impl->setOwnerId(copyOf(mapping, source->ownerId()));
   impl->setExtensionDictionaryId(copyOf(mapping, source->extensionDictionary()));
@@ -404,10 +404,6 @@ public:
   PzArray<PzDbObjectId> listed;
 };
 
-PzDbSortentsTableImpl* impOf(const PzDbSortentsTable* table) {
-  return static_cast<PzDbSortentsTableImpl*>(PzDbSystemInternals::getImpObject(table));
-}
-
 bool isEntityId(const PzDbObjectId& id) {
   return id.isValid() && dynamic_cast<const PzDbEntity*>(id.stub()->object) != nullptr;
 }
@@ -447,34 +443,35 @@ PzDbSortentsTable::~PzDbSortentsTable() = default;
 
 PzDbObjectId PzDbSortentsTable::blockId() const {
   assertReadEnabled();
-  return impOf(this)->block;
+  return implOf<PzDbSortentsTableImpl>(this)->block;
 }
 
 Pzen::ErrorStatus PzDbSortentsTable::setBlockId(const PzDbObjectId& blockId) {
   if (!blockId.isNull() && !isBlockRecordId(blockId))
     return Pzen::eWrongObjectType;
   assertWriteEnabled();
-  impOf(this)->block = blockId;
+  implOf<PzDbSortentsTableImpl>(this)->block = blockId;
   return Pzen::eOk;
 }
 
 PzArray<PzDbObjectId> PzDbSortentsTable::listedIds() const {
   assertReadEnabled();
-  return impOf(this)->listed;
+  return implOf<PzDbSortentsTableImpl>(this)->listed;
 }
 
 void PzDbSortentsTable::setListedIds(const PzArray<PzDbObjectId>& ids) {
   assertWriteEnabled();
-  impOf(this)->listed = ids;
+  implOf<PzDbSortentsTableImpl>(this)->listed = ids;
 }
 
 Pzen::ErrorStatus PzDbSortentsTable::getRelativeDrawOrder(PzArray<PzDbObjectId>& ids) const {
   assertReadEnabled();
-  PzSmartPtr<PzDbBlockTableRecord> block = openBlock(impOf(this)->block);
+  const PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
+  PzSmartPtr<PzDbBlockTableRecord> block = openBlock(impl->block);
   if (!block)
     return Pzen::eInvalidObjectId;
   std::vector<PzDbObjectId> order =
-      fullDrawOrder(impOf(this), PzDbImpBlockTableRecord::getImpl(block.get()));
+      fullDrawOrder(impl, implOf<PzDbImpBlockTableRecord>(block.get()));
   std::unordered_map<PzDbObjectId, std::size_t> rank;
   for (std::size_t i = 0; i < order.size(); ++i)
     rank.emplace(order[i], i);
@@ -496,11 +493,12 @@ Pzen::ErrorStatus PzDbSortentsTable::getRelativeDrawOrder(PzArray<PzDbObjectId>&
 
 Pzen::ErrorStatus PzDbSortentsTable::setRelativeDrawOrder(const PzArray<PzDbObjectId>& ids) {
   assertWriteEnabled();
-  PzSmartPtr<PzDbBlockTableRecord> block = openBlock(impOf(this)->block);
+  PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
+  PzSmartPtr<PzDbBlockTableRecord> block = openBlock(impl->block);
   if (!block)
     return Pzen::eInvalidObjectId;
   std::vector<PzDbObjectId> order =
-      fullDrawOrder(impOf(this), PzDbImpBlockTableRecord::getImpl(block.get()));
+      fullDrawOrder(impl, implOf<PzDbImpBlockTableRecord>(block.get()));
   std::vector<std::size_t> slots;
   for (const PzDbObjectId& id : ids) {
     auto it = std::find(order.begin(), order.end(), id);
@@ -515,7 +513,7 @@ Pzen::ErrorStatus PzDbSortentsTable::setRelativeDrawOrder(const PzArray<PzDbObje
   PzArray<PzDbObjectId> listed;
   for (const PzDbObjectId& id : order)
     listed.append(id);
-  impOf(this)->listed = listed;
+  impl->listed = listed;
   return Pzen::eOk;
 }
 
@@ -523,7 +521,7 @@ Pzen::ErrorStatus PzDbSortentsTable::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbSortentsTableImpl* impl = impOf(this);
+  const PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
   filer->wrSoftPointerId(impl->block);
   filer->wrInt32(impl->listed.length());
   for (const PzDbObjectId& id : impl->listed)
@@ -545,7 +543,7 @@ Pzen::ErrorStatus PzDbSortentsTable::dwgInFields(PzDbDwgFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  PzDbSortentsTableImpl* impl = impOf(this);
+  PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
   impl->block = isBlockRecordId(block) ? block : PzDbObjectId();
   impl->listed = listed;
   return Pzen::eOk;
@@ -555,7 +553,7 @@ Pzen::ErrorStatus PzDbSortentsTable::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbSortentsTableImpl* impl = impOf(this);
+  const PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
   filer->wrSubclassMarker(L"AcDbSortentsTable");
   filer->wrObjectId(330, impl->block);
   for (const PzDbObjectId& id : impl->listed)
@@ -583,7 +581,7 @@ Pzen::ErrorStatus PzDbSortentsTable::dxfInFields(PzDbDxfFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  PzDbSortentsTableImpl* impl = impOf(this);
+  PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
   impl->block = isBlockRecordId(block) ? block : PzDbObjectId();
   impl->listed = listed;
   return Pzen::eOk;

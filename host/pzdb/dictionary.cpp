@@ -38,10 +38,6 @@ public:
   }
 };
 
-PzDbDictionaryImpl* impOf(const PzDbDictionary* dictionary) {
-  return static_cast<PzDbDictionaryImpl*>(PzDbSystemInternals::getImpObject(dictionary));
-}
-
 class DictionaryIterator : public PzDbDictionaryIterator {
 public:
   explicit DictionaryIterator(EntryMap entries) : m_entries(std::move(entries)) {
@@ -81,7 +77,7 @@ PzDbDictionary::~PzDbDictionary() = default;
 
 Pzen::ErrorStatus PzDbDictionary::getAt(const PzString& key, PzDbObjectId& id) const {
   assertReadEnabled();
-  const EntryMap& entries = impOf(this)->entries;
+  const EntryMap& entries = implOf<PzDbDictionaryImpl>(this)->entries;
   auto it = entries.find(key);
   if (it == entries.end() || it->second.isErased()) {
     id = PzDbObjectId();
@@ -129,7 +125,7 @@ Pzen::ErrorStatus PzDbDictionary::setAt(const PzString& key, PzDbObject* object,
       return status;
   }
   id = object->objectId();
-  EntryMap& entries = impOf(this)->entries;
+  EntryMap& entries = implOf<PzDbDictionaryImpl>(this)->entries;
   auto it = entries.find(key);
   if (it != entries.end() && it->second != id) {
     PzDbObject* replaced = nullptr;
@@ -151,7 +147,7 @@ Pzen::ErrorStatus PzDbDictionary::setAt(const PzString& key, PzDbObject* object)
 
 Pzen::ErrorStatus PzDbDictionary::remove(const PzString& key, PzDbObjectId& id) {
   assertWriteEnabled();
-  EntryMap& entries = impOf(this)->entries;
+  EntryMap& entries = implOf<PzDbDictionaryImpl>(this)->entries;
   auto it = entries.find(key);
   if (it == entries.end())
     return Pzen::eKeyNotFound;
@@ -173,7 +169,7 @@ Pzen::ErrorStatus PzDbDictionary::remove(const PzString& key) {
 
 bool PzDbDictionary::nameAt(const PzDbObjectId& id, PzString& key) const {
   assertReadEnabled();
-  for (const auto& [name, entry] : impOf(this)->entries)
+  for (const auto& [name, entry] : implOf<PzDbDictionaryImpl>(this)->entries)
     if (entry == id) {
       key = name;
       return true;
@@ -184,7 +180,7 @@ bool PzDbDictionary::nameAt(const PzDbObjectId& id, PzString& key) const {
 int PzDbDictionary::numEntries() const {
   assertReadEnabled();
   int count = 0;
-  for (const auto& entry : impOf(this)->entries)
+  for (const auto& entry : implOf<PzDbDictionaryImpl>(this)->entries)
     if (!entry.second.isErased())
       ++count;
   return count;
@@ -192,23 +188,23 @@ int PzDbDictionary::numEntries() const {
 
 std::unique_ptr<PzDbDictionaryIterator> PzDbDictionary::newIterator() const {
   assertReadEnabled();
-  return std::make_unique<DictionaryIterator>(impOf(this)->entries);
+  return std::make_unique<DictionaryIterator>(implOf<PzDbDictionaryImpl>(this)->entries);
 }
 
 bool PzDbDictionary::isTreatElementsAsHard() const {
-  return impOf(this)->treatAsHard;
+  return implOf<PzDbDictionaryImpl>(this)->treatAsHard;
 }
 
 void PzDbDictionary::setTreatElementsAsHard(bool hard) {
   assertWriteEnabled();
-  impOf(this)->treatAsHard = hard;
+  implOf<PzDbDictionaryImpl>(this)->treatAsHard = hard;
 }
 
 Pzen::ErrorStatus PzDbDictionary::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbDictionaryImpl* impl = impOf(this);
+  const PzDbDictionaryImpl* impl = implOf<PzDbDictionaryImpl>(this);
   filer->wrBool(impl->treatAsHard);
   filer->wrInt32(static_cast<std::int32_t>(impl->entries.size()));
   for (const auto& [key, id] : impl->entries) {
@@ -222,7 +218,7 @@ Pzen::ErrorStatus PzDbDictionary::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbDictionaryImpl* impl = impOf(this);
+  PzDbDictionaryImpl* impl = implOf<PzDbDictionaryImpl>(this);
   impl->treatAsHard = filer->rdBool();
   impl->entries.clear();
   std::int32_t count = filer->rdInt32();
@@ -239,7 +235,7 @@ Pzen::ErrorStatus PzDbDictionary::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbDictionaryImpl* impl = impOf(this);
+  const PzDbDictionaryImpl* impl = implOf<PzDbDictionaryImpl>(this);
   filer->wrSubclassMarker(desc()->name());
   filer->wrInt8(280, impl->treatAsHard ? 1 : 0);
   for (const auto& [key, id] : impl->entries) {
@@ -257,7 +253,7 @@ Pzen::ErrorStatus PzDbDictionary::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(desc()->name()))
     return Pzen::eBadDxfData;
-  PzDbDictionaryImpl* impl = impOf(this);
+  PzDbDictionaryImpl* impl = implOf<PzDbDictionaryImpl>(this);
   impl->entries.clear();
   PzString key;
   while (!filer->atSubclassEnd()) {
@@ -281,10 +277,6 @@ class PzDbXrecordImpl : public PzDbImpObject {
 public:
   PzSmartPtr<PzResBuf> chain;
 };
-
-PzDbXrecordImpl* impOf(const PzDbXrecord* record) {
-  return static_cast<PzDbXrecordImpl*>(PzDbSystemInternals::getImpObject(record));
-}
 
 // Whether an xrecord's DXF data carries an item of `code`: one with a
 // value kind that does not end the data, as another object (0), another
@@ -320,7 +312,8 @@ PzDbXrecord::~PzDbXrecord() = default;
 
 Pzen::ErrorStatus PzDbXrecord::rbChain(PzSmartPtr<PzResBuf>& chain, PzDbDatabase* database) const {
   assertReadEnabled();
-  chain = resolvedCopy(impOf(this)->chain.get(), database ? database : this->database());
+  chain = resolvedCopy(implOf<PzDbXrecordImpl>(this)->chain.get(),
+                       database ? database : this->database());
   return Pzen::eOk;
 }
 
@@ -334,7 +327,8 @@ Pzen::ErrorStatus PzDbXrecord::setFromRbChain(const PzResBuf* chain, PzDbDatabas
   assertWriteEnabled();
   if (!holdsOnlyXrecordItems(chain))
     return Pzen::eInvalidInput;
-  impOf(this)->chain = resolvedCopy(chain, database ? database : this->database());
+  implOf<PzDbXrecordImpl>(this)->chain =
+      resolvedCopy(chain, database ? database : this->database());
   return Pzen::eOk;
 }
 
@@ -343,7 +337,7 @@ Pzen::ErrorStatus PzDbXrecord::appendRbChain(const PzResBuf* chain) {
   if (!holdsOnlyXrecordItems(chain))
     return Pzen::eInvalidInput;
   PzSmartPtr<PzResBuf> copy = resolvedCopy(chain, database());
-  PzDbXrecordImpl* impl = impOf(this);
+  PzDbXrecordImpl* impl = implOf<PzDbXrecordImpl>(this);
   if (!impl->chain)
     impl->chain = copy;
   else if (copy)
@@ -355,7 +349,7 @@ Pzen::ErrorStatus PzDbXrecord::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  pzdbDwgOutChain(filer, impOf(this)->chain.get());
+  pzdbDwgOutChain(filer, implOf<PzDbXrecordImpl>(this)->chain.get());
   return filer->filerStatus();
 }
 
@@ -368,7 +362,7 @@ Pzen::ErrorStatus PzDbXrecord::dwgInFields(PzDbDwgFiler* filer) {
     filer->setFilerStatus(Pzen::eFilerError);
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  impOf(this)->chain = chain;
+  implOf<PzDbXrecordImpl>(this)->chain = chain;
   return Pzen::eOk;
 }
 
@@ -378,7 +372,7 @@ Pzen::ErrorStatus PzDbXrecord::dxfOutFields(PzDbDxfFiler* filer) const {
     return status;
   filer->wrSubclassMarker(desc()->name());
   filer->wrInt16(280, 1);
-  for (const PzResBuf* rb = impOf(this)->chain.get(); rb; rb = rb->nextRb())
+  for (const PzResBuf* rb = implOf<PzDbXrecordImpl>(this)->chain.get(); rb; rb = rb->nextRb())
     filer->wrResBuf(rb);
   return filer->filerStatus();
 }
@@ -412,6 +406,6 @@ Pzen::ErrorStatus PzDbXrecord::dxfInFields(PzDbDxfFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  impOf(this)->chain = chain;
+  implOf<PzDbXrecordImpl>(this)->chain = chain;
   return Pzen::eOk;
 }

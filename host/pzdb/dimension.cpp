@@ -175,40 +175,36 @@ PzDbDimension::PzDbDimension(PzDbSystemInternals* impl)
     : PzDbEntity(impl ? impl : new PzDbDimensionImpl) {}
 PzDbDimension::~PzDbDimension() = default;
 
-PzDbDimensionImpl* PzDbDimension::dimensionImpl() const {
-  return static_cast<PzDbDimensionImpl*>(impObject());
-}
-
 PzGePoint3d PzDbDimension::textPosition() const {
   assertReadEnabled();
-  return dimensionImpl()->textPosition;
+  return implOf<PzDbDimensionImpl>(this)->textPosition;
 }
 
 void PzDbDimension::setTextPosition(const PzGePoint3d& position) {
   assertWriteEnabled();
-  dimensionImpl()->textPosition = position;
+  implOf<PzDbDimensionImpl>(this)->textPosition = position;
 }
 
 PzDbObjectId PzDbDimension::dimBlockId() const {
   assertReadEnabled();
-  return dimensionImpl()->dimBlockId;
+  return implOf<PzDbDimensionImpl>(this)->dimBlockId;
 }
 
 void PzDbDimension::setDimBlockId(const PzDbObjectId& id) {
   assertWriteEnabled();
-  dimensionImpl()->dimBlockId = id;
+  implOf<PzDbDimensionImpl>(this)->dimBlockId = id;
 }
 
 PzGeVector3d PzDbDimension::normal() const {
   assertReadEnabled();
-  return dimensionImpl()->normal;
+  return implOf<PzDbDimensionImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbDimension::setNormal(const PzGeVector3d& normal) {
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  dimensionImpl()->normal = normal.normal();
+  implOf<PzDbDimensionImpl>(this)->normal = normal.normal();
   return Pzen::eOk;
 }
 
@@ -216,7 +212,7 @@ Pzen::ErrorStatus PzDbDimension::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbDimensionImpl* impl = dimensionImpl();
+  PzDbDimensionImpl* impl = implOf<PzDbDimensionImpl>(this);
   impl->textPosition = matrix * impl->textPosition;
   impl->normal = transformedNormal(matrix, impl->normal);
   return Pzen::eOk;
@@ -227,7 +223,8 @@ Pzen::ErrorStatus PzDbDimension::dwgOutFields(PzDbDwgFiler* filer) const {
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDwg<DimensionPart>(
-      filer, DimensionPart::of(*this, *dimensionImpl(), kRotatedType), kDimensionFields);
+      filer, DimensionPart::of(*this, *implOf<PzDbDimensionImpl>(this), kRotatedType),
+      kDimensionFields);
 }
 
 Pzen::ErrorStatus PzDbDimension::dwgInFields(PzDbDwgFiler* filer) {
@@ -235,8 +232,9 @@ Pzen::ErrorStatus PzDbDimension::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::readDwg<DimensionPart>(
-      filer, {}, kDimensionFields,
-      [&](const DimensionPart& part) { part.copyInto(dimensionImpl(), filer->database()); });
+      filer, {}, kDimensionFields, [&](const DimensionPart& part) {
+        part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
+      });
 }
 
 Pzen::ErrorStatus PzDbDimension::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -244,7 +242,8 @@ Pzen::ErrorStatus PzDbDimension::dxfOutFields(PzDbDxfFiler* filer) const {
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDxf<DimensionPart>(
-      filer, DimensionPart::of(*this, *dimensionImpl(), kRotatedType), kDimensionFields);
+      filer, DimensionPart::of(*this, *implOf<PzDbDimensionImpl>(this), kRotatedType),
+      kDimensionFields);
 }
 
 Pzen::ErrorStatus PzDbDimension::dxfInFields(PzDbDxfFiler* filer) {
@@ -252,8 +251,9 @@ Pzen::ErrorStatus PzDbDimension::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::readDxf<DimensionPart>(
-      filer, {}, kDimensionFields,
-      [&](const DimensionPart& part) { part.copyInto(dimensionImpl(), filer->database()); });
+      filer, {}, kDimensionFields, [&](const DimensionPart& part) {
+        part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -263,50 +263,53 @@ PzDbAlignedDimension::PzDbAlignedDimension() : PzDbDimension(new PzDbAlignedDime
 PzDbAlignedDimension::PzDbAlignedDimension(PzDbSystemInternals* impl) : PzDbDimension(impl) {}
 PzDbAlignedDimension::~PzDbAlignedDimension() = default;
 
-PzDbAlignedDimensionImpl* PzDbAlignedDimension::alignedImpl() const {
-  return static_cast<PzDbAlignedDimensionImpl*>(impObject());
-}
-
 PzGePoint3d PzDbAlignedDimension::xLine1Point() const {
-  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine1Point);
+  return alignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::xLine1Point);
 }
 
 void PzDbAlignedDimension::setXLine1Point(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine1Point, point);
+  setAlignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::xLine1Point, point);
 }
 
 PzGePoint3d PzDbAlignedDimension::xLine2Point() const {
-  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine2Point);
+  return alignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::xLine2Point);
 }
 
 void PzDbAlignedDimension::setXLine2Point(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::xLine2Point, point);
+  setAlignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::xLine2Point, point);
 }
 
 PzGePoint3d PzDbAlignedDimension::dimLinePoint() const {
-  return alignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint);
+  return alignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::dimLinePoint);
 }
 
 void PzDbAlignedDimension::setDimLinePoint(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, alignedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint, point);
+  setAlignedPointOf(*this, implOf<PzDbAlignedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::dimLinePoint, point);
 }
 
 double PzDbAlignedDimension::measurement() const {
+  const PzDbAlignedDimensionImpl* impl = implOf<PzDbAlignedDimensionImpl>(this);
   assertReadEnabled();
-  return alignedImpl()->xLine1Point.distanceTo(alignedImpl()->xLine2Point);
+  return impl->xLine1Point.distanceTo(impl->xLine2Point);
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::transformBy(const PzGeMatrix3d& matrix) {
   Pzen::ErrorStatus status = PzDbDimension::transformBy(matrix);
   if (status != Pzen::eOk)
     return status;
-  mapAlignedPart(matrix, alignedImpl());
+  mapAlignedPart(matrix, implOf<PzDbAlignedDimensionImpl>(this));
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   assertReadEnabled();
-  appendAlignedStretchPoints(alignedImpl(), points);
+  appendAlignedStretchPoints(implOf<PzDbAlignedDimensionImpl>(this), points);
   return Pzen::eOk;
 }
 
@@ -316,7 +319,7 @@ Pzen::ErrorStatus PzDbAlignedDimension::moveStretchPointsAt(const PzArray<int>& 
   if (!anyListed(listed))
     return Pzen::eOk;
   assertWriteEnabled();
-  moveAlignedStretchPoints(alignedImpl(), listed, offset);
+  moveAlignedStretchPoints(implOf<PzDbAlignedDimensionImpl>(this), listed, offset);
   return Pzen::eOk;
 }
 
@@ -325,14 +328,15 @@ Pzen::ErrorStatus PzDbAlignedDimension::dwgOutFields(PzDbDwgFiler* filer) const 
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDwg<LinearPart>(
-      filer, LinearPart::of(*this, *alignedImpl(), kAlignedType, 0.0), kAlignedFields);
+      filer, LinearPart::of(*this, *implOf<PzDbAlignedDimensionImpl>(this), kAlignedType, 0.0),
+      kAlignedFields);
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  auto* impl = alignedImpl();
+  auto* impl = implOf<PzDbAlignedDimensionImpl>(this);
   return pzdb_fields::readDwg<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
   });
@@ -343,14 +347,15 @@ Pzen::ErrorStatus PzDbAlignedDimension::dxfOutFields(PzDbDxfFiler* filer) const 
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDxf<LinearPart>(
-      filer, LinearPart::of(*this, *alignedImpl(), kAlignedType, 0.0), kAlignedFields);
+      filer, LinearPart::of(*this, *implOf<PzDbAlignedDimensionImpl>(this), kAlignedType, 0.0),
+      kAlignedFields);
 }
 
 Pzen::ErrorStatus PzDbAlignedDimension::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  auto* impl = alignedImpl();
+  auto* impl = implOf<PzDbAlignedDimensionImpl>(this);
   return pzdb_fields::readDxf<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
   });
@@ -363,53 +368,55 @@ PzDbRotatedDimension::PzDbRotatedDimension() : PzDbDimension(new PzDbRotatedDime
 PzDbRotatedDimension::PzDbRotatedDimension(PzDbSystemInternals* impl) : PzDbDimension(impl) {}
 PzDbRotatedDimension::~PzDbRotatedDimension() = default;
 
-PzDbRotatedDimensionImpl* PzDbRotatedDimension::rotatedImpl() const {
-  return static_cast<PzDbRotatedDimensionImpl*>(impObject());
-}
-
 PzGePoint3d PzDbRotatedDimension::xLine1Point() const {
-  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine1Point);
+  return alignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::xLine1Point);
 }
 
 void PzDbRotatedDimension::setXLine1Point(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine1Point, point);
+  setAlignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::xLine1Point, point);
 }
 
 PzGePoint3d PzDbRotatedDimension::xLine2Point() const {
-  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine2Point);
+  return alignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::xLine2Point);
 }
 
 void PzDbRotatedDimension::setXLine2Point(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::xLine2Point, point);
+  setAlignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::xLine2Point, point);
 }
 
 PzGePoint3d PzDbRotatedDimension::dimLinePoint() const {
-  return alignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint);
+  return alignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                        &PzDbAlignedDimensionImpl::dimLinePoint);
 }
 
 void PzDbRotatedDimension::setDimLinePoint(const PzGePoint3d& point) {
-  setAlignedPointOf(*this, rotatedImpl(), &PzDbAlignedDimensionImpl::dimLinePoint, point);
+  setAlignedPointOf(*this, implOf<PzDbRotatedDimensionImpl>(this),
+                    &PzDbAlignedDimensionImpl::dimLinePoint, point);
 }
 
 double PzDbRotatedDimension::rotation() const {
   assertReadEnabled();
-  return rotatedImpl()->rotation;
+  return implOf<PzDbRotatedDimensionImpl>(this)->rotation;
 }
 
 void PzDbRotatedDimension::setRotation(double rotation) {
   assertWriteEnabled();
-  rotatedImpl()->rotation = rotation;
+  implOf<PzDbRotatedDimensionImpl>(this)->rotation = rotation;
 }
 
 double PzDbRotatedDimension::measurement() const {
   assertReadEnabled();
-  const PzDbRotatedDimensionImpl* impl = rotatedImpl();
+  const PzDbRotatedDimensionImpl* impl = implOf<PzDbRotatedDimensionImpl>(this);
   const PzGeVector3d direction = directionInPlane(impl->rotation, impl->normal);
   return std::fabs((impl->xLine2Point - impl->xLine1Point).dotProduct(direction));
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::transformBy(const PzGeMatrix3d& matrix) {
-  PzDbRotatedDimensionImpl* impl = rotatedImpl();
+  PzDbRotatedDimensionImpl* impl = implOf<PzDbRotatedDimensionImpl>(this);
   const PzGeVector3d direction = matrix * directionInPlane(impl->rotation, impl->normal);
   const PzGeVector3d normal = transformedNormal(matrix, impl->normal);
   const double rotation =
@@ -424,7 +431,7 @@ Pzen::ErrorStatus PzDbRotatedDimension::transformBy(const PzGeMatrix3d& matrix) 
 
 Pzen::ErrorStatus PzDbRotatedDimension::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   assertReadEnabled();
-  appendAlignedStretchPoints(rotatedImpl(), points);
+  appendAlignedStretchPoints(implOf<PzDbRotatedDimensionImpl>(this), points);
   return Pzen::eOk;
 }
 
@@ -434,24 +441,24 @@ Pzen::ErrorStatus PzDbRotatedDimension::moveStretchPointsAt(const PzArray<int>& 
   if (!anyListed(listed))
     return Pzen::eOk;
   assertWriteEnabled();
-  moveAlignedStretchPoints(rotatedImpl(), listed, offset);
+  moveAlignedStretchPoints(implOf<PzDbRotatedDimensionImpl>(this), listed, offset);
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dwgOutFields(PzDbDwgFiler* filer) const {
+  const PzDbRotatedDimensionImpl* impl = implOf<PzDbRotatedDimensionImpl>(this);
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDwg<LinearPart>(
-      filer, LinearPart::of(*this, *rotatedImpl(), kRotatedType, rotatedImpl()->rotation),
-      kRotatedFields);
+      filer, LinearPart::of(*this, *impl, kRotatedType, impl->rotation), kRotatedFields);
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  auto* impl = rotatedImpl();
+  auto* impl = implOf<PzDbRotatedDimensionImpl>(this);
   return pzdb_fields::readDwg<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
     impl->rotation = part.rotation;
@@ -459,19 +466,19 @@ Pzen::ErrorStatus PzDbRotatedDimension::dwgInFields(PzDbDwgFiler* filer) {
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dxfOutFields(PzDbDxfFiler* filer) const {
+  const PzDbRotatedDimensionImpl* impl = implOf<PzDbRotatedDimensionImpl>(this);
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
   return pzdb_fields::writeDxf<LinearPart>(
-      filer, LinearPart::of(*this, *rotatedImpl(), kRotatedType, rotatedImpl()->rotation),
-      kRotatedFields);
+      filer, LinearPart::of(*this, *impl, kRotatedType, impl->rotation), kRotatedFields);
 }
 
 Pzen::ErrorStatus PzDbRotatedDimension::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  auto* impl = rotatedImpl();
+  auto* impl = implOf<PzDbRotatedDimensionImpl>(this);
   return pzdb_fields::readDxf<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
     impl->rotation = part.rotation;

@@ -66,7 +66,6 @@ public:
 
 protected:
   explicit PzDbDimension(PzDbSystemInternals* impl);
-  PzDbDimensionImpl* dimensionImpl() const;
 };
 
 /// A linear dimension parallel to the line between its extension-line
@@ -100,9 +99,6 @@ public:
 
 protected:
   explicit PzDbAlignedDimension(PzDbSystemInternals* impl);
-
-private:
-  PzDbAlignedDimensionImpl* alignedImpl() const;
 };
 
 /// A linear dimension along a fixed direction, its rotation.
@@ -138,7 +134,4 @@ public:
 
 protected:
   explicit PzDbRotatedDimension(PzDbSystemInternals* impl);
-
-private:
-  PzDbRotatedDimensionImpl* rotatedImpl() const;
 };

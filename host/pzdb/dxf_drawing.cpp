@@ -100,7 +100,7 @@ private:
   // the one the drawing's file gave it, unless an object of the drawing
   // has that handle now; else a fresh one.
   PzDbHandle handleFor(const PzString& key) {
-    const PzDbDatabaseImpl::FixedHandles& fixed = m_db->impl()->fixedHandles();
+    const PzDbDatabaseImpl::FixedHandles& fixed = implOf<PzDbDatabaseImpl>(m_db)->fixedHandles();
     auto it = fixed.find(key);
     if (it != fixed.end() && m_db->getPzDbObjectId(PzDbHandle(it->second)).isNull() &&
         m_usedFixed.insert(it->second).second)
@@ -161,7 +161,7 @@ private:
                                          cls->proxyFlags(), false,       isEntityClass(cls)};
       writeClass(filed);
     }
-    for (const PzDbDatabaseImpl::FiledClass& filed : m_db->impl()->filedClasses())
+    for (const PzDbDatabaseImpl::FiledClass& filed : implOf<PzDbDatabaseImpl>(m_db)->filedClasses())
       writeClass(filed);
     endSection();
   }
@@ -334,7 +334,7 @@ private:
         pzdbOpen<PzDbBlockTableRecord>(recordId, PzDb::kForRead);
     if (!record)
       return Pzen::eOk;
-    for (const PzDbObjectId& id : PzDbImpBlockTableRecord::getImpl(record.get())->entityIds) {
+    for (const PzDbObjectId& id : implOf<PzDbImpBlockTableRecord>(record.get())->entityIds) {
       PzSmartPtr<PzDbEntity> entity = pzdbOpen<PzDbEntity>(id, PzDb::kForRead);
       if (!entity)
         continue;
@@ -838,7 +838,8 @@ private:
              "no object can be made for a " + utf8(chunk.record));
       PzDbObjectId id;
       Pzen::ErrorStatus status =
-          m_db->impl()->addObjectAt(chunk.object.get(), PzDbHandle(chunk.handle), id);
+          implOf<PzDbDatabaseImpl>(m_db.get())
+              ->addObjectAt(chunk.object.get(), PzDbHandle(chunk.handle), id);
       if (status != Pzen::eOk)
         fail(status, lineOf(chunk), "the object cannot join the drawing");
     }
@@ -849,7 +850,7 @@ private:
   }
 
   static PzDbSymbolTableImpl* tableImplOf(const Chunk& table) {
-    return static_cast<PzDbSymbolTableImpl*>(PzDbSystemInternals::getImpObject(table.object.get()));
+    return implOf<PzDbSymbolTableImpl>(table.object.get());
   }
 
   void readChunk(Chunk& chunk) {
@@ -923,7 +924,7 @@ private:
           fail(Pzen::eBadDxfData, lineOf(chunk), "the entity is owned by another block");
       }
       auto* record =
-          PzDbImpBlockTableRecord::getImpl(static_cast<PzDbBlockTableRecord*>(owner->object.get()));
+          implOf<PzDbImpBlockTableRecord>(static_cast<PzDbBlockTableRecord*>(owner->object.get()));
       if (chunk.place == Place::kEntity) {
         entities[owner->object.get()].append(id);
         continue;
@@ -942,7 +943,7 @@ private:
     for (const Chunk& chunk : m_chunks) {
       if (auto* record = PzDbBlockTableRecord::cast(chunk.object.get())) {
         auto it = entities.find(record);
-        PzDbImpBlockTableRecord::getImpl(record)->entityIds =
+        implOf<PzDbImpBlockTableRecord>(record)->entityIds =
             it == entities.end() ? PzArray<PzDbObjectId>() : it->second;
       } else if (auto* reference = PzDbBlockReference::cast(chunk.object.get())) {
         auto it = attributes.find(reference);
@@ -972,7 +973,7 @@ private:
       fail(Pzen::eBadDxfData, lastLine(),
            "the drawing lacks its named-objects dictionary, its APPID table or its "
            "BLOCK_RECORD table");
-    m_db->impl()->setRootIds(named, regApps, blocks);
+    implOf<PzDbDatabaseImpl>(m_db.get())->setRootIds(named, regApps, blocks);
   }
 
   // The key under which the writer finds the handle of a dropped object.
@@ -997,14 +998,14 @@ private:
     // What the writer makes anew keeps its handles; new objects take
     // handles from the handle seed on, above every handle of the text.
     std::uint64_t largest = 0;
-    PzDbDatabaseImpl::FixedHandles& fixed = m_db->impl()->fixedHandles();
+    PzDbDatabaseImpl::FixedHandles& fixed = implOf<PzDbDatabaseImpl>(m_db.get())->fixedHandles();
     for (const Chunk& chunk : m_chunks) {
       largest = std::max(largest, chunk.handle);
       if (chunk.role == Role::kDropped && chunk.handle != 0)
         fixed.emplace(fixedKeyOf(chunk), chunk.handle);
     }
-    (void)m_db->impl()->setNextHandle(std::max(largest + 1, m_handleSeed));
-    m_db->impl()->filedClasses() = std::move(m_filedClasses);
+    (void)implOf<PzDbDatabaseImpl>(m_db.get())->setNextHandle(std::max(largest + 1, m_handleSeed));
+    implOf<PzDbDatabaseImpl>(m_db.get())->filedClasses() = std::move(m_filedClasses);
   }
 
   const std::string& m_text;
@@ -1023,11 +1024,7 @@ private:
 Pzen::ErrorStatus pzdbDxfDrawingText(PzDbDatabase* database, std::string& text) {
   if (!database)
     return Pzen::eInvalidInput;
-  try {
-    return DrawingWriter(database).write(text);
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  return pzStatusOf([&] { return DrawingWriter(database).write(text); });
 }
 
 Pzen::ErrorStatus pzdbWriteDxfDrawing(PzDbDatabase* database, const std::string& path) {

@@ -28,27 +28,27 @@ PzDbEntity::~PzDbEntity() = default;
 
 PzDb::Visibility PzDbEntity::visibility() const {
   assertReadEnabled();
-  return entityImpl()->visibility;
+  return implOf<PzDbEntityImpl>(this)->visibility;
 }
 
 Pzen::ErrorStatus PzDbEntity::setVisibility(PzDb::Visibility visibility) {
   if (!isVisibility(visibility))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  entityImpl()->visibility = visibility;
+  implOf<PzDbEntityImpl>(this)->visibility = visibility;
   return Pzen::eOk;
 }
 
 PzString PzDbEntity::layer() const {
   assertReadEnabled();
-  return entityImpl()->layer;
+  return implOf<PzDbEntityImpl>(this)->layer;
 }
 
 Pzen::ErrorStatus PzDbEntity::setLayer(const PzString& layer) {
   if (layer.isEmpty())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  entityImpl()->layer = layer;
+  implOf<PzDbEntityImpl>(this)->layer = layer;
   return Pzen::eOk;
 }
 
@@ -60,15 +60,16 @@ Pzen::ErrorStatus PzDbEntity::getTransformedCopy(const PzGeMatrix3d& matrix,
                                                  PzSmartPtr<PzDbEntity>& copy) const {
   copy = nullptr;
   PzSmartPtr<PzRxObject> cloned;
-  try {
+  Pzen::ErrorStatus status = pzStatusOf([&] {
     cloned = clone();
-  } catch (const PzError& error) {
-    return error.code();
-  }
+    return Pzen::eOk;
+  });
+  if (status != Pzen::eOk)
+    return status;
   PzSmartPtr<PzDbEntity> entity(PzDbEntity::cast(cloned.get()));
   if (!entity)
     return Pzen::eNotHandled;
-  Pzen::ErrorStatus status = entity->transformBy(matrix);
+  status = entity->transformBy(matrix);
   if (status == Pzen::eOk)
     copy = entity;
   return status;
@@ -91,7 +92,7 @@ Pzen::ErrorStatus PzDbEntity::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbEntityImpl* impl = entityImpl();
+  const PzDbEntityImpl* impl = implOf<PzDbEntityImpl>(this);
   filer->wrString(impl->layer);
   filer->wrInt16(static_cast<std::int16_t>(impl->visibility));
   return filer->filerStatus();
@@ -107,7 +108,7 @@ Pzen::ErrorStatus PzDbEntity::dwgInFields(PzDbDwgFiler* filer) {
     return filer->filerStatus();
   if (layer.isEmpty() || !isVisibility(visibility))
     return pzdb_entity::badDwgData(filer);
-  PzDbEntityImpl* impl = entityImpl();
+  PzDbEntityImpl* impl = implOf<PzDbEntityImpl>(this);
   impl->layer = layer;
   impl->visibility = static_cast<PzDb::Visibility>(visibility);
   return Pzen::eOk;
@@ -117,7 +118,7 @@ Pzen::ErrorStatus PzDbEntity::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbEntityImpl* impl = entityImpl();
+  const PzDbEntityImpl* impl = implOf<PzDbEntityImpl>(this);
   filer->wrSubclassMarker(kEntityMarker);
   filer->wrString(8, impl->layer);
   if (impl->visibility == PzDb::kInvisible)
@@ -144,7 +145,7 @@ Pzen::ErrorStatus PzDbEntity::dxfInFields(PzDbDxfFiler* filer) {
     return filer->filerStatus();
   if (layer.isEmpty() || !isVisibility(visibility))
     return Pzen::eBadDxfData;
-  PzDbEntityImpl* impl = entityImpl();
+  PzDbEntityImpl* impl = implOf<PzDbEntityImpl>(this);
   impl->layer = layer;
   impl->visibility = static_cast<PzDb::Visibility>(visibility);
   return Pzen::eOk;

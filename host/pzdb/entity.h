@@ -49,5 +49,4 @@ public:
 
 protected:
   explicit PzDbEntity(PzDbSystemInternals* impl);
-  PzDbEntityImpl* entityImpl() const { return static_cast<PzDbEntityImpl*>(impObject()); }
 };

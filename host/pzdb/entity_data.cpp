@@ -234,7 +234,7 @@ int pzdbEntGetX(const pzds_name name, const resbuf* apps, resbuf** result) {
   if (status != Pzen::eOk)
     return status;
   PzSmartPtr<PzDbObject> object(opened, kPzAttach);
-  try {
+  return pzStatusOf([&] {
     PlainChainDxfFiler filer(id.database());
     filer.wrObjectId(-1, id);
     filer.wrString(0, recordName(object.get()));
@@ -246,9 +246,7 @@ int pzdbEntGetX(const pzds_name name, const resbuf* apps, resbuf** result) {
     writeXData(filer, object.get(), AppList(apps));
     *result = filer.release();
     return Pzen::eOk;
-  } catch (const PzError& error) {
-    return error.code();
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -258,8 +256,8 @@ namespace {
 
 struct InstallReader {
   InstallReader() {
-    PzSmartPtr<PzRxDictionary> dictionary(new PzRxDictionary, kPzAttach);
-    PzSmartPtr<PzDbEntityDataReader> reader(new PzDbEntityDataReader(&pzdbEntGetX), kPzAttach);
+    PzSmartPtr<PzRxDictionary> dictionary = pzMakeCounted<PzRxDictionary>();
+    PzSmartPtr<PzDbEntityDataReader> reader = pzMakeCounted<PzDbEntityDataReader>(&pzdbEntGetX);
     pzrxRelease(dictionary->putAt(kPzDbEntityDataReaderKey, reader.get()));
     pzrxRelease(pzrxSysRegistry()->putAt(kPzDbEntityDataDictionaryKey, dictionary.get()));
   }

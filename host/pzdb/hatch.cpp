@@ -65,43 +65,39 @@ PzDbHatch::PzDbHatch() : PzDbEntity(new PzDbHatchImpl) {}
 PzDbHatch::PzDbHatch(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbHatch::~PzDbHatch() = default;
 
-PzDbHatchImpl* PzDbHatch::hatchImpl() const {
-  return static_cast<PzDbHatchImpl*>(impObject());
-}
-
 PzString PzDbHatch::patternName() const {
   assertReadEnabled();
-  return hatchImpl()->patternName;
+  return implOf<PzDbHatchImpl>(this)->patternName;
 }
 
 Pzen::ErrorStatus PzDbHatch::setPatternName(const PzString& name) {
   if (name.isEmpty())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  hatchImpl()->patternName = name;
+  implOf<PzDbHatchImpl>(this)->patternName = name;
   return Pzen::eOk;
 }
 
 double PzDbHatch::elevation() const {
   assertReadEnabled();
-  return hatchImpl()->elevation;
+  return implOf<PzDbHatchImpl>(this)->elevation;
 }
 
 void PzDbHatch::setElevation(double elevation) {
   assertWriteEnabled();
-  hatchImpl()->elevation = elevation;
+  implOf<PzDbHatchImpl>(this)->elevation = elevation;
 }
 
 PzGeVector3d PzDbHatch::normal() const {
   assertReadEnabled();
-  return hatchImpl()->normal;
+  return implOf<PzDbHatchImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbHatch::setNormal(const PzGeVector3d& normal) {
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  hatchImpl()->normal = normal.normal();
+  implOf<PzDbHatchImpl>(this)->normal = normal.normal();
   return Pzen::eOk;
 }
 
@@ -110,7 +106,7 @@ Pzen::ErrorStatus PzDbHatch::setNormal(const PzGeVector3d& normal) {
 
 bool PzDbHatch::isAssociative() const {
   assertReadEnabled();
-  return hatchImpl()->associative;
+  return implOf<PzDbHatchImpl>(this)->associative;
 }
 
 Pzen::ErrorStatus PzDbHatch::checkBoundaries(const std::vector<PzDbObjectId>& ids) const {
@@ -158,7 +154,7 @@ void PzDbHatch::unlinkBoundaries(const std::vector<PzDbObjectId>& ids) const {
 }
 
 Pzen::ErrorStatus PzDbHatch::setAssociative(bool associative) {
-  PzDbHatchImpl* impl = hatchImpl();
+  PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   const std::vector<PzDbObjectId> ids = boundaryIdsOf(impl->loops);
   if (associative) {
     Pzen::ErrorStatus status = checkBoundaries(ids);
@@ -182,12 +178,12 @@ Pzen::ErrorStatus PzDbHatch::setAssociative(bool associative) {
 
 int PzDbHatch::numLoops() const {
   assertReadEnabled();
-  return static_cast<int>(hatchImpl()->loops.size());
+  return static_cast<int>(implOf<PzDbHatchImpl>(this)->loops.size());
 }
 
 Pzen::ErrorStatus PzDbHatch::appendLoop(const PzArray<PzGePoint2d>& vertices,
                                         const PzArray<PzDbObjectId>& boundaryIds) {
-  PzDbHatchImpl* impl = hatchImpl();
+  PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   if (!boundaryIds.isEmpty() && !impl->associative)
     return Pzen::eInvalidInput;
   Loop loop{std::vector<PzGePoint2d>(vertices.begin(), vertices.end()),
@@ -204,7 +200,7 @@ Pzen::ErrorStatus PzDbHatch::appendLoop(const PzArray<PzGePoint2d>& vertices,
 
 Pzen::ErrorStatus PzDbHatch::getLoopAt(int index, PzArray<PzGePoint2d>& vertices) const {
   assertReadEnabled();
-  const std::vector<Loop>& loops = hatchImpl()->loops;
+  const std::vector<Loop>& loops = implOf<PzDbHatchImpl>(this)->loops;
   if (index < 0 || index >= static_cast<int>(loops.size()))
     return Pzen::eIndexOutOfRange;
   vertices.removeAll();
@@ -214,7 +210,7 @@ Pzen::ErrorStatus PzDbHatch::getLoopAt(int index, PzArray<PzGePoint2d>& vertices
 }
 
 Pzen::ErrorStatus PzDbHatch::removeLoopAt(int index) {
-  std::vector<Loop>& loops = hatchImpl()->loops;
+  std::vector<Loop>& loops = implOf<PzDbHatchImpl>(this)->loops;
   if (index < 0 || index >= static_cast<int>(loops.size()))
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
@@ -231,7 +227,7 @@ Pzen::ErrorStatus PzDbHatch::removeLoopAt(int index) {
 
 Pzen::ErrorStatus PzDbHatch::getAssocObjIdsAt(int index, PzArray<PzDbObjectId>& ids) const {
   assertReadEnabled();
-  const std::vector<Loop>& loops = hatchImpl()->loops;
+  const std::vector<Loop>& loops = implOf<PzDbHatchImpl>(this)->loops;
   if (index < 0 || index >= static_cast<int>(loops.size()))
     return Pzen::eIndexOutOfRange;
   ids.removeAll();
@@ -243,7 +239,7 @@ Pzen::ErrorStatus PzDbHatch::getAssocObjIdsAt(int index, PzArray<PzDbObjectId>& 
 Pzen::ErrorStatus PzDbHatch::getAssocObjIds(PzArray<PzDbObjectId>& ids) const {
   assertReadEnabled();
   ids.removeAll();
-  for (const PzDbObjectId& id : boundaryIdsOf(hatchImpl()->loops))
+  for (const PzDbObjectId& id : boundaryIdsOf(implOf<PzDbHatchImpl>(this)->loops))
     ids.append(id);
   return Pzen::eOk;
 }
@@ -254,7 +250,7 @@ Pzen::ErrorStatus PzDbHatch::getAssocObjIds(PzArray<PzDbObjectId>& ids) const {
 Pzen::ErrorStatus PzDbHatch::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
-  PzDbHatchImpl* impl = hatchImpl();
+  PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   PlaneFrame frame = frameOf(impl);
   std::vector<PzGePoint2d> points;
   for (const Loop& loop : impl->loops)
@@ -274,8 +270,9 @@ Pzen::ErrorStatus PzDbHatch::transformBy(const PzGeMatrix3d& matrix) {
 
 Pzen::ErrorStatus PzDbHatch::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   assertReadEnabled();
-  const PlaneFrame frame = frameOf(hatchImpl());
-  for (const Loop& loop : hatchImpl()->loops)
+  const PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
+  const PlaneFrame frame = frameOf(impl);
+  for (const Loop& loop : impl->loops)
     for (const PzGePoint2d& vertex : loop.vertices)
       points.append(frame.toWorld(vertex));
   return Pzen::eOk;
@@ -283,7 +280,7 @@ Pzen::ErrorStatus PzDbHatch::getStretchPoints(PzArray<PzGePoint3d>& points) cons
 
 Pzen::ErrorStatus PzDbHatch::moveStretchPointsAt(const PzArray<int>& indices,
                                                  const PzGeVector3d& offset) {
-  PzDbHatchImpl* impl = hatchImpl();
+  PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   int count = 0;
   for (const Loop& loop : impl->loops)
     count += static_cast<int>(loop.vertices.size());
@@ -307,7 +304,7 @@ Pzen::ErrorStatus PzDbHatch::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbHatchImpl* impl = hatchImpl();
+  const PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   filer->wrVector3d(impl->normal);
   filer->wrDouble(impl->elevation);
   filer->wrString(impl->patternName);
@@ -370,7 +367,7 @@ Pzen::ErrorStatus PzDbHatch::dwgInFields(PzDbDwgFiler* filer) {
     return filer->filerStatus();
   if (!data.isValid())
     return badDwgData(filer);
-  data.moveInto(hatchImpl());
+  data.moveInto(implOf<PzDbHatchImpl>(this));
   return Pzen::eOk;
 }
 
@@ -378,7 +375,7 @@ Pzen::ErrorStatus PzDbHatch::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbHatchImpl* impl = hatchImpl();
+  const PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
   filer->wrSubclassMarker(kHatchMarker);
   filer->wrPoint3d(10, PzGePoint3d(0.0, 0.0, impl->elevation));
   filer->wrVector3d(210, impl->normal);
@@ -504,6 +501,6 @@ Pzen::ErrorStatus PzDbHatch::dxfInFields(PzDbDxfFiler* filer) {
     return filer->filerStatus();
   if (!data.isValid())
     return Pzen::eBadDxfData;
-  data.moveInto(hatchImpl());
+  data.moveInto(implOf<PzDbHatchImpl>(this));
   return Pzen::eOk;
 }

@@ -102,7 +102,6 @@ protected:
   explicit PzDbHatch(PzDbSystemInternals* impl);
 
 private:
-  PzDbHatchImpl* hatchImpl() const;
   Pzen::ErrorStatus checkBoundaries(const std::vector<PzDbObjectId>& ids) const;
   void linkBoundaries(const std::vector<PzDbObjectId>& ids) const;
   void unlinkBoundaries(const std::vector<PzDbObjectId>& ids) const;

@@ -81,32 +81,28 @@ PzDbLeader::PzDbLeader() : PzDbEntity(new PzDbLeaderImpl) {}
 PzDbLeader::PzDbLeader(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbLeader::~PzDbLeader() = default;
 
-PzDbLeaderImpl* PzDbLeader::leaderImpl() const {
-  return static_cast<PzDbLeaderImpl*>(impObject());
-}
-
 int PzDbLeader::numVertices() const {
   assertReadEnabled();
-  return static_cast<int>(leaderImpl()->vertices.size());
+  return static_cast<int>(implOf<PzDbLeaderImpl>(this)->vertices.size());
 }
 
 void PzDbLeader::appendVertex(const PzGePoint3d& point) {
   assertWriteEnabled();
-  leaderImpl()->vertices.push_back(point);
+  implOf<PzDbLeaderImpl>(this)->vertices.push_back(point);
 }
 
 Pzen::ErrorStatus PzDbLeader::removeLastVertex() {
   if (numVertices() == 0)
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
-  leaderImpl()->vertices.pop_back();
+  implOf<PzDbLeaderImpl>(this)->vertices.pop_back();
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbLeader::vertexAt(int index, PzGePoint3d& point) const {
   if (index < 0 || index >= numVertices())
     return Pzen::eIndexOutOfRange;
-  point = leaderImpl()->vertices[static_cast<std::size_t>(index)];
+  point = implOf<PzDbLeaderImpl>(this)->vertices[static_cast<std::size_t>(index)];
   return Pzen::eOk;
 }
 
@@ -114,26 +110,26 @@ Pzen::ErrorStatus PzDbLeader::setVertexAt(int index, const PzGePoint3d& point) {
   if (index < 0 || index >= numVertices())
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
-  leaderImpl()->vertices[static_cast<std::size_t>(index)] = point;
+  implOf<PzDbLeaderImpl>(this)->vertices[static_cast<std::size_t>(index)] = point;
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbLeader::transformBy(const PzGeMatrix3d& matrix) {
   assertWriteEnabled();
-  mapPoints(matrix, leaderImpl()->vertices);
+  mapPoints(matrix, implOf<PzDbLeaderImpl>(this)->vertices);
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbLeader::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   assertReadEnabled();
-  for (const PzGePoint3d& vertex : leaderImpl()->vertices)
+  for (const PzGePoint3d& vertex : implOf<PzDbLeaderImpl>(this)->vertices)
     points.append(vertex);
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbLeader::moveStretchPointsAt(const PzArray<int>& indices,
                                                   const PzGeVector3d& offset) {
-  std::vector<PzGePoint3d>& vertices = leaderImpl()->vertices;
+  std::vector<PzGePoint3d>& vertices = implOf<PzDbLeaderImpl>(this)->vertices;
   const std::vector<bool> listed = listedMask(indices, static_cast<int>(vertices.size()));
   if (!anyListed(listed))
     return Pzen::eOk;
@@ -148,7 +144,7 @@ Pzen::ErrorStatus PzDbLeader::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dwgOutPoints(filer, leaderImpl()->vertices);
+  dwgOutPoints(filer, implOf<PzDbLeaderImpl>(this)->vertices);
   return filer->filerStatus();
 }
 
@@ -159,7 +155,7 @@ Pzen::ErrorStatus PzDbLeader::dwgInFields(PzDbDwgFiler* filer) {
   std::vector<PzGePoint3d> vertices;
   if (!dwgInPoints(filer, vertices))
     return filer->filerStatus();
-  leaderImpl()->vertices = std::move(vertices);
+  implOf<PzDbLeaderImpl>(this)->vertices = std::move(vertices);
   return Pzen::eOk;
 }
 
@@ -168,7 +164,7 @@ Pzen::ErrorStatus PzDbLeader::dxfOutFields(PzDbDxfFiler* filer) const {
   if (status != Pzen::eOk)
     return status;
   filer->wrSubclassMarker(kLeaderMarker);
-  dxfOutPoints(filer, 76, leaderImpl()->vertices);
+  dxfOutPoints(filer, 76, implOf<PzDbLeaderImpl>(this)->vertices);
   return filer->filerStatus();
 }
 
@@ -192,7 +188,7 @@ Pzen::ErrorStatus PzDbLeader::dxfInFields(PzDbDxfFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  leaderImpl()->vertices = std::move(vertices);
+  implOf<PzDbLeaderImpl>(this)->vertices = std::move(vertices);
   return Pzen::eOk;
 }
 
@@ -203,18 +199,14 @@ PzDbMLeader::PzDbMLeader() : PzDbEntity(new PzDbMLeaderImpl) {}
 PzDbMLeader::PzDbMLeader(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbMLeader::~PzDbMLeader() = default;
 
-PzDbMLeaderImpl* PzDbMLeader::mleaderImpl() const {
-  return static_cast<PzDbMLeaderImpl*>(impObject());
-}
-
 int PzDbMLeader::numLeaderLines() const {
   assertReadEnabled();
-  return static_cast<int>(mleaderImpl()->leaderLines.size());
+  return static_cast<int>(implOf<PzDbMLeaderImpl>(this)->leaderLines.size());
 }
 
 void PzDbMLeader::addLeaderLine(const PzArray<PzGePoint3d>& vertices, int& index) {
   assertWriteEnabled();
-  std::vector<LeaderLine>& lines = mleaderImpl()->leaderLines;
+  std::vector<LeaderLine>& lines = implOf<PzDbMLeaderImpl>(this)->leaderLines;
   lines.push_back({std::vector<PzGePoint3d>(vertices.begin(), vertices.end())});
   index = static_cast<int>(lines.size()) - 1;
 }
@@ -223,7 +215,7 @@ Pzen::ErrorStatus PzDbMLeader::removeLeaderLine(int index) {
   if (index < 0 || index >= numLeaderLines())
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
-  std::vector<LeaderLine>& lines = mleaderImpl()->leaderLines;
+  std::vector<LeaderLine>& lines = implOf<PzDbMLeaderImpl>(this)->leaderLines;
   lines.erase(lines.begin() + index);
   return Pzen::eOk;
 }
@@ -234,7 +226,7 @@ Pzen::ErrorStatus PzDbMLeader::getLeaderLineVertices(int index,
     return Pzen::eIndexOutOfRange;
   vertices.removeAll();
   for (const PzGePoint3d& vertex :
-       mleaderImpl()->leaderLines[static_cast<std::size_t>(index)].vertices)
+       implOf<PzDbMLeaderImpl>(this)->leaderLines[static_cast<std::size_t>(index)].vertices)
     vertices.append(vertex);
   return Pzen::eOk;
 }
@@ -244,34 +236,34 @@ Pzen::ErrorStatus PzDbMLeader::setLeaderLineVertices(int index,
   if (index < 0 || index >= numLeaderLines())
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
-  mleaderImpl()->leaderLines[static_cast<std::size_t>(index)].vertices.assign(vertices.begin(),
-                                                                              vertices.end());
+  implOf<PzDbMLeaderImpl>(this)->leaderLines[static_cast<std::size_t>(index)].vertices.assign(
+      vertices.begin(), vertices.end());
   return Pzen::eOk;
 }
 
 PzGePoint3d PzDbMLeader::contentLocation() const {
   assertReadEnabled();
-  return mleaderImpl()->contentLocation;
+  return implOf<PzDbMLeaderImpl>(this)->contentLocation;
 }
 
 void PzDbMLeader::setContentLocation(const PzGePoint3d& location) {
   assertWriteEnabled();
-  mleaderImpl()->contentLocation = location;
+  implOf<PzDbMLeaderImpl>(this)->contentLocation = location;
 }
 
 PzString PzDbMLeader::contents() const {
   assertReadEnabled();
-  return mleaderImpl()->contents;
+  return implOf<PzDbMLeaderImpl>(this)->contents;
 }
 
 void PzDbMLeader::setContents(const PzString& contents) {
   assertWriteEnabled();
-  mleaderImpl()->contents = contents;
+  implOf<PzDbMLeaderImpl>(this)->contents = contents;
 }
 
 Pzen::ErrorStatus PzDbMLeader::transformBy(const PzGeMatrix3d& matrix) {
   assertWriteEnabled();
-  PzDbMLeaderImpl* impl = mleaderImpl();
+  PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   for (LeaderLine& line : impl->leaderLines)
     mapPoints(matrix, line.vertices);
   impl->contentLocation = matrix * impl->contentLocation;
@@ -279,17 +271,18 @@ Pzen::ErrorStatus PzDbMLeader::transformBy(const PzGeMatrix3d& matrix) {
 }
 
 Pzen::ErrorStatus PzDbMLeader::getStretchPoints(PzArray<PzGePoint3d>& points) const {
+  const PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   assertReadEnabled();
-  for (const LeaderLine& line : mleaderImpl()->leaderLines)
+  for (const LeaderLine& line : impl->leaderLines)
     for (const PzGePoint3d& vertex : line.vertices)
       points.append(vertex);
-  points.append(mleaderImpl()->contentLocation);
+  points.append(impl->contentLocation);
   return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbMLeader::moveStretchPointsAt(const PzArray<int>& indices,
                                                    const PzGeVector3d& offset) {
-  PzDbMLeaderImpl* impl = mleaderImpl();
+  PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   int count = 1;
   for (const LeaderLine& line : impl->leaderLines)
     count += static_cast<int>(line.vertices.size());
@@ -311,7 +304,7 @@ Pzen::ErrorStatus PzDbMLeader::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbMLeaderImpl* impl = mleaderImpl();
+  const PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   filer->wrString(impl->contents);
   filer->wrPoint3d(impl->contentLocation);
   filer->wrInt32(static_cast<std::int32_t>(impl->leaderLines.size()));
@@ -338,7 +331,7 @@ Pzen::ErrorStatus PzDbMLeader::dwgInFields(PzDbDwgFiler* filer) {
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  PzDbMLeaderImpl* impl = mleaderImpl();
+  PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   impl->contents = contents;
   impl->contentLocation = contentLocation;
   impl->leaderLines = std::move(lines);
@@ -349,7 +342,7 @@ Pzen::ErrorStatus PzDbMLeader::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbMLeaderImpl* impl = mleaderImpl();
+  const PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   filer->wrSubclassMarker(kMLeaderMarker);
   filer->wrInt16(270, 2);
   filer->wrString(300, kContextBegin);
@@ -445,7 +438,7 @@ Pzen::ErrorStatus PzDbMLeader::dxfInFields(PzDbDxfFiler* filer) {
     return filer->filerStatus();
   if (reading.group != MLeaderReading::Group::kNone)
     return Pzen::eBadDxfData; // a group left open
-  PzDbMLeaderImpl* impl = mleaderImpl();
+  PzDbMLeaderImpl* impl = implOf<PzDbMLeaderImpl>(this);
   impl->contents = reading.contents;
   impl->contentLocation = reading.contentLocation;
   impl->leaderLines = std::move(reading.lines);

@@ -53,9 +53,6 @@ public:
 
 protected:
   explicit PzDbLeader(PzDbSystemInternals* impl);
-
-private:
-  PzDbLeaderImpl* leaderImpl() const;
 };
 
 /// Stretch points: the vertices of every leader line, line after line,
@@ -95,7 +92,4 @@ public:
 
 protected:
   explicit PzDbMLeader(PzDbSystemInternals* impl);
-
-private:
-  PzDbMLeaderImpl* mleaderImpl() const;
 };

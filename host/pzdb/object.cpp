@@ -26,10 +26,6 @@ void PzGiDrawableAccessory::setDrawableFlags(PzGiDrawable* drawable, std::uint32
 
 PzDbSystemInternals::~PzDbSystemInternals() = default;
 
-PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {
-  return object ? object->m_impl : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -119,7 +115,7 @@ void writeErasedRecord(bool erased, PzDbDwgFiler* filer) {
 bool isUncounted(const PzDbImpObject* impl) {
   if (impl->isRetired())
     return true;
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(impl->database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(impl->database());
   return db && db->isDying();
 }
 
@@ -185,7 +181,7 @@ void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
 }
 
 void PzDbImpObject::recordStateForUndo() {
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(database());
   if (!db)
     return;
   // Once per write open, and once per group whoever else keeps the object
@@ -206,7 +202,7 @@ void PzDbImpObject::recordCreationForUndo() {
   // its changes need no record.
   m_undoRecorded = true;
   m_undoGroup = 0;
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(database());
   PzDbDwgFiler* filer = db ? db->startUndoRecord(objectId()) : nullptr;
   if (!filer)
     return;
@@ -283,7 +279,7 @@ Pzen::ErrorStatus PzDbObject::createExtensionDictionary() {
   if (!m_impl->m_extensionDictionary.isErased())
     return Pzen::eAlreadyPresent;
   m_impl->recordUncheckedChangeForUndo();
-  PzSmartPtr<PzDbDictionary> dictionary(new PzDbDictionary, kPzAttach);
+  PzSmartPtr<PzDbDictionary> dictionary = pzMakeCounted<PzDbDictionary>();
   PzDbObjectId id;
   Pzen::ErrorStatus status = db->addPzDbObject(id, dictionary.get());
   if (status != Pzen::eOk)
@@ -717,7 +713,7 @@ Pzen::ErrorStatus PzDbImpObject::applyPartialUndo(PzDbObject* object, PzDbDwgFil
 }
 
 PzDbDwgFiler* PzDbObject::undoFiler() {
-  PzDbDatabaseImpl* db = PzDbDatabaseImpl::getImpl(database());
+  PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(database());
   return db ? db->startUndoRecord(objectId()) : nullptr;
 }
 
@@ -736,7 +732,8 @@ Pzen::ErrorStatus PzDbObject::handOverTo(PzDbObject* newObject, bool keepXData,
   Pzen::ErrorStatus status = subHandOverTo(newObject);
   if (status != Pzen::eOk)
     return status;
-  return db->impl()->handOver(this, newObject, keepXData, keepExtensionDictionary);
+  return implOf<PzDbDatabaseImpl>(db)->handOver(this, newObject, keepXData,
+                                                keepExtensionDictionary);
 }
 
 // ---------------------------------------------------------------------------
@@ -751,7 +748,7 @@ Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id, Pz
   if (!stub->database || !stub->object)
     return Pzen::eInvalidObjectId;
   PzDbObject* found = stub->object;
-  PzDbImpObject* impl = PzDbSystemInternals::getImpObject(found);
+  PzDbImpObject* impl = implOf<PzDbImpObject>(found);
   if (impl->m_erased && !openErased)
     return Pzen::eWasErased;
   if (impl->m_openCount == 0 || mode == PzDb::kForWrite)

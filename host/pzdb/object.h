@@ -1,6 +1,8 @@
 // Database objects. Every class of a drawing is a thin public object
 // (PzDbObject and its subclasses) that holds an implementation object
-// (PzDbImpObject and its subclasses); PzDbSystemInternals joins the two.
+// (PzDbImpObject and its subclasses); PzDbSystemInternals joins the two, and
+// code reaches an object's implementation with implOf<Impl>(object)
+// (pzbase/impl_of.h).
 // An object outside any drawing is counted like any runtime object and is
 // always read- and write-enabled. Once added to a drawing it belongs to the
 // drawing: its count becomes the number of opens outstanding, a close (or a
@@ -8,6 +10,7 @@
 #pragma once
 
 #include "pzbase/array.h"
+#include "pzbase/impl_of.h"
 #include "pzbase/rxclass.h"
 #include "pzdb/object_id.h"
 #include "pzdb/resbuf.h"
@@ -42,8 +45,9 @@ public:
   static void setDrawableFlags(PzGiDrawable* drawable, std::uint32_t flags);
 };
 
-/// The accessor that gives a public object's implementation object.
-/// Implementation objects derive it; constructors of public classes take it.
+/// The accessor that gives a public object's implementation object (the
+/// base that implOf converts). Implementation objects derive it;
+/// constructors of public classes take it.
 class PZDB_API PzDbSystemInternals {
 public:
   virtual ~PzDbSystemInternals();
@@ -157,9 +161,11 @@ public:
 protected:
   /// Wraps an implementation object, which this object owns and deletes.
   explicit PzDbObject(PzDbSystemInternals* impl);
-  PzDbImpObject* impObject() const { return m_impl; }
 
 private:
+  friend PzDbImpObject* implBaseOf(const PzDbObject* object) {
+    return PzDbSystemInternals::getImpObject(object);
+  }
   friend class PzDbSystemInternals;
   friend class PzDbImpObject;
   friend class PzDbDatabase;
@@ -167,6 +173,10 @@ private:
   PzDbImpObject* m_impl = nullptr;
   bool m_ownsImpl = true;
 };
+
+inline PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {
+  return object ? object->m_impl : nullptr;
+}
 
 /// The implementation base of every database class.
 class PZDB_API PzDbImpObject : public PzDbSystemInternals {
@@ -176,9 +186,6 @@ public:
   PzDbImpObject& operator=(const PzDbImpObject&) = delete;
   ~PzDbImpObject() override;
 
-  static PzDbImpObject* getImpl(const PzDbObject* object) {
-    return PzDbSystemInternals::getImpObject(object);
-  }
   PzDbObject* publicObject() const { return m_public; }
 
   PzDbObjectId objectId() const { return PzDbObjectId(m_stub); }

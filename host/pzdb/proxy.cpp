@@ -17,36 +17,32 @@ public:
   std::string dxfText;
 };
 
-PzDbProxyObjectImpl* impOf(const PzDbProxyObject* proxy) {
-  return static_cast<PzDbProxyObjectImpl*>(PzDbSystemInternals::getImpObject(proxy));
-}
-
 } // namespace
 
 PzDbProxyObject::PzDbProxyObject() : PzDbObject(new PzDbProxyObjectImpl) {}
 PzDbProxyObject::~PzDbProxyObject() = default;
 
 PzString PzDbProxyObject::originalClassName() const {
-  return impOf(this)->className;
+  return implOf<PzDbProxyObjectImpl>(this)->className;
 }
 PzString PzDbProxyObject::originalDxfName() const {
-  return impOf(this)->dxfName;
+  return implOf<PzDbProxyObjectImpl>(this)->dxfName;
 }
 int PzDbProxyObject::originalDwgVersion() const {
-  return impOf(this)->dwgVersion;
+  return implOf<PzDbProxyObjectImpl>(this)->dwgVersion;
 }
 const std::vector<std::uint8_t>& PzDbProxyObject::originalData() const {
-  return impOf(this)->data;
+  return implOf<PzDbProxyObjectImpl>(this)->data;
 }
 const std::string& PzDbProxyObject::originalDxfText() const {
-  return impOf(this)->dxfText;
+  return implOf<PzDbProxyObjectImpl>(this)->dxfText;
 }
 
 Pzen::ErrorStatus PzDbProxyObject::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbProxyObjectImpl* impl = impOf(this);
+  const PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(this);
   filer->wrString(impl->className);
   filer->wrString(impl->dxfName);
   filer->wrInt32(impl->dwgVersion);
@@ -66,7 +62,7 @@ Pzen::ErrorStatus PzDbProxyObject::dwgInFields(PzDbDwgFiler* filer) {
   PzString dxfText = filer->rdString();
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  PzDbProxyObjectImpl* impl = impOf(this);
+  PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(this);
   impl->className = className;
   impl->dxfName = dxfName;
   impl->dwgVersion = dwgVersion;
@@ -79,7 +75,7 @@ Pzen::ErrorStatus PzDbProxyObject::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzDbProxyObjectImpl* impl = impOf(this);
+  const PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(this);
   filer->wrSubclassMarker(L"AcDbProxyObject");
   filer->wrString(1, impl->className);
   filer->wrString(3, impl->dxfName);
@@ -95,7 +91,7 @@ Pzen::ErrorStatus PzDbProxyObject::dxfInFields(PzDbDxfFiler* filer) {
     return status;
   if (!filer->atSubclassData(L"AcDbProxyObject"))
     return Pzen::eBadDxfData;
-  PzDbProxyObjectImpl* impl = impOf(this);
+  PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(this);
   impl->data.clear();
   while (!filer->atSubclassEnd()) {
     switch (filer->nextItem()) {
@@ -123,8 +119,8 @@ Pzen::ErrorStatus PzDbProxyObject::dxfInFields(PzDbDxfFiler* filer) {
 }
 
 PzSmartPtr<PzDbProxyObject> pzdbDxfTextProxy(const PzString& recordName, const std::string& text) {
-  PzSmartPtr<PzDbProxyObject> proxy(new PzDbProxyObject, kPzAttach);
-  PzDbProxyObjectImpl* impl = impOf(proxy.get());
+  PzSmartPtr<PzDbProxyObject> proxy = pzMakeCounted<PzDbProxyObject>();
+  PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(proxy.get());
   impl->dxfName = recordName;
   impl->dxfText = text;
   return proxy;
@@ -133,8 +129,8 @@ PzSmartPtr<PzDbProxyObject> pzdbDxfTextProxy(const PzString& recordName, const s
 PzSmartPtr<PzDbObject> pzObjectToProxy(PzDbObject* object, int dwgVersion) {
   if (!object)
     return nullptr;
-  PzSmartPtr<PzDbProxyObject> proxy(new PzDbProxyObject, kPzAttach);
-  PzDbProxyObjectImpl* impl = impOf(proxy.get());
+  PzSmartPtr<PzDbProxyObject> proxy = pzMakeCounted<PzDbProxyObject>();
+  PzDbProxyObjectImpl* impl = implOf<PzDbProxyObjectImpl>(proxy.get());
   PzRxClass* cls = object->isA();
   impl->className = cls ? cls->name() : PzString();
   impl->dxfName = cls && cls->dxfName() ? PzString(cls->dxfName()) : PzString();

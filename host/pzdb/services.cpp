@@ -108,7 +108,7 @@ Pzen::ErrorStatus PzDbContainerService::removeEntity(PzDbBlockTableRecord* recor
                                                      PzDbEntity* entity) {
   if (!record || !entity || record->isDatabaseResident())
     return Pzen::eInvalidInput;
-  std::vector<PzSmartPtr<PzDbEntity>>& held = PzDbImpBlockTableRecord::getImpl(record)->entities;
+  std::vector<PzSmartPtr<PzDbEntity>>& held = implOf<PzDbImpBlockTableRecord>(record)->entities;
   auto it = std::find_if(held.begin(), held.end(),
                          [&](const PzSmartPtr<PzDbEntity>& item) { return item.get() == entity; });
   if (it == held.end())
@@ -121,8 +121,8 @@ namespace {
 
 struct InstallServices {
   InstallServices() {
-    PzSmartPtr<PzDbUtilityService> utilities(new PzDbUtilityService, kPzAttach);
-    PzSmartPtr<PzDbContainerService> containers(new PzDbContainerService, kPzAttach);
+    PzSmartPtr<PzDbUtilityService> utilities = pzMakeCounted<PzDbUtilityService>();
+    PzSmartPtr<PzDbContainerService> containers = pzMakeCounted<PzDbContainerService>();
     pzrxSetService(kPzDbUtilityService, utilities.get());
     pzrxSetService(kPzDbContainerService, containers.get());
   }

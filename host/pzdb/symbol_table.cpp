@@ -11,18 +11,6 @@ PZRX_DEFINE_MEMBERS(PzDbSymbolTable)
 PZRX_DEFINE_MEMBERS(PzDbRegAppTableRecord)
 PZRX_DEFINE_MEMBERS(PzDbRegAppTable)
 
-namespace {
-
-PzDbSymbolTableRecordImpl* recordImpl(const PzDbSymbolTableRecord* record) {
-  return static_cast<PzDbSymbolTableRecordImpl*>(PzDbSystemInternals::getImpObject(record));
-}
-
-PzDbSymbolTableImpl* tableImpl(const PzDbSymbolTable* table) {
-  return static_cast<PzDbSymbolTableImpl*>(PzDbSystemInternals::getImpObject(table));
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Records
 
@@ -32,7 +20,7 @@ PzDbSymbolTableRecord::~PzDbSymbolTableRecord() = default;
 
 PzString PzDbSymbolTableRecord::getName() const {
   assertReadEnabled();
-  return recordImpl(this)->name;
+  return implOf<PzDbSymbolTableRecordImpl>(this)->name;
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::getName(PzString& name) const {
@@ -44,7 +32,7 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::setName(const PzString& name) {
   if (name.isEmpty())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbSymbolTableRecordImpl* impl = recordImpl(this);
+  PzDbSymbolTableRecordImpl* impl = implOf<PzDbSymbolTableRecordImpl>(this);
   if (impl->name == name)
     return Pzen::eOk;
   PzSmartPtr<PzDbSymbolTable> table;
@@ -56,7 +44,7 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::setName(const PzString& name) {
     }
   }
   if (table) {
-    PzDbSymbolTableImpl* owner = tableImpl(table.get());
+    PzDbSymbolTableImpl* owner = implOf<PzDbSymbolTableImpl>(table.get());
     PzString stored = owner->nameForRename(this, name);
     if (stored.isEmpty())
       return Pzen::eDuplicateKey;
@@ -72,20 +60,20 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dwgOutFields(PzDbDwgFiler* filer) const
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  filer->wrString(recordImpl(this)->name);
+  filer->wrString(implOf<PzDbSymbolTableRecordImpl>(this)->name);
   return filer->filerStatus();
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& previousName,
                                                               bool restoring) {
-  PzString& name = recordImpl(this)->name;
+  PzString& name = implOf<PzDbSymbolTableRecordImpl>(this)->name;
   if (name == previousName || !isDatabaseResident() || ownerId().isNull())
     return Pzen::eOk;
   PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(ownerId(), PzDb::kForRead, true);
   auto* table = dynamic_cast<PzDbSymbolTable*>(owner.get());
   if (!table)
     return Pzen::eOk;
-  PzDbSymbolTableImpl* impl = tableImpl(table);
+  PzDbSymbolTableImpl* impl = implOf<PzDbSymbolTableImpl>(table);
   if (!restoring && impl->nameForRename(this, name).isEmpty()) {
     name = previousName;
     return Pzen::eDuplicateKey;
@@ -95,14 +83,15 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::keepTableNameCurrent(const PzString& pr
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::dwgInFields(PzDbDwgFiler* filer) {
+  PzDbSymbolTableRecordImpl* impl = implOf<PzDbSymbolTableRecordImpl>(this);
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
   PzString name = filer->rdString();
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  PzString previousName = recordImpl(this)->name;
-  recordImpl(this)->name = name;
+  PzString previousName = impl->name;
+  impl->name = name;
   return keepTableNameCurrent(previousName, filer->filerType() == PzDb::kUndoFiler);
 }
 
@@ -112,21 +101,22 @@ Pzen::ErrorStatus PzDbSymbolTableRecord::dxfOutFields(PzDbDxfFiler* filer) const
     return status;
   filer->wrSubclassMarker(L"AcDbSymbolTableRecord");
   filer->wrSubclassMarker(isA()->name());
-  filer->wrString(2, recordImpl(this)->name);
+  filer->wrString(2, implOf<PzDbSymbolTableRecordImpl>(this)->name);
   filer->wrInt16(70, 0);
   return filer->filerStatus();
 }
 
 Pzen::ErrorStatus PzDbSymbolTableRecord::dxfInFields(PzDbDxfFiler* filer) {
+  PzDbSymbolTableRecordImpl* impl = implOf<PzDbSymbolTableRecordImpl>(this);
   Pzen::ErrorStatus status = PzDbObject::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
   if (!filer->atSubclassData(L"AcDbSymbolTableRecord") || !filer->atSubclassData(isA()->name()))
     return Pzen::eBadDxfData;
-  PzString previousName = recordImpl(this)->name;
+  PzString previousName = impl->name;
   while (!filer->atSubclassEnd()) {
     if (filer->nextItem() == 2)
-      recordImpl(this)->name = filer->rdString();
+      impl->name = filer->rdString();
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
@@ -170,7 +160,7 @@ void PzDbSymbolTableImpl::rebuildNames() {
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead, true);
     auto* record = dynamic_cast<PzDbSymbolTableRecord*>(object.get());
     if (record)
-      byName[recordImpl(record)->name].push_back(id);
+      byName[implOf<PzDbSymbolTableRecordImpl>(record)->name].push_back(id);
   }
 }
 
@@ -180,7 +170,7 @@ PzDbSymbolTable::~PzDbSymbolTable() = default;
 Pzen::ErrorStatus PzDbSymbolTable::getIdAt(const PzString& name, PzDbObjectId& id,
                                            bool getErased) const {
   assertReadEnabled();
-  const PzDbSymbolTableImpl* impl = tableImpl(this);
+  const PzDbSymbolTableImpl* impl = implOf<PzDbSymbolTableImpl>(this);
   id = impl->liveRecordNamed(name);
   if (id.isNull() && getErased) {
     auto it = impl->byName.find(name);
@@ -211,7 +201,7 @@ bool PzDbSymbolTable::has(const PzString& name) const {
 
 bool PzDbSymbolTable::has(const PzDbObjectId& id) const {
   assertReadEnabled();
-  return tableImpl(this)->records.contains(id) && !id.isErased();
+  return implOf<PzDbSymbolTableImpl>(this)->records.contains(id) && !id.isErased();
 }
 
 bool PzDbSymbolTable::acceptsRecord(const PzDbSymbolTableRecord*) const {
@@ -219,7 +209,7 @@ bool PzDbSymbolTable::acceptsRecord(const PzDbSymbolTableRecord*) const {
 }
 
 PzString PzDbSymbolTable::nameOnAdd(const PzDbSymbolTableRecord* record) {
-  return recordImpl(record)->name;
+  return implOf<PzDbSymbolTableRecordImpl>(record)->name;
 }
 
 Pzen::ErrorStatus PzDbSymbolTable::add(PzDbObjectId& id, PzDbSymbolTableRecord* record) {
@@ -233,7 +223,7 @@ Pzen::ErrorStatus PzDbSymbolTable::add(PzDbObjectId& id, PzDbSymbolTableRecord* 
   PzString name = nameOnAdd(record);
   if (name.isEmpty())
     return Pzen::eInvalidInput;
-  PzDbSymbolTableImpl* impl = tableImpl(this);
+  PzDbSymbolTableImpl* impl = implOf<PzDbSymbolTableImpl>(this);
   if (!impl->liveRecordNamed(name).isNull())
     return Pzen::eDuplicateKey;
   assertWriteEnabled();
@@ -243,7 +233,7 @@ Pzen::ErrorStatus PzDbSymbolTable::add(PzDbObjectId& id, PzDbSymbolTableRecord* 
       return status;
   }
   id = record->objectId();
-  recordImpl(record)->name = name;
+  implOf<PzDbSymbolTableRecordImpl>(record)->name = name;
   (void)record->setOwnerId(objectId());
   impl->records.append(id);
   impl->byName[name].push_back(id);
@@ -315,21 +305,21 @@ Pzen::ErrorStatus PzDbSymbolTable::newIterator(std::unique_ptr<PzDbSymbolTableIt
 std::unique_ptr<PzDbSymbolTableIterator> PzDbSymbolTable::newIterator(bool atBeginning,
                                                                       bool skipErased) const {
   assertReadEnabled();
-  auto iterator = std::make_unique<SymbolTableIterator>(tableImpl(this)->records);
+  auto iterator = std::make_unique<SymbolTableIterator>(implOf<PzDbSymbolTableImpl>(this)->records);
   iterator->start(atBeginning, skipErased);
   return iterator;
 }
 
 PzArray<PzDbObjectId> PzDbSymbolTable::recordIds() const {
   assertReadEnabled();
-  return tableImpl(this)->records;
+  return implOf<PzDbSymbolTableImpl>(this)->records;
 }
 
 Pzen::ErrorStatus PzDbSymbolTable::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzArray<PzDbObjectId>& records = tableImpl(this)->records;
+  const PzArray<PzDbObjectId>& records = implOf<PzDbSymbolTableImpl>(this)->records;
   filer->wrInt32(records.length());
   for (const PzDbObjectId& id : records)
     filer->wrHardOwnershipId(id);
@@ -340,7 +330,7 @@ Pzen::ErrorStatus PzDbSymbolTable::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  PzDbSymbolTableImpl* impl = tableImpl(this);
+  PzDbSymbolTableImpl* impl = implOf<PzDbSymbolTableImpl>(this);
   impl->records.removeAll();
   std::int32_t count = filer->rdInt32();
   for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
@@ -357,7 +347,8 @@ Pzen::ErrorStatus PzDbSymbolTable::dxfOutFields(PzDbDxfFiler* filer) const {
   if (status != Pzen::eOk)
     return status;
   filer->wrSubclassMarker(L"AcDbSymbolTable");
-  filer->wrInt16(70, static_cast<std::int16_t>(tableImpl(this)->records.length()));
+  filer->wrInt16(70,
+                 static_cast<std::int16_t>(implOf<PzDbSymbolTableImpl>(this)->records.length()));
   return filer->filerStatus();
 }
 
@@ -404,7 +395,7 @@ bool pzdbRegisterApp(PzDbDatabase* database, const PzString& appName) {
   auto* regApps = dynamic_cast<PzDbSymbolTable*>(table.get());
   if (!regApps)
     return false;
-  PzSmartPtr<PzDbRegAppTableRecord> record(new PzDbRegAppTableRecord, kPzAttach);
+  PzSmartPtr<PzDbRegAppTableRecord> record = pzMakeCounted<PzDbRegAppTableRecord>();
   (void)record->setName(appName);
   return regApps->add(record.get()) == Pzen::eOk;
 }

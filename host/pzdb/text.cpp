@@ -113,109 +113,105 @@ PzDbText::PzDbText() : PzDbEntity(new PzDbTextImpl) {}
 PzDbText::PzDbText(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbText::~PzDbText() = default;
 
-PzDbTextImpl* PzDbText::textImpl() const {
-  return static_cast<PzDbTextImpl*>(impObject());
-}
-
 PzGePoint3d PzDbText::position() const {
   assertReadEnabled();
-  return textImpl()->position;
+  return implOf<PzDbTextImpl>(this)->position;
 }
 
 void PzDbText::setPosition(const PzGePoint3d& position) {
   assertWriteEnabled();
-  textImpl()->position = position;
+  implOf<PzDbTextImpl>(this)->position = position;
 }
 
 PzGePoint3d PzDbText::alignmentPoint() const {
   assertReadEnabled();
-  return textImpl()->alignmentPoint;
+  return implOf<PzDbTextImpl>(this)->alignmentPoint;
 }
 
 void PzDbText::setAlignmentPoint(const PzGePoint3d& point) {
   assertWriteEnabled();
-  textImpl()->alignmentPoint = point;
+  implOf<PzDbTextImpl>(this)->alignmentPoint = point;
 }
 
 double PzDbText::height() const {
   assertReadEnabled();
-  return textImpl()->height;
+  return implOf<PzDbTextImpl>(this)->height;
 }
 
 Pzen::ErrorStatus PzDbText::setHeight(double height) {
-  return setNonNegative(*this, textImpl()->height, height);
+  return setNonNegative(*this, implOf<PzDbTextImpl>(this)->height, height);
 }
 
 double PzDbText::rotation() const {
   assertReadEnabled();
-  return textImpl()->rotation;
+  return implOf<PzDbTextImpl>(this)->rotation;
 }
 
 void PzDbText::setRotation(double rotation) {
   assertWriteEnabled();
-  textImpl()->rotation = rotation;
+  implOf<PzDbTextImpl>(this)->rotation = rotation;
 }
 
 PzString PzDbText::textString() const {
   assertReadEnabled();
-  return textImpl()->textString;
+  return implOf<PzDbTextImpl>(this)->textString;
 }
 
 void PzDbText::setTextString(const PzString& text) {
   assertWriteEnabled();
-  textImpl()->textString = text;
+  implOf<PzDbTextImpl>(this)->textString = text;
 }
 
 PzGeVector3d PzDbText::normal() const {
   assertReadEnabled();
-  return textImpl()->normal;
+  return implOf<PzDbTextImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbText::setNormal(const PzGeVector3d& normal) {
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  textImpl()->normal = normal.normal();
+  implOf<PzDbTextImpl>(this)->normal = normal.normal();
   return Pzen::eOk;
 }
 
 PzDb::TextHorzMode PzDbText::horizontalMode() const {
   assertReadEnabled();
-  return textImpl()->horizontalMode;
+  return implOf<PzDbTextImpl>(this)->horizontalMode;
 }
 
 Pzen::ErrorStatus PzDbText::setHorizontalMode(PzDb::TextHorzMode mode) {
   if (!isHorizontalMode(mode))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  textImpl()->horizontalMode = mode;
+  implOf<PzDbTextImpl>(this)->horizontalMode = mode;
   return Pzen::eOk;
 }
 
 PzDb::TextVertMode PzDbText::verticalMode() const {
   assertReadEnabled();
-  return textImpl()->verticalMode;
+  return implOf<PzDbTextImpl>(this)->verticalMode;
 }
 
 Pzen::ErrorStatus PzDbText::setVerticalMode(PzDb::TextVertMode mode) {
   if (!isVerticalMode(mode))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  textImpl()->verticalMode = mode;
+  implOf<PzDbTextImpl>(this)->verticalMode = mode;
   return Pzen::eOk;
 }
 
 bool PzDbText::isDefaultAlignment() const {
+  const PzDbTextImpl* impl = implOf<PzDbTextImpl>(this);
   assertReadEnabled();
-  return textImpl()->horizontalMode == PzDb::kTextLeft &&
-         textImpl()->verticalMode == PzDb::kTextBase;
+  return impl->horizontalMode == PzDb::kTextLeft && impl->verticalMode == PzDb::kTextBase;
 }
 
 Pzen::ErrorStatus PzDbText::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbTextImpl* impl = textImpl();
+  PzDbTextImpl* impl = implOf<PzDbTextImpl>(this);
   if (!collapsesToPoint(matrix)) {
     const PzGeVector3d normal = transformedNormal(matrix, impl->normal);
     const PzGeVector3d baseline =
@@ -232,7 +228,7 @@ Pzen::ErrorStatus PzDbText::transformBy(const PzGeMatrix3d& matrix) {
 Pzen::ErrorStatus PzDbText::getStretchPoints(PzArray<PzGePoint3d>& points) const {
   points.append(position());
   if (!isDefaultAlignment())
-    points.append(textImpl()->alignmentPoint);
+    points.append(implOf<PzDbTextImpl>(this)->alignmentPoint);
   return Pzen::eOk;
 }
 
@@ -243,9 +239,9 @@ Pzen::ErrorStatus PzDbText::moveStretchPointsAt(const PzArray<int>& indices,
     return Pzen::eOk;
   assertWriteEnabled();
   if (listed[0])
-    textImpl()->position += offset;
+    implOf<PzDbTextImpl>(this)->position += offset;
   if (listed.size() > 1 && listed[1])
-    textImpl()->alignmentPoint += offset;
+    implOf<PzDbTextImpl>(this)->alignmentPoint += offset;
   return Pzen::eOk;
 }
 
@@ -253,30 +249,34 @@ Pzen::ErrorStatus PzDbText::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDwg<TextData>(filer, TextData::of(*textImpl()), kTextFields);
+  return pzdb_fields::writeDwg<TextData>(filer, TextData::of(*implOf<PzDbTextImpl>(this)),
+                                         kTextFields);
 }
 
 Pzen::ErrorStatus PzDbText::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<TextData>(filer, {}, kTextFields,
-                                        [&](const TextData& data) { data.copyInto(textImpl()); });
+  return pzdb_fields::readDwg<TextData>(filer, {}, kTextFields, [&](const TextData& data) {
+    data.copyInto(implOf<PzDbTextImpl>(this));
+  });
 }
 
 Pzen::ErrorStatus PzDbText::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDxf<TextData>(filer, TextData::of(*textImpl()), kTextFields);
+  return pzdb_fields::writeDxf<TextData>(filer, TextData::of(*implOf<PzDbTextImpl>(this)),
+                                         kTextFields);
 }
 
 Pzen::ErrorStatus PzDbText::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<TextData>(filer, {}, kTextFields,
-                                        [&](const TextData& data) { data.copyInto(textImpl()); });
+  return pzdb_fields::readDxf<TextData>(filer, {}, kTextFields, [&](const TextData& data) {
+    data.copyInto(implOf<PzDbTextImpl>(this));
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -286,38 +286,35 @@ PzDbMText::PzDbMText() : PzDbEntity(new PzDbMTextImpl) {}
 PzDbMText::PzDbMText(PzDbSystemInternals* impl) : PzDbEntity(impl) {}
 PzDbMText::~PzDbMText() = default;
 
-PzDbMTextImpl* PzDbMText::mtextImpl() const {
-  return static_cast<PzDbMTextImpl*>(impObject());
-}
-
 PzGePoint3d PzDbMText::location() const {
   assertReadEnabled();
-  return mtextImpl()->location;
+  return implOf<PzDbMTextImpl>(this)->location;
 }
 
 void PzDbMText::setLocation(const PzGePoint3d& location) {
   assertWriteEnabled();
-  mtextImpl()->location = location;
+  implOf<PzDbMTextImpl>(this)->location = location;
 }
 
 PzGeVector3d PzDbMText::normal() const {
   assertReadEnabled();
-  return mtextImpl()->normal;
+  return implOf<PzDbMTextImpl>(this)->normal;
 }
 
 Pzen::ErrorStatus PzDbMText::setNormal(const PzGeVector3d& normal) {
+  PzDbMTextImpl* impl = implOf<PzDbMTextImpl>(this);
   if (normal.isZeroLength())
     return Pzen::eInvalidInput;
   const double kept = rotation();
   assertWriteEnabled();
-  mtextImpl()->normal = normal.normal();
-  mtextImpl()->direction = directionInPlane(kept, mtextImpl()->normal);
+  impl->normal = normal.normal();
+  impl->direction = directionInPlane(kept, impl->normal);
   return Pzen::eOk;
 }
 
 PzGeVector3d PzDbMText::direction() const {
   assertReadEnabled();
-  return mtextImpl()->direction;
+  return implOf<PzDbMTextImpl>(this)->direction;
 }
 
 Pzen::ErrorStatus PzDbMText::setDirection(const PzGeVector3d& direction) {
@@ -325,53 +322,55 @@ Pzen::ErrorStatus PzDbMText::setDirection(const PzGeVector3d& direction) {
   if (projected.lengthSqrd() == 0.0)
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  mtextImpl()->direction = projected;
+  implOf<PzDbMTextImpl>(this)->direction = projected;
   return Pzen::eOk;
 }
 
 double PzDbMText::rotation() const {
+  const PzDbMTextImpl* impl = implOf<PzDbMTextImpl>(this);
   assertReadEnabled();
-  return angleInPlane(mtextImpl()->direction, mtextImpl()->normal, 0.0);
+  return angleInPlane(impl->direction, impl->normal, 0.0);
 }
 
 void PzDbMText::setRotation(double rotation) {
+  PzDbMTextImpl* impl = implOf<PzDbMTextImpl>(this);
   assertWriteEnabled();
-  mtextImpl()->direction = directionInPlane(rotation, mtextImpl()->normal);
+  impl->direction = directionInPlane(rotation, impl->normal);
 }
 
 double PzDbMText::width() const {
   assertReadEnabled();
-  return mtextImpl()->width;
+  return implOf<PzDbMTextImpl>(this)->width;
 }
 
 Pzen::ErrorStatus PzDbMText::setWidth(double width) {
-  return setNonNegative(*this, mtextImpl()->width, width);
+  return setNonNegative(*this, implOf<PzDbMTextImpl>(this)->width, width);
 }
 
 double PzDbMText::textHeight() const {
   assertReadEnabled();
-  return mtextImpl()->textHeight;
+  return implOf<PzDbMTextImpl>(this)->textHeight;
 }
 
 Pzen::ErrorStatus PzDbMText::setTextHeight(double height) {
-  return setNonNegative(*this, mtextImpl()->textHeight, height);
+  return setNonNegative(*this, implOf<PzDbMTextImpl>(this)->textHeight, height);
 }
 
 PzString PzDbMText::contents() const {
   assertReadEnabled();
-  return mtextImpl()->contents;
+  return implOf<PzDbMTextImpl>(this)->contents;
 }
 
 void PzDbMText::setContents(const PzString& contents) {
   assertWriteEnabled();
-  mtextImpl()->contents = contents;
+  implOf<PzDbMTextImpl>(this)->contents = contents;
 }
 
 Pzen::ErrorStatus PzDbMText::transformBy(const PzGeMatrix3d& matrix) {
   if (!isConformal(matrix))
     return Pzen::eInvalidInput;
   assertWriteEnabled();
-  PzDbMTextImpl* impl = mtextImpl();
+  PzDbMTextImpl* impl = implOf<PzDbMTextImpl>(this);
   if (!collapsesToPoint(matrix)) {
     const PzGeVector3d normal = transformedNormal(matrix, impl->normal);
     const PzGeVector3d baseline = mappedBaseline(matrix, impl->direction, normal);
@@ -395,7 +394,7 @@ Pzen::ErrorStatus PzDbMText::moveStretchPointsAt(const PzArray<int>& indices,
   if (!anyListed(listedMask(indices, 1)))
     return Pzen::eOk;
   assertWriteEnabled();
-  mtextImpl()->location += offset;
+  implOf<PzDbMTextImpl>(this)->location += offset;
   return Pzen::eOk;
 }
 
@@ -403,28 +402,32 @@ Pzen::ErrorStatus PzDbMText::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDwg<MTextData>(filer, MTextData::of(*mtextImpl()), kMTextFields);
+  return pzdb_fields::writeDwg<MTextData>(filer, MTextData::of(*implOf<PzDbMTextImpl>(this)),
+                                          kMTextFields);
 }
 
 Pzen::ErrorStatus PzDbMText::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<MTextData>(
-      filer, {}, kMTextFields, [&](const MTextData& data) { data.copyInto(mtextImpl()); });
+  return pzdb_fields::readDwg<MTextData>(filer, {}, kMTextFields, [&](const MTextData& data) {
+    data.copyInto(implOf<PzDbMTextImpl>(this));
+  });
 }
 
 Pzen::ErrorStatus PzDbMText::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDxf<MTextData>(filer, MTextData::of(*mtextImpl()), kMTextFields);
+  return pzdb_fields::writeDxf<MTextData>(filer, MTextData::of(*implOf<PzDbMTextImpl>(this)),
+                                          kMTextFields);
 }
 
 Pzen::ErrorStatus PzDbMText::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<MTextData>(
-      filer, {}, kMTextFields, [&](const MTextData& data) { data.copyInto(mtextImpl()); });
+  return pzdb_fields::readDxf<MTextData>(filer, {}, kMTextFields, [&](const MTextData& data) {
+    data.copyInto(implOf<PzDbMTextImpl>(this));
+  });
 }

@@ -97,9 +97,6 @@ public:
 
 protected:
   explicit PzDbText(PzDbSystemInternals* impl);
-
-private:
-  PzDbTextImpl* textImpl() const;
 };
 
 /// Paragraph text in a reference rectangle of a given width, placed at its
@@ -148,7 +145,4 @@ public:
 
 protected:
   explicit PzDbMText(PzDbSystemInternals* impl);
-
-private:
-  PzDbMTextImpl* mtextImpl() const;
 };

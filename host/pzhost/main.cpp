@@ -73,7 +73,7 @@ Pzen::ErrorStatus buildDrawing(DrawingResult& result) {
   pzdbHostApplicationServices()->setWorkingDatabase(&db);
 
   // The block definition: a door outline.
-  PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
   Pzen::ErrorStatus status = record->setName(L"DOOR");
   PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
   if (status != Pzen::eOk || !table)
@@ -83,7 +83,7 @@ Pzen::ErrorStatus buildDrawing(DrawingResult& result) {
     return status;
   const PzGePoint3d corners[] = {{0, 0, 0}, {90, 0, 0}, {90, 210, 0}, {0, 210, 0}};
   for (int i = 0; i < 4; ++i) {
-    PzSmartPtr<PzDbLine> line(new PzDbLine(corners[i], corners[(i + 1) % 4]), kPzAttach);
+    PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(corners[i], corners[(i + 1) % 4]);
     if ((status = record->appendPzDbEntity(line.get())) != Pzen::eOk)
       return status;
   }
@@ -123,7 +123,7 @@ Pzen::ErrorStatus buildDrawing(DrawingResult& result) {
   result.edges = static_cast<int>(std::size(edges)) + 2;
 
   // A reference of the block in model space.
-  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
   PzDbObjectId modelSpaceId;
   if ((status = table->getIdAt(L"*Model_Space", modelSpaceId)) != Pzen::eOk)
     return status;

@@ -219,7 +219,7 @@ TEST_F(ActionConnections, ActionOpenForReadAnswersRecordsButRefusesToStoreThem) 
     if (!family.set)
       continue;
     SCOPED_TRACE(family.name);
-    PzSmartPtr<PzDbDatabase> database(new PzDbDatabase, kPzAttach);
+    PzSmartPtr<PzDbDatabase> database = pzMakeCounted<PzDbDatabase>();
     PzDbObjectId id;
     ASSERT_EQ(database->addPzDbObject(id, family.make().get()), Pzen::eOk);
     PzSmartPtr<PzDbBlockAction> reading = pzdbSafeOpen<PzDbBlockAction>(id, PzDb::kForRead);

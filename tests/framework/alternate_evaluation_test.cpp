@@ -59,7 +59,7 @@ TEST_F(AlternateEvaluation, IsOffWithoutAService) {
 }
 
 TEST_F(AlternateEvaluation, AnEntryOfAnotherClassCountsAsNoService) {
-  PzSmartPtr<PzRxDictionary> other(new PzRxDictionary, kPzAttach);
+  PzSmartPtr<PzRxDictionary> other = pzMakeCounted<PzRxDictionary>();
   put(other.get());
   EXPECT_EQ(dynBlocksService(), nullptr);
   EXPECT_FALSE(alternateEvaluationInUse());

@@ -60,7 +60,7 @@ protected:
   static void TearDownTestSuite() { Classes::deleteAll(); }
 
   static PzSmartPtr<PzDbElemTestElement> makeElement() {
-    return PzSmartPtr<PzDbElemTestElement>(new PzDbElemTestElement, kPzAttach);
+    return pzMakeCounted<PzDbElemTestElement>();
   }
 };
 
@@ -304,7 +304,7 @@ TEST_F(BlockElementTest, LoadInstanceDataLeavesTheCursorOnTheFirstItemAfterTheHe
   chain->append(PzResBuf::newRb(40, 1.5));
   const PzResBuf* cursor = chain.get();
   EXPECT_TRUE(
-      PzDbBlockElementImpl::getImpl(element.get())->loadInstanceData(element.get(), cursor, true));
+      implOf<PzDbBlockElementImpl>(element.get())->loadInstanceData(element.get(), cursor, true));
   ASSERT_NE(cursor, nullptr);
   EXPECT_EQ(cursor->restype(), 40);
   EXPECT_EQ(cursor->getDouble(), 1.5);
@@ -343,7 +343,7 @@ TEST_F(BlockElementTest, DwgDataCarriesTheVersionPairOfTheTargetVersion) {
     PzSmartPtr<PzDbElemTestElement> element = makeElement();
     element->setName(L"Distance1");
     element->setUnk5(9);
-    PzDbBlockElementImpl::getImpl(element.get())->savedVersion = 40;
+    implOf<PzDbBlockElementImpl>(element.get())->savedVersion = 40;
     PzDbMemoryDwgFiler filer;
     PzDbDwgFilerUtil::setDwgVersion(&filer, c.dwgVersion);
     ASSERT_EQ(element->dwgOutFields(&filer), Pzen::eOk);
@@ -387,7 +387,7 @@ TEST_F(BlockElementTest, DwgReadKeepsThePairAsFiled) {
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   PzDbMemoryDwgFiler filer = elementData(L"Flip1", 30, 7, 12);
   ASSERT_EQ(element->dwgInFields(&filer), Pzen::eOk);
-  const PzDbBlockElementImpl* impl = PzDbBlockElementImpl::getImpl(element.get());
+  const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(element.get());
   EXPECT_EQ(element->name(), PzString(L"Flip1"));
   EXPECT_EQ(impl->savedVersion, 30);
   EXPECT_EQ(impl->savedMaintenanceVersion, 7);
@@ -406,12 +406,12 @@ TEST_F(BlockElementTest, DwgReadOfTruncatedDataAnswersTheFilerErrorAndKeepsTheFi
   filer.rewind();
   EXPECT_EQ(element->dwgInFields(&filer), Pzen::eFilerError);
   EXPECT_EQ(element->name(), PzString(L"Kept"));
-  EXPECT_EQ(PzDbBlockElementImpl::getImpl(element.get())->savedVersion, 33);
+  EXPECT_EQ(implOf<PzDbBlockElementImpl>(element.get())->savedVersion, 33);
 }
 
 // What the host object and the expression write for a detached expression.
 std::string expressionSection() {
-  PzSmartPtr<PzDbElemTestElement> element(new PzDbElemTestElement, kPzAttach);
+  PzSmartPtr<PzDbElemTestElement> element = pzMakeCounted<PzDbElemTestElement>();
   return dxfTextAs<PzDbEvalConnectable>(element.get());
 }
 
@@ -430,7 +430,7 @@ TEST_F(BlockElementTest, DxfRoundTripReadsEveryField) {
   PzDbAsciiDxfFiler reader(dxfTextOf(written.get()), nullptr);
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   ASSERT_EQ(element->dxfInFields(&reader), Pzen::eOk);
-  const PzDbBlockElementImpl* impl = PzDbBlockElementImpl::getImpl(element.get());
+  const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(element.get());
   EXPECT_EQ(element->name(), PzString(L"Move1"));
   EXPECT_EQ(element->getUnk5(), 5);
   EXPECT_EQ(impl->savedVersion, 27);
@@ -459,7 +459,7 @@ TEST_F(BlockElementTest, DxfSectionReadsItsMarker) {
     EXPECT_EQ(element->dxfInFields(&reader), c.status);
     EXPECT_EQ(element->name(), PzString(c.elementName));
     EXPECT_EQ(element->getUnk5(), 3);
-    EXPECT_EQ(PzDbBlockElementImpl::getImpl(element.get())->savedVersion, 33);
+    EXPECT_EQ(implOf<PzDbBlockElementImpl>(element.get())->savedVersion, 33);
   }
 }
 
@@ -467,7 +467,7 @@ TEST_F(BlockElementTest, DxfSectionReadsItsMarker) {
 // Connections and base answers
 
 TEST_F(BlockElementTest, ConnectionValueAsVariant) {
-  PzSmartPtr<PzDbElemValueElement> element(new PzDbElemValueElement, kPzAttach);
+  PzSmartPtr<PzDbElemValueElement> element = pzMakeCounted<PzDbElemValueElement>();
   PzDbEvalVariant value(7.0);
   ASSERT_EQ(element->getConnectionValue(L"known", value), Pzen::eOk);
   EXPECT_EQ(value.getType(), 40);
@@ -505,14 +505,14 @@ TEST_F(BlockElementTest, BaseAnswers) {
   PzArray<PzGePoint3d> points;
   element->getStretchPoints(points);
   EXPECT_TRUE(points.isEmpty());
-  EXPECT_FALSE(PzDbBlockElementImpl::getImpl(element.get())->hasPendingChange());
+  EXPECT_FALSE(implOf<PzDbBlockElementImpl>(element.get())->hasPendingChange());
   EXPECT_TRUE(element->isMemberOfCurrentVisibilitySet());
   element->setMemberOfCurrentVisibilitySet(false);
   EXPECT_FALSE(element->isMemberOfCurrentVisibilitySet());
 }
 
 TEST_F(BlockElementTest, OperationsCheckTheirAccess) {
-  PzSmartPtr<PzDbDatabase> database(new PzDbDatabase, kPzAttach);
+  PzSmartPtr<PzDbDatabase> database = pzMakeCounted<PzDbDatabase>();
   PzSmartPtr<PzDbElemTestElement> element = makeElement();
   PzDbObjectId id;
   ASSERT_EQ(database->addPzDbObject(id, element.get()), Pzen::eOk);

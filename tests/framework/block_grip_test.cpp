@@ -48,7 +48,6 @@ class PzDbGripTestParameter : public PzDbBlockParameter {
   PZDYN_DECLARE_MEMBERS(PzDbGripTestParameter)
 public:
   PzDbGripTestParameter() : PzDbBlockParameter(new GripParamImpl) {}
-  GripParamImpl* impl() const { return static_cast<GripParamImpl*>(parameterImpl()); }
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbGripTestParameter, L"AcDbGripTestParameter", &PzDbBlockParameter::desc,
@@ -74,9 +73,7 @@ protected:
   static void SetUpTestSuite() { Classes::registerAll(); }
   static void TearDownTestSuite() { Classes::deleteAll(); }
 
-  static PzSmartPtr<PzDbBlockGrip> makeGrip() {
-    return PzSmartPtr<PzDbBlockGrip>(new PzDbBlockGrip, kPzAttach);
-  }
+  static PzSmartPtr<PzDbBlockGrip> makeGrip() { return pzMakeCounted<PzDbBlockGrip>(); }
 };
 
 double outputOf(const PzDbBlockGrip* grip, const wchar_t* name) {
@@ -198,7 +195,7 @@ TEST_F(BlockGripTest, DisplacementDuringAnEvaluationDoesNotDependOnConsumption) 
 }
 
 TEST_F(BlockGripTest, GripOffsetNeedsWriteAccess) {
-  PzSmartPtr<PzDbDatabase> database(new PzDbDatabase, kPzAttach);
+  PzSmartPtr<PzDbDatabase> database = pzMakeCounted<PzDbDatabase>();
   PzSmartPtr<PzDbBlockGrip> grip = makeGrip();
   grip->setUpdatedLocation(kDragged);
   PzDbObjectId id;
@@ -223,8 +220,8 @@ protected:
   void SetUp() override {
     grip = makeGrip();
     grip->setDefinitionPoint(PzGePoint3d(2.0, 7.0, 3.0));
-    parameter = PzSmartPtr<PzDbGripTestParameter>(new PzDbGripTestParameter, kPzAttach);
-    element = PzSmartPtr<PzDbGripTestElement>(new PzDbGripTestElement, kPzAttach);
+    parameter = pzMakeCounted<PzDbGripTestParameter>();
+    element = pzMakeCounted<PzDbGripTestElement>();
     PzDbEvalGraphShadow shadow(graph);
     gripId = shadow.addNode(grip.get());
     parameterId = shadow.addNode(parameter.get());
@@ -261,7 +258,7 @@ TEST_F(GripGraphTest, ParamBasePointPerComponent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    parameter->impl()->components[gripId] = c.component;
+    implOf<GripParamImpl>(parameter.get())->components[gripId] = c.component;
     EXPECT_EQ(grip->getAssociatedParameterComponent(), c.component);
     EXPECT_EQ(grip->paramBasePoint(), c.basePoint);
     EXPECT_EQ(grip->definitionGripOffset(), PzGePoint3d(2.0, 7.0, 3.0) - c.basePoint);
@@ -271,7 +268,7 @@ TEST_F(GripGraphTest, ParamBasePointPerComponent) {
 TEST_F(GripGraphTest, FirstOutgoingEdgeDecides) {
   ASSERT_EQ(graph->addEdge(gripId, elementId), Pzen::eOk);
   ASSERT_EQ(graph->addEdge(gripId, parameterId), Pzen::eOk);
-  parameter->impl()->components[gripId] = PzDbBlockParameter::kEndComponent;
+  implOf<GripParamImpl>(parameter.get())->components[gripId] = PzDbBlockParameter::kEndComponent;
   EXPECT_FALSE(grip->getAssociatedParameter(PzDb::kForRead));
   EXPECT_EQ(grip->getAssociatedParameterComponent(), PzDbBlockParameter::kNoComponent);
   EXPECT_EQ(grip->paramBasePoint(), PzGePoint3d::kOrigin);
@@ -295,7 +292,7 @@ TEST_F(BlockGripTest, GripOutsideAnyGraphHasNoParameter) {
 // DWG and DXF data
 
 PzSmartPtr<PzDbBlockGrip> draggedGrip() {
-  PzSmartPtr<PzDbBlockGrip> grip(new PzDbBlockGrip, kPzAttach);
+  PzSmartPtr<PzDbBlockGrip> grip = pzMakeCounted<PzDbBlockGrip>();
   grip->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 3.0));
   grip->setDisplayLocation(kShown);
   grip->setUpdatedLocation(kDragged);
@@ -365,7 +362,7 @@ TEST_F(BlockGripTest, DwgReadOfTruncatedDataKeepsTheLocations) {
 
 // What a grip writes before its own section.
 std::string elementSections() {
-  PzSmartPtr<PzDbBlockGrip> grip(new PzDbBlockGrip, kPzAttach);
+  PzSmartPtr<PzDbBlockGrip> grip = pzMakeCounted<PzDbBlockGrip>();
   return dxfTextAs<PzDbBlockElement>(grip.get());
 }
 

@@ -63,7 +63,6 @@ class PzDbParamDistance : public PzDbBlockParameter {
   PZDYN_DECLARE_MEMBERS(PzDbParamDistance)
 public:
   PzDbParamDistance() : PzDbBlockParameter(new ParamDistanceImpl) {}
-  ParamDistanceImpl* impl() const { return static_cast<ParamDistanceImpl*>(parameterImpl()); }
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbParamDistance, L"AcDbParamDistance", &PzDbBlockParameter::desc, nullptr,
@@ -107,11 +106,10 @@ public:
   void getConnections(PzDbConnectionPoint& record, const int& index) const override {
     assertReadEnabled();
     if (index >= 0 && index < 2)
-      record = impl()->connectionPoint(index);
+      record = implOf<ParamActionImpl>(this)->connectionPoint(index);
   }
   PzArray<int> drivingConnectionIndexes() const override { return driving; }
 
-  ParamActionImpl* impl() const { return static_cast<ParamActionImpl*>(elementImpl()); }
   PzArray<int> driving;
 };
 
@@ -127,9 +125,7 @@ protected:
   static void SetUpTestSuite() { Classes::registerAll(); }
   static void TearDownTestSuite() { Classes::deleteAll(); }
 
-  static PzSmartPtr<PzDbParamDistance> makeDistance() {
-    return PzSmartPtr<PzDbParamDistance>(new PzDbParamDistance, kPzAttach);
-  }
+  static PzSmartPtr<PzDbParamDistance> makeDistance() { return pzMakeCounted<PzDbParamDistance>(); }
 };
 
 // ---------------------------------------------------------------------------
@@ -147,16 +143,16 @@ TEST_F(BlockParameterTest, PropertyValuesCrossTheBlockTransform) {
 
   PzSmartPtr<PzResBuf> ten = PzResBuf::newRb(40, 10.0);
   EXPECT_TRUE(parameter->setPropertyValue(L"UpdatedDistance", scaleTwo, ten.get()));
-  EXPECT_EQ(parameter->impl()->distance, 5.0);
-  EXPECT_EQ(parameter->impl()->gripUpdates, 1);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->distance, 5.0);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->gripUpdates, 1);
   EXPECT_EQ(parameter->getPropertyValue(L"UpdatedDistance", scaleTwo)->getDouble(), 10.0);
 
   // Without a transform values cross unscaled.
   EXPECT_EQ(parameter->getPropertyValue(L"UpdatedDistance")->getDouble(), 5.0);
   PzSmartPtr<PzResBuf> four = PzResBuf::newRb(40, 4.0);
   EXPECT_TRUE(parameter->setPropertyValue(L"UpdatedDistance", four.get()));
-  EXPECT_EQ(parameter->impl()->distance, 4.0);
-  EXPECT_EQ(parameter->impl()->gripUpdates, 2);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->distance, 4.0);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->gripUpdates, 2);
 }
 
 TEST_F(BlockParameterTest, RefusedOrFailedSetsAnswerFalseAndMoveNoGrip) {
@@ -176,13 +172,13 @@ TEST_F(BlockParameterTest, RefusedOrFailedSetsAnswerFalseAndMoveNoGrip) {
     SCOPED_TRACE(c.name);
     PzSmartPtr<PzDbParamDistance> parameter = makeDistance();
     EXPECT_FALSE(parameter->setPropertyValue(c.connection, scaleTwo, c.value.get()));
-    EXPECT_EQ(parameter->impl()->distance, 3.0);
-    EXPECT_EQ(parameter->impl()->gripUpdates, 0);
+    EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->distance, 3.0);
+    EXPECT_EQ(implOf<ParamDistanceImpl>(parameter.get())->gripUpdates, 0);
   }
 }
 
 TEST_F(BlockParameterTest, SetOnAParameterOpenForReadAnswersFalse) {
-  PzSmartPtr<PzDbDatabase> database(new PzDbDatabase, kPzAttach);
+  PzSmartPtr<PzDbDatabase> database = pzMakeCounted<PzDbDatabase>();
   PzSmartPtr<PzDbParamDistance> parameter = makeDistance();
   PzDbObjectId id;
   ASSERT_EQ(database->addPzDbObject(id, parameter.get()), Pzen::eOk);
@@ -190,12 +186,12 @@ TEST_F(BlockParameterTest, SetOnAParameterOpenForReadAnswersFalse) {
   PzSmartPtr<PzDbParamDistance> reading = pzdbSafeOpen<PzDbParamDistance>(id, PzDb::kForRead);
   PzSmartPtr<PzResBuf> ten = PzResBuf::newRb(40, 10.0);
   EXPECT_FALSE(reading->setPropertyValue(L"UpdatedDistance", ten.get()));
-  EXPECT_EQ(reading->impl()->distance, 3.0);
-  EXPECT_EQ(reading->impl()->gripUpdates, 0);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(reading.get())->distance, 3.0);
+  EXPECT_EQ(implOf<ParamDistanceImpl>(reading.get())->gripUpdates, 0);
 }
 
 TEST_F(BlockParameterTest, BaseAnswers) {
-  PzSmartPtr<PzDbParamBare> parameter(new PzDbParamBare, kPzAttach);
+  PzSmartPtr<PzDbParamBare> parameter = pzMakeCounted<PzDbParamBare>();
   PzArray<PzDbBlkParamPropertyDescriptor> descriptors;
   parameter->getPropertyDescription(descriptors);
   EXPECT_TRUE(descriptors.isEmpty());
@@ -241,7 +237,7 @@ TEST_F(BlockParameterTest, DwgDataEndsWithTheTwoFlags) {
 
 // What a parameter writes before its own section.
 std::string elementSections() {
-  PzSmartPtr<PzDbParamDistance> parameter(new PzDbParamDistance, kPzAttach);
+  PzSmartPtr<PzDbParamDistance> parameter = pzMakeCounted<PzDbParamDistance>();
   return dxfTextAs<PzDbBlockElement>(parameter.get());
 }
 
@@ -454,17 +450,17 @@ protected:
   /// Adds an action whose records `driving` count for the rule and whose
   /// record `connected` reads from the parameter (-1 for none).
   void addAction(PzArray<int> driving, int connected) {
-    PzSmartPtr<PzDbParamAction> action(new PzDbParamAction, kPzAttach);
+    PzSmartPtr<PzDbParamAction> action = pzMakeCounted<PzDbParamAction>();
     action->driving = driving;
     if (connected >= 0)
-      action->impl()->connectionPoint(connected) =
+      implOf<ParamActionImpl>(action.get())->connectionPoint(connected) =
           PzDbConnectionPoint(parameterId, L"UpdatedDistance", L"Delta", PzDb::kDwgReal);
     ASSERT_NE(PzDbEvalGraphShadow(drawing->graph()).addNode(action.get()), 0xFFFFFFFFu);
     actions.push_back(action);
   }
 
   bool readOnly() const {
-    return PzDbBlockParameterImpl::getImpl(parameter.get())->propertiesReadOnly(parameter.get());
+    return implOf<PzDbBlockParameterImpl>(parameter.get())->propertiesReadOnly(parameter.get());
   }
 
   std::optional<TestDefinitionGraph> drawing;
@@ -528,7 +524,7 @@ public:
   /// "UpdatedDistance", added to the graph. Public, as the test's table
   /// holds pointers to it.
   template <class T> void addConnected(int index) {
-    PzSmartPtr<T> action(new T, kPzAttach);
+    PzSmartPtr<T> action = pzMakeCounted<T>();
     PzDbConnectionPoint record;
     action->getConnections(record, index);
     record.nodeId = parameterId;
@@ -574,7 +570,7 @@ TEST_F(PropertiesReadOnlyWithActionsTest, RecordsThatDriveEachAction) {
 
 TEST_F(BlockParameterTest, PropertiesReadOnlyOutsideAnyGraph) {
   PzSmartPtr<PzDbParamDistance> parameter = makeDistance();
-  const PzDbBlockParameterImpl* impl = PzDbBlockParameterImpl::getImpl(parameter.get());
+  const PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(parameter.get());
   EXPECT_TRUE(impl->propertiesReadOnly(parameter.get()));
   EXPECT_FALSE(impl->propertiesReadOnly(nullptr));
 }

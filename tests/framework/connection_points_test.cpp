@@ -32,18 +32,16 @@ class PzDbCpPairElement : public PzDbBlockElement {
 public:
   PzDbCpPairElement() : PzDbBlockElement(new CpPairImpl) {}
 
-  CpPairImpl* impl() const { return static_cast<CpPairImpl*>(elementImpl()); }
-
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override {
     Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
     if (status != Pzen::eOk)
       return status;
-    impl()->dwgOutConnectionPoints(filer);
+    implOf<CpPairImpl>(this)->dwgOutConnectionPoints(filer);
     return filer->filerStatus();
   }
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override {
     (void)PzDbBlockElement::dwgInFields(filer);
-    impl()->dwgInConnectionPoints(filer);
+    implOf<CpPairImpl>(this)->dwgInConnectionPoints(filer);
     return filer->filerStatus();
   }
 };
@@ -64,7 +62,6 @@ class PzDbCpExpr : public PzDbEvalExpr {
   PZDYN_DECLARE_MEMBERS(PzDbCpExpr)
 public:
   PzDbCpExpr() : PzDbEvalExpr(new CpExprImpl) {}
-  CpExprImpl* impl() const { return static_cast<CpExprImpl*>(PzDbImpEvalExpr::getImpl(this)); }
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbCpExpr, L"AcDbCpExpr", &PzDbEvalExpr::desc, nullptr, 25, 55,
@@ -77,9 +74,7 @@ protected:
   static void SetUpTestSuite() { Classes::registerAll(); }
   static void TearDownTestSuite() { Classes::deleteAll(); }
 
-  static PzSmartPtr<PzDbCpPairElement> makePair() {
-    return PzSmartPtr<PzDbCpPairElement>(new PzDbCpPairElement, kPzAttach);
-  }
+  static PzSmartPtr<PzDbCpPairElement> makePair() { return pzMakeCounted<PzDbCpPairElement>(); }
 };
 
 std::vector<std::wstring> texts(const PzArray<PzString>& names) {
@@ -94,7 +89,7 @@ TEST_F(ConnectionPointsTest, RecordsTakeNamesAndTypesFromTheTable) {
   PzArray<PzString> names;
   ASSERT_EQ(element->getConnectionNames(names), Pzen::eOk);
   EXPECT_EQ(texts(names), (std::vector<std::wstring>{L"DeltaX", L"DeltaY"}));
-  const CpPairImpl* impl = element->impl();
+  const CpPairImpl* impl = implOf<CpPairImpl>(element.get());
   EXPECT_EQ(impl->connectionPointCount(), 2);
   EXPECT_EQ(impl->connectionPoint(1).dataType, PzDb::kDwgInt16);
   EXPECT_EQ(impl->connectionPoint(1).nodeId, 0u);
@@ -117,7 +112,7 @@ TEST_F(ConnectionPointsTest, ConnectionTypeComparesNamesCaseBlind) {
 
 TEST_F(ConnectionPointsTest, ConnectAndDisconnect) {
   PzSmartPtr<PzDbCpPairElement> element = makePair();
-  const PzDbConnectionPoint& deltaX = element->impl()->connectionPoint(0);
+  const PzDbConnectionPoint& deltaX = implOf<CpPairImpl>(element.get())->connectionPoint(0);
   EXPECT_EQ(element->connectTo(L"deltaX", 4, L"UpdatedX"), Pzen::eOk);
   EXPECT_EQ(element->connectTo(L"DeltaX", 7, L"UpdatedY"), Pzen::eOk);
   EXPECT_EQ(deltaX.nodeId, 7u);
@@ -154,8 +149,8 @@ TEST_F(ConnectionPointsTest, ConnectedObjectsAndNames) {
 }
 
 TEST_F(ConnectionPointsTest, ProtocolOnAPlainExpression) {
-  PzSmartPtr<PzDbCpExpr> expr(new PzDbCpExpr, kPzAttach);
-  CpExprImpl* impl = expr->impl();
+  PzSmartPtr<PzDbCpExpr> expr = pzMakeCounted<PzDbCpExpr>();
+  CpExprImpl* impl = implOf<CpExprImpl>(expr.get());
   EXPECT_TRUE(impl->connectTo(L"deltax", 3, L"UpdatedX"));
   EXPECT_TRUE(impl->hasConnectionNamed(L"DeltaX"));
   PzDb::DwgDataType type = PzDb::kDwgNull;
@@ -175,7 +170,7 @@ TEST_F(ConnectionPointsTest, DwgRoundTripKeepsNamesAndTypesFromTheTable) {
   PzSmartPtr<PzDbCpPairElement> element = makePair();
   ASSERT_EQ(element->dwgInFields(&filer), Pzen::eOk);
   EXPECT_TRUE(filer.atEnd());
-  const CpPairImpl* impl = element->impl();
+  const CpPairImpl* impl = implOf<CpPairImpl>(element.get());
   EXPECT_EQ(impl->connectionPoint(0).nodeId, 7u);
   EXPECT_EQ(impl->connectionPoint(0).sourceName, PzString(L"UpdatedX"));
   EXPECT_EQ(impl->connectionPoint(1).nodeId, 9u);
@@ -259,7 +254,7 @@ protected:
   void SetUp() override {
     element = makePair();
     other = makePair();
-    plain = PzSmartPtr<PzDbEvalExpr>(new PzDbEvalExpr, kPzAttach);
+    plain = pzMakeCounted<PzDbEvalExpr>();
     PzDbEvalGraphShadow shadow(drawing.graph());
     elementId = shadow.addNode(element.get());
     otherId = shadow.addNode(other.get());

@@ -26,20 +26,18 @@ protected:
   static void SetUpTestSuite() { Classes::registerAll(); }
   static void TearDownTestSuite() { Classes::deleteAll(); }
 
-  static PzSmartPtr<PzDbEvalExpr> makeExpr() {
-    return PzSmartPtr<PzDbEvalExpr>(new PzDbEvalExpr, kPzAttach);
-  }
+  static PzSmartPtr<PzDbEvalExpr> makeExpr() { return pzMakeCounted<PzDbEvalExpr>(); }
 };
 
 // An expression whose value and node id a test can set.
 class ValuedExpr : public PzDbEvalExpr {
 public:
   void assign(const PzResBuf* value) { valueRef().setFromResBuf(value); }
-  void setNodeId(unsigned id) { PzDbImpEvalExpr::getImpl(this)->nodeId = id; }
+  void setNodeId(unsigned id) { implOf<PzDbImpEvalExpr>(this)->nodeId = id; }
 };
 
 PzSmartPtr<ValuedExpr> valued(const PzSmartPtr<PzResBuf>& value, unsigned nodeId) {
-  PzSmartPtr<ValuedExpr> expr(new ValuedExpr, kPzAttach);
+  PzSmartPtr<ValuedExpr> expr = pzMakeCounted<ValuedExpr>();
   expr->assign(value.get());
   expr->setNodeId(nodeId);
   return expr;
@@ -82,7 +80,7 @@ PzSmartPtr<ValuedExpr> dwgRoundTrip(const PzDbEvalExpr* expr, PzDb::FilerType ty
   PzDbMemoryDwgFiler filer(type);
   EXPECT_EQ(expr->dwgOutFields(&filer), Pzen::eOk);
   filer.rewind();
-  PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
+  PzSmartPtr<ValuedExpr> read = pzMakeCounted<ValuedExpr>();
   EXPECT_EQ(read->dwgInFields(&filer), Pzen::eOk);
   EXPECT_EQ(filer.filerStatus(), Pzen::eOk);
   return read;
@@ -165,7 +163,7 @@ TEST_F(EvalExprTest, DwgDataStartsWithMarkerAndVersionPair) {
 
 TEST_F(EvalExprTest, OlderDwgLayoutLoadsWithoutValueAndNodeIdZero) {
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
-  PzSmartPtr<PzDbObject> hostPart(new PzDbObject, kPzAttach);
+  PzSmartPtr<PzDbObject> hostPart = pzMakeCounted<PzDbObject>();
   ASSERT_EQ(hostPart->dwgOutFields(&filer), Pzen::eOk);
   filer.wrInt32(5);    // not the marker
   filer.wrInt32(40);   // dropped
@@ -179,7 +177,7 @@ TEST_F(EvalExprTest, OlderDwgLayoutLoadsWithoutValueAndNodeIdZero) {
   EXPECT_TRUE(filer.atEnd());
   EXPECT_EQ(read->nodeId(), 0u);
   EXPECT_TRUE(read->value().isEmpty());
-  PzDbImpEvalExpr* impl = PzDbImpEvalExpr::getImpl(read.get());
+  PzDbImpEvalExpr* impl = implOf<PzDbImpEvalExpr>(read.get());
   EXPECT_EQ(impl->formatMarker, -1);
   EXPECT_EQ(impl->savedVersion, 33);
   EXPECT_EQ(impl->savedMaintenanceVersion, 1);
@@ -192,13 +190,13 @@ TEST_F(EvalExprTest, TruncatedDwgDataAnswersTheFilerError) {
   std::vector<std::uint8_t> bytes = filer.bytes();
   bytes.resize(bytes.size() - 3);
   PzDbMemoryDwgFiler truncated = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
-  PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
+  PzSmartPtr<ValuedExpr> read = pzMakeCounted<ValuedExpr>();
   EXPECT_EQ(read->dwgInFields(&truncated), Pzen::eFilerError);
 }
 
 TEST_F(EvalExprTest, EveryTruncatedDwgStreamKeepsTheExpression) {
   PzSmartPtr<ValuedExpr> written = valued(PzResBuf::newRb(1, L"text"), 17);
-  PzDbImpEvalExpr::getImpl(written.get())->savedVersion = 40;
+  implOf<PzDbImpEvalExpr>(written.get())->savedVersion = 40;
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
   ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
   const std::vector<std::uint8_t> bytes = filer.bytes();
@@ -209,7 +207,7 @@ TEST_F(EvalExprTest, EveryTruncatedDwgStreamKeepsTheExpression) {
         PzDb::kCopyFiler, nullptr);
     PzSmartPtr<ValuedExpr> read = valued(PzResBuf::newRb(70, std::int16_t(8)), 5);
     EXPECT_EQ(read->dwgInFields(&cut), Pzen::eFilerError);
-    const PzDbImpEvalExpr* impl = PzDbImpEvalExpr::getImpl(read.get());
+    const PzDbImpEvalExpr* impl = implOf<PzDbImpEvalExpr>(read.get());
     EXPECT_EQ(impl->nodeId, 5u);
     EXPECT_EQ(impl->savedVersion, 33);
     EXPECT_EQ(impl->savedMaintenanceVersion, 1);
@@ -222,7 +220,7 @@ TEST_F(EvalExprTest, EveryTruncatedDwgStreamKeepsTheExpression) {
 PzDbMemoryDwgFiler dwgDataWithCode(std::int16_t code,
                                    const std::function<void(PzDbDwgFiler&)>& value) {
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
-  PzSmartPtr<PzDbObject> hostPart(new PzDbObject, kPzAttach);
+  PzSmartPtr<PzDbObject> hostPart = pzMakeCounted<PzDbObject>();
   EXPECT_EQ(hostPart->dwgOutFields(&filer), Pzen::eOk);
   filer.wrInt32(-1);
   filer.wrInt32(33);
@@ -239,7 +237,7 @@ PzSmartPtr<ValuedExpr> dxfRoundTrip(const PzDbEvalExpr* expr) {
   PzDbAsciiDxfFiler out;
   EXPECT_EQ(expr->dxfOutFields(&out), Pzen::eOk);
   PzDbAsciiDxfFiler in(out.text(), nullptr);
-  PzSmartPtr<ValuedExpr> read(new ValuedExpr, kPzAttach);
+  PzSmartPtr<ValuedExpr> read = pzMakeCounted<ValuedExpr>();
   EXPECT_EQ(read->dxfInFields(&in), Pzen::eOk);
   EXPECT_EQ(in.filerStatus(), Pzen::eOk);
   return read;
@@ -350,7 +348,7 @@ TEST_F(EvalExprTest, ValuesKeepTheirCodeAndKindAcrossSaves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PzDbMemoryDwgFiler filer = dwgDataWithCode(c.code, c.value);
-    PzSmartPtr<ValuedExpr> expr(new ValuedExpr, kPzAttach);
+    PzSmartPtr<ValuedExpr> expr = pzMakeCounted<ValuedExpr>();
     ASSERT_EQ(expr->dwgInFields(&filer), Pzen::eOk);
     const PzDbEvalVariant first = expr->value();
     ASSERT_FALSE(first.isEmpty());
@@ -405,12 +403,12 @@ PzSmartPtr<ValuedExpr> dxfRead(const std::string& text, Pzen::ErrorStatus expect
 
 TEST_F(EvalExprTest, DxfRoundTripKeepsValueAndVersions) {
   PzSmartPtr<ValuedExpr> expr = valued(PzResBuf::newRb(1, L"label"), 21);
-  PzDbImpEvalExpr::getImpl(expr.get())->savedVersion = 40;
+  implOf<PzDbImpEvalExpr>(expr.get())->savedVersion = 40;
   PzDbAsciiDxfFiler out;
   ASSERT_EQ(expr->dxfOutFields(&out), Pzen::eOk);
   PzSmartPtr<ValuedExpr> read = dxfRead(out.text(), Pzen::eOk);
   EXPECT_EQ(read->nodeId(), 21u);
-  EXPECT_EQ(PzDbImpEvalExpr::getImpl(read.get())->savedVersion, 40);
+  EXPECT_EQ(implOf<PzDbImpEvalExpr>(read.get())->savedVersion, 40);
   PzString text;
   EXPECT_EQ(read->value().getValue(text), Pzen::eOk);
   EXPECT_EQ(text, PzString(L"label"));
@@ -448,12 +446,12 @@ TEST_F(EvalExprTest, EqualsComparesClassesNotValues) {
 TEST_F(EvalExprTest, PostInDatabaseAddsOnceAndForgetsTheGraph) {
   PzDbDatabase db;
   PzSmartPtr<PzDbEvalExpr> expr = makeExpr();
-  PzDbImpEvalExpr::getImpl(expr.get())->ownerGraph = reinterpret_cast<PzDbEvalGraph*>(&db);
+  implOf<PzDbImpEvalExpr>(expr.get())->ownerGraph = reinterpret_cast<PzDbEvalGraph*>(&db);
   PzDbObjectId unused;
   EXPECT_EQ(expr->postInDatabase(unused, &db), Pzen::eOk);
   EXPECT_TRUE(unused.isNull());
   EXPECT_FALSE(expr->objectId().isNull());
-  EXPECT_EQ(PzDbImpEvalExpr::getImpl(expr.get())->ownerGraph, nullptr);
+  EXPECT_EQ(implOf<PzDbImpEvalExpr>(expr.get())->ownerGraph, nullptr);
   PzDbObjectId id = expr->objectId();
   EXPECT_EQ(expr->postInDatabase(unused, &db), Pzen::eAlreadyPresent);
   EXPECT_EQ(expr->objectId(), id);
@@ -475,7 +473,7 @@ TEST_F(EvalExprTest, DetachedExpressionHasNoGraph) {
 }
 
 TEST_F(EvalExprTest, ConnectableDefaultsDoNothing) {
-  PzSmartPtr<PzDbEvalConnectable> node(new PzDbEvalConnectable(new PzDbImpEvalExpr), kPzAttach);
+  PzSmartPtr<PzDbEvalConnectable> node = pzMakeCounted<PzDbEvalConnectable>(new PzDbImpEvalExpr);
   PzArray<PzString> names;
   EXPECT_EQ(node->getConnectionNames(names), Pzen::eOk);
   EXPECT_TRUE(names.isEmpty());
@@ -517,7 +515,7 @@ TEST_F(EvalExprTest, SavingToOlderVersionsKeepsErasesOrProxies) {
     PzSmartPtr<PzDbEvalExpr> expr = makeExpr();
     PzDbObjectId id;
     ASSERT_EQ(db.addPzDbObject(id, expr.get()), Pzen::eOk);
-    db.impl()->setOlderVersionProxyQuery(c.proxyQuery);
+    implOf<PzDbDatabaseImpl>(&db)->setOlderVersionProxyQuery(c.proxyQuery);
     EXPECT_EQ(expr->decomposeForSave(c.saveType, c.version), Pzen::eOk);
     PzSmartPtr<PzDbObject> inPlace = PzDbObjectIdImpl::openObject(id, PzDb::kForRead, true);
     ASSERT_TRUE(inPlace);

@@ -113,7 +113,7 @@ TEST_F(EvalGraphFiling, DwgRoundTripKeepsTablesAndActivatingOnlyOutsidePersisten
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     ASSERT_EQ(copy->dwgInFields(&filer), Pzen::eOk);
     EXPECT_TRUE(filer.atEnd());
-    const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(copy.get());
+    const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(copy.get());
     EXPECT_EQ(read.lastNodeId, 3u);
     std::vector<NodeFields> expected = nodesOf(impl());
     if (c.persistent)
@@ -136,8 +136,8 @@ TEST_F(EvalGraphFiling, EveryTruncatedDwgStreamIsRefused) {
         PzDb::kCopyFiler, &fixture.database());
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     EXPECT_EQ(copy->dwgInFields(&reader), Pzen::eFilerError);
-    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->nodes().length(), 0);
-    EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->edges().length(), 0);
+    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->nodes().length(), 0);
+    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->edges().length(), 0);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
   for (const TableFault& fault : kTableFaults) {
     SCOPED_TRACE(fault.name);
     PzSmartPtr<PzDbEvalGraph> damaged = PzSmartPtr<PzDbEvalGraph>(graph()->clone());
-    PzDbEvalGraphImpl& tables = *PzDbEvalGraphImpl::getImpl(damaged.get());
+    PzDbEvalGraphImpl& tables = *implOf<PzDbEvalGraphImpl>(damaged.get());
     fault.damage(tables);
     ASSERT_NE(edgeTableFault(tables), "");
 
@@ -219,9 +219,9 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     ASSERT_EQ(damaged->dwgOutFields(&dwg), Pzen::eOk);
     dwg.rewind();
     PzSmartPtr<PzDbEvalGraph> fromDwg = newEvalGraph();
-    PzDbEvalGraphImpl::getImpl(fromDwg.get())->lastNodeId = 40;
+    implOf<PzDbEvalGraphImpl>(fromDwg.get())->lastNodeId = 40;
     EXPECT_EQ(fromDwg->dwgInFields(&dwg), Pzen::eFilerError);
-    const PzDbEvalGraphImpl& dwgRead = *PzDbEvalGraphImpl::getImpl(fromDwg.get());
+    const PzDbEvalGraphImpl& dwgRead = *implOf<PzDbEvalGraphImpl>(fromDwg.get());
     EXPECT_EQ(dwgRead.nodes().length(), 0);
     EXPECT_EQ(dwgRead.edges().length(), 0);
     EXPECT_EQ(dwgRead.lastNodeId, 40u);
@@ -231,7 +231,7 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     PzDbAsciiDxfFiler dxfIn(dxfOut.text(), &fixture.database());
     PzSmartPtr<PzDbEvalGraph> fromDxf = newEvalGraph();
     EXPECT_EQ(fromDxf->dxfInFields(&dxfIn), Pzen::eBadDxfData);
-    const PzDbEvalGraphImpl& dxfRead = *PzDbEvalGraphImpl::getImpl(fromDxf.get());
+    const PzDbEvalGraphImpl& dxfRead = *implOf<PzDbEvalGraphImpl>(fromDxf.get());
     EXPECT_EQ(dxfRead.nodes().length(), 0);
     EXPECT_EQ(dxfRead.edges().length(), 0);
   }
@@ -305,7 +305,7 @@ TEST_F(EvalGraphFiling, DxfRoundTrip) {
   PzDbAsciiDxfFiler in(out.text() + "0\nENDSEC\n", &fixture.database());
   PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
   ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
-  const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(copy.get());
+  const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(copy.get());
   EXPECT_EQ(read.lastNodeId, 3u);
   std::vector<NodeFields> expected = nodesOf(impl());
   for (NodeFields& node : expected)
@@ -361,7 +361,7 @@ TEST_F(EvalGraphFiling, DxfEdgesCutShortAreDroppedFromTheNodeLists) {
     PzDbAsciiDxfFiler in(dxfTextOfItems(cut), &fixture.database());
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
-    const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(copy.get());
+    const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(copy.get());
     EXPECT_EQ(read.lastNodeId, 3u);
     EXPECT_EQ(read.nodes().length(), 3);
     EXPECT_EQ(edgeSummary(read), c.edges);
@@ -457,7 +457,7 @@ TEST(EvalGraphDxf, ReaderStatuses) {
     PzDbAsciiDxfFiler filer(dxfTextOfItems(items), nullptr);
     PzSmartPtr<PzDbEvalGraph> graph = newEvalGraph();
     EXPECT_EQ(graph->dxfInFields(&filer), c.status);
-    const PzDbEvalGraphImpl& read = *PzDbEvalGraphImpl::getImpl(graph.get());
+    const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(graph.get());
     EXPECT_EQ(read.nodes().length(), c.nodes);
     EXPECT_EQ(read.edges().length(), 0);
     EXPECT_EQ(read.lastNodeId, c.status == Pzen::eOk ? 2u : 0u);
@@ -529,16 +529,16 @@ protected:
   void SetUp() override {
     EvalGraphFiling::SetUp();
     PzDbDatabase& db = fixture.database();
-    PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+    PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
     ASSERT_EQ(db.addPzDbObject(referenceId, reference.get()), Pzen::eOk);
     ASSERT_EQ(reference->createExtensionDictionary(), Pzen::eOk);
-    PzSmartPtr<PzDbXrecord> entry(new PzDbXrecord, kPzAttach);
+    PzSmartPtr<PzDbXrecord> entry = pzMakeCounted<PzDbXrecord>();
     ASSERT_EQ(pzdbOpen<PzDbDictionary>(reference->extensionDictionary(), PzDb::kForWrite)
                   ->setAt(L"AcDbBlockRepresentation", entry.get()),
               Pzen::eOk);
     for (PzDbObjectId* id : {&first.dynamicBlock, &first.anonymousBlock, &first.dataDictionary,
                              &second.anonymousBlock, &second.dataDictionary}) {
-      PzSmartPtr<PzDbXrecord> stand(new PzDbXrecord, kPzAttach);
+      PzSmartPtr<PzDbXrecord> stand = pzMakeCounted<PzDbXrecord>();
       ASSERT_EQ(db.addPzDbObject(*id, stand.get()), Pzen::eOk);
     }
     first.reference = second.reference = referenceId;
@@ -570,7 +570,7 @@ TEST_F(EvalGraphPartialUndo, UndoRestoresTheIdsAndRedoTakesThemBack) {
   EXPECT_EQ(context->ids, first);
   EXPECT_FALSE(context->workingGraph);
   EXPECT_EQ(context->undoRecords, 1); // the redo record
-  EXPECT_EQ(PzDbDatabaseImpl::getImpl(&fixture.database())->flagWord() & 4, 4u);
+  EXPECT_EQ(implOf<PzDbDatabaseImpl>(&fixture.database())->flagWord() & 4, 4u);
   ASSERT_EQ(fixture.database().redo(), Pzen::eOk);
   EXPECT_EQ(context->ids, second);
 }
@@ -603,7 +603,7 @@ TEST_F(EvalGraphPartialUndo, RecordsOfAnotherFormAreIgnored) {
   ASSERT_EQ(fixture.database().undo(), Pzen::eOk);
   EXPECT_EQ(context->ids, first);
   EXPECT_EQ(context->undoRecords, 0);
-  EXPECT_EQ(PzDbDatabaseImpl::getImpl(&fixture.database())->flagWord() & 4, 0u);
+  EXPECT_EQ(implOf<PzDbDatabaseImpl>(&fixture.database())->flagWord() & 4, 0u);
 }
 
 TEST_F(EvalGraphPartialUndo, ARecordNamingNoReference) {

@@ -284,7 +284,7 @@ std::vector<std::string> listedEdges(const PzDbEvalGraph& graph, unsigned nodeId
 }
 
 void expectNodeQueriesFollowTables(PzDbEvalGraph& graph) {
-  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
   for (unsigned id = 0; id <= impl.lastNodeId + 1; ++id) {
     SCOPED_TRACE("node id " + std::to_string(id));
     const int index = scanNode(impl, id);
@@ -312,7 +312,7 @@ void expectNodeQueriesFollowTables(PzDbEvalGraph& graph) {
 }
 
 void expectEdgeQueriesFollowTables(PzDbEvalGraph& graph) {
-  const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
   for (unsigned from = 0; from <= impl.lastNodeId + 1; ++from) {
     for (unsigned to = 0; to <= impl.lastNodeId + 1; ++to) {
       SCOPED_TRACE("edge " + std::to_string(from) + ">" + std::to_string(to));
@@ -340,7 +340,7 @@ public:
   }
 
   PzDbEvalGraph& graph() const { return copy ? *copy : *definition.graph(); }
-  PzDbEvalGraphImpl& impl() const { return *PzDbEvalGraphImpl::getImpl(&graph()); }
+  PzDbEvalGraphImpl& impl() const { return *implOf<PzDbEvalGraphImpl>(&graph()); }
 
   /// A new node: in the drawing for a definition graph, in memory for a
   /// working copy.
@@ -405,7 +405,7 @@ public:
   /// Every node ever given: each must be found at the first record
   /// holding it, or not at all.
   void expectRecordLookupsFollowTables(PzDbEvalGraph& graph) const {
-    const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(&graph);
+    const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
     std::vector<PzDbEvalExpr*> known;
     for (const PzSmartPtr<PzDbTestEvalExpr>& node : m_nodes)
       known.push_back(node.get());
@@ -965,7 +965,7 @@ protected:
     return PzSmartPtr<PzDbEvalGraph>(source->clone());
   }
   static PzDbTestEvalExpr* nodeOf(const PzDbEvalGraph* graph, unsigned id) {
-    const PzDbEvalGraphImpl& impl = *PzDbEvalGraphImpl::getImpl(graph);
+    const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(graph);
     return dynamic_cast<PzDbTestEvalExpr*>(impl.nodes()[impl.nodeIndexOf(id)].object.get());
   }
 };
@@ -975,7 +975,7 @@ TEST_F(EvalGraphWorkingCopy, NodesAreClonesThatLeadToTheCopy) {
   PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
   ASSERT_TRUE(copy);
   EXPECT_EQ(takeLog(), (Log{"1 copied", "2 copied", "3 copied"}));
-  PzDbEvalGraphImpl& copied = *PzDbEvalGraphImpl::getImpl(copy.get());
+  PzDbEvalGraphImpl& copied = *implOf<PzDbEvalGraphImpl>(copy.get());
   EXPECT_FALSE(copied.databaseResident);
   EXPECT_TRUE(copy->objectId().isNull());
   EXPECT_EQ(copied.lastNodeId, 3u);
@@ -1022,14 +1022,14 @@ TEST_F(EvalGraphWorkingCopy, ACopyOfACopyClonesItsNodesAgain) {
     EXPECT_NE(node, nodeOf(first.get(), id));
     EXPECT_EQ(owningGraphOf(node).get(), second.get());
   }
-  EXPECT_EQ(edgeSummary(*PzDbEvalGraphImpl::getImpl(second.get())), edgeSummary(impl()));
+  EXPECT_EQ(edgeSummary(*implOf<PzDbEvalGraphImpl>(second.get())), edgeSummary(impl()));
 }
 
 TEST_F(EvalGraphWorkingCopy, ANodeThatDoesNotOpenLeavesAnEmptyRecord) {
   ASSERT_EQ(fixture.node(2)->erase(), Pzen::eOk);
   PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
   ASSERT_TRUE(copy);
-  const PzDbEvalGraphNode& record = PzDbEvalGraphImpl::getImpl(copy.get())->nodes()[1];
+  const PzDbEvalGraphNode& record = implOf<PzDbEvalGraphImpl>(copy.get())->nodes()[1];
   EXPECT_EQ(record.nodeId, 2u);
   EXPECT_TRUE(record.id.isNull());
   EXPECT_FALSE(record.object);
@@ -1052,7 +1052,7 @@ TEST_F(EvalGraphWorkingCopy, EditingACopyKeepsPointers) {
   EXPECT_EQ(again, 4u);
   EXPECT_EQ(owningGraphOf(extra.get()).get(), copy.get());
   ASSERT_EQ(copy->addEdge(3u, 4u), Pzen::eOk);
-  EXPECT_EQ(edgeTableFault(*PzDbEvalGraphImpl::getImpl(copy.get())), "");
+  EXPECT_EQ(edgeTableFault(*implOf<PzDbEvalGraphImpl>(copy.get())), "");
   // A node the copy does not hold is not removed in its place.
   PzSmartPtr<PzDbTestEvalExpr> stranger = PzDbTestEvalExpr::create();
   EXPECT_EQ(copy->removeNode(stranger.get()), Pzen::eNotInThisGraph);
@@ -1080,7 +1080,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseMovesTheCopyAndItsNodes) {
   ASSERT_EQ(copy->postInDatabase(unused, &fixture.database()), Pzen::eOk);
   EXPECT_TRUE(unused.isNull());
   EXPECT_FALSE(copy->objectId().isNull());
-  PzDbEvalGraphImpl& posted = *PzDbEvalGraphImpl::getImpl(copy.get());
+  PzDbEvalGraphImpl& posted = *implOf<PzDbEvalGraphImpl>(copy.get());
   EXPECT_TRUE(posted.databaseResident);
   for (const PzDbEvalGraphNode& record : posted.nodes()) {
     EXPECT_FALSE(record.object);
@@ -1127,7 +1127,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
-    PzDbEvalGraphImpl& copied = *PzDbEvalGraphImpl::getImpl(copy.get());
+    PzDbEvalGraphImpl& copied = *implOf<PzDbEvalGraphImpl>(copy.get());
     PzSmartPtr<PzDbTestEvalExpr> refusing = c.refusing(fixture.database(), other);
     copied.setRecordNode(c.record, PzDbObjectId(), refusing);
     std::vector<PzDbEvalExpr*> held;
@@ -1167,7 +1167,7 @@ protected:
   void SetUp() override {
     registerModuleTestClasses();
     registerTestObjectClass();
-    PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+    PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
     ASSERT_EQ(record->setName(L"B"), Pzen::eOk);
     ASSERT_EQ(
         pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite)->add(blockId, record.get()),
@@ -1199,11 +1199,11 @@ TEST_F(EvalGraphOwnerBlock, OwningBlockRecordOfWalksTheOwnerChain) {
 
 TEST_F(EvalGraphOwnerBlock, AWorkingCopyStandsForTheBlockOfItsSource) {
   PzSmartPtr<PzDbEvalGraph> copy(graph->clone());
-  EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copy.get())->ownerBlock, blockId);
+  EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->ownerBlock, blockId);
   PzDbObjectId other = addTestObject(db);
-  PzDbEvalGraphImpl::getImpl(copy.get())->ownerBlock = other;
+  implOf<PzDbEvalGraphImpl>(copy.get())->ownerBlock = other;
   PzSmartPtr<PzDbEvalGraph> copyOfCopy(copy->clone());
-  EXPECT_EQ(PzDbEvalGraphImpl::getImpl(copyOfCopy.get())->ownerBlock, other);
+  EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copyOfCopy.get())->ownerBlock, other);
 }
 
 // ---------------------------------------------------------------------------

@@ -80,20 +80,20 @@ std::string pointText(const PzGePoint3d& p) {
 }
 
 std::string fieldsOf(const PzDbEvalExpr* expr) {
-  const PzDbImpEvalExpr* impl = PzDbImpEvalExpr::getImpl(expr);
+  const PzDbImpEvalExpr* impl = implOf<PzDbImpEvalExpr>(expr);
   return "node " + std::to_string(impl->nodeId) + " versions " +
          std::to_string(impl->savedVersion) + "/" + std::to_string(impl->savedMaintenanceVersion) +
          " value type " + std::to_string(expr->value().getType());
 }
 
 std::string fieldsOf(const PzDbBlockElement* element) {
-  const PzDbBlockElementImpl* impl = PzDbBlockElementImpl::getImpl(element);
+  const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(element);
   return "name " + impl->name.toUtf8() + " versions " + std::to_string(impl->savedVersion) + "/" +
          std::to_string(impl->savedMaintenanceVersion) + " unk5 " + std::to_string(impl->unk5);
 }
 
 std::string fieldsOf(const PzDbBlockGrip* grip) {
-  const PzDbBlockGripImpl* impl = PzDbBlockGripImpl::getImpl(grip);
+  const PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(grip);
   return "ids " + std::to_string(impl->nodeId1) + "/" + std::to_string(impl->nodeId2) + " at " +
          pointText(impl->location) + pointText(impl->displayLocation) +
          pointText(impl->updatedLocation) + " cycling " + std::to_string(impl->insertionCycling) +
@@ -132,31 +132,31 @@ TEST_F(SectionReaders, MalformedValueMidSectionKeepsEveryField) {
   // Each object holds values of its own; the text a reader gets files other
   // values for every field, and one malformed value after the first items
   // of the section.
-  PzSmartPtr<PzDbEvalExpr> expr(new PzDbEvalExpr, kPzAttach);
-  PzDbImpEvalExpr::getImpl(expr.get())->nodeId = 5;
-  PzSmartPtr<PzDbEvalExpr> filedExpr(new PzDbEvalExpr, kPzAttach);
-  PzDbImpEvalExpr::getImpl(filedExpr.get())->nodeId = 21;
-  PzDbImpEvalExpr::getImpl(filedExpr.get())->savedVersion = 40;
+  PzSmartPtr<PzDbEvalExpr> expr = pzMakeCounted<PzDbEvalExpr>();
+  implOf<PzDbImpEvalExpr>(expr.get())->nodeId = 5;
+  PzSmartPtr<PzDbEvalExpr> filedExpr = pzMakeCounted<PzDbEvalExpr>();
+  implOf<PzDbImpEvalExpr>(filedExpr.get())->nodeId = 21;
+  implOf<PzDbImpEvalExpr>(filedExpr.get())->savedVersion = 40;
 
-  PzSmartPtr<PzDbSectionTestElement> element(new PzDbSectionTestElement, kPzAttach);
+  PzSmartPtr<PzDbSectionTestElement> element = pzMakeCounted<PzDbSectionTestElement>();
   element->setName(L"Kept");
   element->setUnk5(3);
-  PzSmartPtr<PzDbSectionTestElement> filedElement(new PzDbSectionTestElement, kPzAttach);
+  PzSmartPtr<PzDbSectionTestElement> filedElement = pzMakeCounted<PzDbSectionTestElement>();
   filedElement->setName(L"Filed");
   filedElement->setUnk5(9);
 
-  PzSmartPtr<PzDbBlockGrip> grip(new PzDbBlockGrip, kPzAttach);
+  PzSmartPtr<PzDbBlockGrip> grip = pzMakeCounted<PzDbBlockGrip>();
   grip->setDefinitionPoint(PzGePoint3d(9.0, 9.0, 9.0));
   grip->setUpdatedLocation(PzGePoint3d(8.0, 8.0, 8.0));
-  PzSmartPtr<PzDbBlockGrip> filedGrip(new PzDbBlockGrip, kPzAttach);
+  PzSmartPtr<PzDbBlockGrip> filedGrip = pzMakeCounted<PzDbBlockGrip>();
   filedGrip->setNodeId1(3);
   filedGrip->setNodeId2(4);
   filedGrip->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 3.0));
   filedGrip->setInsertionCycling(true);
   filedGrip->setInsertionCyclingWeight(7);
 
-  PzSmartPtr<PzDbSectionTestParameter> parameter(new PzDbSectionTestParameter, kPzAttach);
-  PzSmartPtr<PzDbSectionTestParameter> filedParameter(new PzDbSectionTestParameter, kPzAttach);
+  PzSmartPtr<PzDbSectionTestParameter> parameter = pzMakeCounted<PzDbSectionTestParameter>();
+  PzSmartPtr<PzDbSectionTestParameter> filedParameter = pzMakeCounted<PzDbSectionTestParameter>();
   filedParameter->setShowProperties(false);
   filedParameter->setChainActions(true);
 

@@ -28,7 +28,6 @@ class PzDbTestOnePointParameter : public PzDbBlock1PtParameter {
   PZDYN_DECLARE_MEMBERS(PzDbTestOnePointParameter)
 public:
   PzDbTestOnePointParameter() : PzDbBlock1PtParameter(new PzDbBlock1PtParameterImpl) {}
-  PzDbBlock1PtParameterImpl* impl() const { return onePointImpl(); }
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbTestOnePointParameter, L"AcDbTestOnePointParameter",
@@ -53,7 +52,7 @@ protected:
 
   /// A parameter drawn at kDefinition, evaluated there.
   static Parameter makeParameter() {
-    Parameter parameter(new PzDbTestOnePointParameter, kPzAttach);
+    Parameter parameter = pzMakeCounted<PzDbTestOnePointParameter>();
     parameter->setDefinitionPoint(kDefinition);
     parameter->setPoint(kDefinition);
     parameter->setUpdatedPoint(kDefinition);
@@ -81,10 +80,10 @@ protected:
     EXPECT_EQ(read->point(), expected->point());
     EXPECT_EQ(read->updatedPoint(), expected->updatedPoint());
     EXPECT_EQ(read->getGripId(), expected->getGripId());
-    EXPECT_EQ(propertyRecordsOf(read->impl()->xPropertyInfo),
-              propertyRecordsOf(expected->impl()->xPropertyInfo));
-    EXPECT_EQ(propertyRecordsOf(read->impl()->yPropertyInfo),
-              propertyRecordsOf(expected->impl()->yPropertyInfo));
+    EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(read)->xPropertyInfo),
+              propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(expected)->xPropertyInfo));
+    EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(read)->yPropertyInfo),
+              propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(expected)->yPropertyInfo));
   }
 
   static double output(const PzDbBlock1PtParameter* parameter, const wchar_t* name) {
@@ -137,7 +136,8 @@ TEST_F(OnePointParameter, OutputsAfterMovesMirrorsAndChainedMoves) {
       SCOPED_TRACE(PzString(names[i]).toUtf8());
       EXPECT_EQ(output(parameter.get(), names[i]), c.values[i]);
     }
-    EXPECT_EQ(parameter->impl()->hasPendingChange(), c.chainActions);
+    EXPECT_EQ(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->hasPendingChange(),
+              c.chainActions);
     // The definition point never moves with the parameter.
     EXPECT_EQ(parameter->definitionPoint(), kDefinition);
   }
@@ -146,15 +146,15 @@ TEST_F(OnePointParameter, OutputsAfterMovesMirrorsAndChainedMoves) {
 TEST_F(OnePointParameter, EvaluationEndCommitsTheUpdatedPoint) {
   Parameter parameter = makeParameter();
   parameter->setUpdatedPoint(PzGePoint3d(5.0, 6.0, 7.0));
-  EXPECT_TRUE(parameter->impl()->hasPendingChange());
+  EXPECT_TRUE(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->hasPendingChange());
   parameter->graphEvalAbort(false);
   EXPECT_EQ(parameter->point(), kDefinition);
   parameter->graphEvalEnd(true);
   EXPECT_EQ(parameter->point(), PzGePoint3d(5.0, 6.0, 7.0));
-  EXPECT_FALSE(parameter->impl()->hasPendingChange());
+  EXPECT_FALSE(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->hasPendingChange());
   // A difference within the geometric tolerance is no pending change.
   parameter->setUpdatedPoint(PzGePoint3d(5.0, 6.0, 7.0 + 1e-12));
-  EXPECT_FALSE(parameter->impl()->hasPendingChange());
+  EXPECT_FALSE(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->hasPendingChange());
 }
 
 TEST_F(OnePointParameter, StretchPointIsTheUpdatedPointAndAnyIndexesTranslate) {
@@ -190,12 +190,13 @@ TEST_F(OnePointParameter, SetPropertyInfoReplacesTheRecordOfItsIndexOnly) {
     info.connections[0].name = L"named";
     parameter->setPropertyInfo(info, c.index);
     const PropertyRecords copied{{4, L"UpdatedX"}};
-    EXPECT_EQ(propertyRecordsOf(parameter->impl()->xPropertyInfo),
+    EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->xPropertyInfo),
               c.x ? copied : PropertyRecords{});
-    EXPECT_EQ(propertyRecordsOf(parameter->impl()->yPropertyInfo),
+    EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->yPropertyInfo),
               c.y ? copied : PropertyRecords{});
     // Only node ids and source names are copied.
-    for (const PzDbConnectionPoint& record : parameter->impl()->xPropertyInfo.connections)
+    for (const PzDbConnectionPoint& record :
+         implOf<PzDbBlock1PtParameterImpl>(parameter.get())->xPropertyInfo.connections)
       EXPECT_TRUE(record.name.isEmpty());
   }
 }
@@ -241,9 +242,9 @@ class OnePointParameterGrip : public OnePointParameter {
 protected:
   void SetUp() override {
     parameter = makeParameter();
-    grip = PzSmartPtr<PzDbBlockXYGrip>(new PzDbBlockXYGrip, kPzAttach);
+    grip = pzMakeCounted<PzDbBlockXYGrip>();
     grip->setDefinitionPoint(kDefinition + kGripOffset);
-    other = PzSmartPtr<PzDbBlockXYGrip>(new PzDbBlockXYGrip, kPzAttach);
+    other = pzMakeCounted<PzDbBlockXYGrip>();
     other->setDefinitionPoint(kOtherGrip);
     PzDbEvalGraphShadow shadow(drawing.graph());
     gripId = shadow.addNode(grip.get());
@@ -318,7 +319,8 @@ TEST_F(OnePointParameter, ParameterOutsideAGraphHasNoGrip) {
   parameter->setGripId(3);
   parameter->updateConnections();
   EXPECT_FALSE(parameter->getAssociatedGrip(PzDb::kForWrite));
-  EXPECT_EQ(parameter->impl()->getComponentForGrip(3), PzDbBlockParameter::kBaseComponent);
+  EXPECT_EQ(implOf<PzDbBlock1PtParameterImpl>(parameter.get())->getComponentForGrip(3),
+            PzDbBlockParameter::kBaseComponent);
 }
 
 // ---------------------------------------------------------------------------
@@ -452,7 +454,7 @@ TEST_F(OnePointParameter, DwgReadOfTruncatedDataChangesNothing) {
 
 /// What a fresh parameter writes before its own section.
 std::string parameterSections() {
-  PzSmartPtr<PzDbTestOnePointParameter> parameter(new PzDbTestOnePointParameter, kPzAttach);
+  PzSmartPtr<PzDbTestOnePointParameter> parameter = pzMakeCounted<PzDbTestOnePointParameter>();
   return dxfTextAs<PzDbBlockParameter>(parameter.get());
 }
 

@@ -33,7 +33,6 @@ class PzDbTestTwoPointParameter : public PzDbBlock2PtParameter {
   PZDYN_DECLARE_MEMBERS(PzDbTestTwoPointParameter)
 public:
   PzDbTestTwoPointParameter() : PzDbBlock2PtParameter(new PzDbBlock2PtParameterImpl) {}
-  PzDbBlock2PtParameterImpl* impl() const { return twoPointImpl(); }
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbTestTwoPointParameter, L"AcDbTestTwoPointParameter",
@@ -61,7 +60,7 @@ protected:
 
   /// A parameter drawn from `base` to `end`, evaluated there.
   static Parameter makeParameter(const PzGePoint3d& base = kBase, const PzGePoint3d& end = kEnd) {
-    Parameter parameter(new PzDbTestTwoPointParameter, kPzAttach);
+    Parameter parameter = pzMakeCounted<PzDbTestTwoPointParameter>();
     parameter->setDefinitionBasePoint(base);
     parameter->setDefinitionEndPoint(end);
     parameter->setBasePoint(base);
@@ -82,7 +81,7 @@ protected:
     parameter->setUpdatedEndPoint(PzGePoint3d(3.0, 7.0, 0.5));
     parameter->setGripNodes(PzArray<unsigned>{11, 0, 13, 14});
     parameter->setBaseLocation(PzDbBlock2PtParameter::kMidPoint);
-    parameter->impl()->normal = PzGeVector3d(0.0, 0.0, -1.0);
+    implOf<PzDbBlock2PtParameterImpl>(parameter.get())->normal = PzGeVector3d(0.0, 0.0, -1.0);
     parameter->setChainActions(true);
     parameter->setShowProperties(false);
     parameter->setPropertyInfo(propertyInfoOf({{5, L"UpdatedEndX"}}), 0);
@@ -111,8 +110,8 @@ protected:
     EXPECT_EQ(gripNodesOf(read), gripNodesOf(expected));
     for (std::size_t i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(propertyRecordsOf(read->impl()->propertyInfos[i]),
-                propertyRecordsOf(expected->impl()->propertyInfos[i]));
+      EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock2PtParameterImpl>(read)->propertyInfos[i]),
+                propertyRecordsOf(implOf<PzDbBlock2PtParameterImpl>(expected)->propertyInfos[i]));
     }
   }
 
@@ -297,7 +296,8 @@ TEST_F(TwoPointParameter, NumberOutputsAfterMovesMirrorsAndChainedMoves) {
       SCOPED_TRACE(PzString(v.name).toUtf8());
       EXPECT_NEAR(number(parameter.get(), v.name), v.expected, 1e-12);
     }
-    EXPECT_EQ(parameter->impl()->hasPendingChange(), c.chainActions);
+    EXPECT_EQ(implOf<PzDbBlock2PtParameterImpl>(parameter.get())->hasPendingChange(),
+              c.chainActions);
   }
 }
 
@@ -319,7 +319,7 @@ TEST_F(TwoPointParameter, AnglesAreMeasuredAboutTheNormal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Parameter parameter = makeParameter(kBase, c.end);
-    parameter->impl()->normal = c.normal;
+    implOf<PzDbBlock2PtParameterImpl>(parameter.get())->normal = c.normal;
     EXPECT_NEAR(parameter->definitionAngle(), c.angle, 1e-12);
     EXPECT_NEAR(parameter->angle(), c.angle, 1e-12);
     EXPECT_NEAR(parameter->updatedAngle(), c.angle, 1e-12);
@@ -450,15 +450,15 @@ TEST_F(TwoPointParameter, MirroringNegatesTheNormal) {
 
 TEST_F(TwoPointParameter, EvaluationEndCommitsBothUpdatedPoints) {
   Parameter parameter = makeParameter();
-  EXPECT_FALSE(parameter->impl()->hasPendingChange());
+  EXPECT_FALSE(implOf<PzDbBlock2PtParameterImpl>(parameter.get())->hasPendingChange());
   parameter->setUpdatedEndPoint(PzGePoint3d(1.0, 5.0, 0.0));
-  EXPECT_TRUE(parameter->impl()->hasPendingChange());
+  EXPECT_TRUE(implOf<PzDbBlock2PtParameterImpl>(parameter.get())->hasPendingChange());
   parameter->graphEvalAbort(false);
   EXPECT_EQ(parameter->endPoint(), kEnd);
   parameter->graphEvalEnd(false);
   EXPECT_EQ(parameter->endPoint(), PzGePoint3d(1.0, 5.0, 0.0));
   EXPECT_EQ(parameter->basePoint(), kBase);
-  EXPECT_FALSE(parameter->impl()->hasPendingChange());
+  EXPECT_FALSE(implOf<PzDbBlock2PtParameterImpl>(parameter.get())->hasPendingChange());
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +497,8 @@ TEST_F(TwoPointParameter, SetPropertyInfoReplacesTheRecordOfItsIndexOnly) {
     Parameter parameter = makeParameter();
     parameter->setPropertyInfo(propertyInfoOf({{4, L"UpdatedX"}}), index);
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(propertyRecordsOf(parameter->impl()->propertyInfos[static_cast<std::size_t>(i)]),
+      EXPECT_EQ(propertyRecordsOf(implOf<PzDbBlock2PtParameterImpl>(parameter.get())
+                                      ->propertyInfos[static_cast<std::size_t>(i)]),
                 i == index ? copied : PropertyRecords{});
   }
 }
@@ -554,7 +555,7 @@ protected:
     parameterId = shadow.addNode(parameter.get());
     PzArray<unsigned> ids;
     for (std::size_t i = 0; i < 4; ++i) {
-      grips[i] = PzSmartPtr<PzDbBlockLinearGrip>(new PzDbBlockLinearGrip, kPzAttach);
+      grips[i] = pzMakeCounted<PzDbBlockLinearGrip>();
       grips[i]->setDefinitionPoint(parameter->definitionPointForGrip(static_cast<Component>(i)) +
                                    offsets[i]);
       gripIds[i] = shadow.addNode(grips[i].get());
@@ -613,7 +614,7 @@ TEST_F(TwoPointParameterGrips, GripsFollowMovesInAWorkingCopy) {
 }
 
 TEST_F(TwoPointParameterGrips, SlotThatNamesNoGripLeavesTheOthersMoving) {
-  PzSmartPtr<PzDbBlockMoveAction> action(new PzDbBlockMoveAction, kPzAttach);
+  PzSmartPtr<PzDbBlockMoveAction> action = pzMakeCounted<PzDbBlockMoveAction>();
   const unsigned actionId = PzDbEvalGraphShadow(drawing.graph()).addNode(action.get());
   // Slot 1 names an action, slot 2 a node the graph does not hold, slot 3 is empty.
   parameter->setGripNodes(PzArray<unsigned>{gripIds[0], actionId, 99, 0});
@@ -651,7 +652,7 @@ TEST_F(TwoPointParameter, ParameterOutsideAGraphMovesNoGrip) {
 // Which outputs belong to a grip component
 
 TEST_F(TwoPointParameterGrips, ComponentHasTheActionsThatReadItsOutputs) {
-  PzSmartPtr<PzDbBlockMoveAction> action(new PzDbBlockMoveAction, kPzAttach);
+  PzSmartPtr<PzDbBlockMoveAction> action = pzMakeCounted<PzDbBlockMoveAction>();
   (void)PzDbEvalGraphShadow(drawing.graph()).addNode(action.get());
   struct Case {
     const char* name;
@@ -807,7 +808,7 @@ TEST_F(TwoPointParameter, DwgRoundTripCarriesTheEvaluatedStateExceptThroughTheDr
       written->setUpdatedBasePoint(kBase);
       written->setEndPoint(kEnd);
       written->setUpdatedEndPoint(kEnd);
-      written->impl()->normal = PzGeVector3d::kZAxis;
+      implOf<PzDbBlock2PtParameterImpl>(written.get())->normal = PzGeVector3d::kZAxis;
     }
     expectSameFields(read.get(), written.get());
     EXPECT_TRUE(read->chainActions());
@@ -836,7 +837,7 @@ TEST_F(TwoPointParameter, DwgReadOfTruncatedDataChangesNothing) {
 
 /// What a fresh parameter writes before its own section.
 std::string parameterSections() {
-  PzSmartPtr<PzDbTestTwoPointParameter> parameter(new PzDbTestTwoPointParameter, kPzAttach);
+  PzSmartPtr<PzDbTestTwoPointParameter> parameter = pzMakeCounted<PzDbTestTwoPointParameter>();
   return dxfTextAs<PzDbBlockParameter>(parameter.get());
 }
 

@@ -184,7 +184,7 @@ const ResolutionCase kResolutionCases[] = {
        PzDbObjectId data = d.addRepresentationData(reference, door);
        PzSmartPtr<PzDbDictionary> representation = pzdbSafeOpen<PzDbDictionary>(
            pzdbSafeOpen<PzDbObject>(data, PzDb::kForRead)->ownerId(), PzDb::kForWrite);
-       PzSmartPtr<PzDbXrecord> other(new PzDbXrecord, kPzAttach);
+       PzSmartPtr<PzDbXrecord> other = pzMakeCounted<PzDbXrecord>();
        EXPECT_EQ(representation->setAt(kRepresentationDataKey, other.get()), Pzen::eOk);
        return Resolved{reference, {}, {}};
      }},
@@ -236,7 +236,7 @@ TEST_F(DynBlockReference, ResolvesNothingForANullReference) {
 TEST_F(DynBlockReference, ReferenceOutsideAnyDrawingIsHeldAndResolvesTheSameWay) {
   const PzDbObjectId door = drawing().addDefinition(L"DOOR");
   const PzDbObjectId copy = drawing().addAnonymousCopy(door);
-  PzSmartPtr<PzDbBlockReference> object(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> object = pzMakeCounted<PzDbBlockReference>();
   ASSERT_EQ(object->setBlockTableRecord(copy), Pzen::eOk);
   const long counted = object->numRefs();
   {
@@ -278,7 +278,7 @@ TEST_F(DynBlockReference, ADrawingReferenceIsNotHeld) {
 // A reference outside any drawing whose record belonged to a drawing that
 // is gone: its record id dangles and is not reported as a definition.
 TEST_F(DynBlockReference, ADanglingRecordIsNoDefinition) {
-  PzSmartPtr<PzDbBlockReference> object(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> object = pzMakeCounted<PzDbBlockReference>();
   {
     DynamicBlockDrawing gone;
     ASSERT_EQ(object->setBlockTableRecord(gone.addBlock(L"PLAIN")), Pzen::eOk);
@@ -331,11 +331,11 @@ TEST_F(DynBlockReference, RepresentationDataRouteNeedsTheEntityDataReader) {
   EXPECT_EQ(findEntityDataReader(), nullptr);
   EXPECT_FALSE(PzDbDynBlockReference(referenceId).isDynamicBlock());
 
-  PzSmartPtr<PzRxDictionary> emptyDictionary(new PzRxDictionary, kPzAttach);
+  PzSmartPtr<PzRxDictionary> emptyDictionary = pzMakeCounted<PzRxDictionary>();
   pzrxRelease(registry->putAt(kPzDbEntityDataDictionaryKey, emptyDictionary.get()));
   EXPECT_EQ(findEntityDataReader(), nullptr);
 
-  PzSmartPtr<PzDbLine> otherClass(new PzDbLine, kPzAttach);
+  PzSmartPtr<PzDbLine> otherClass = pzMakeCounted<PzDbLine>();
   pzrxRelease(registry->putAt(kPzDbEntityDataDictionaryKey, otherClass.get()));
   EXPECT_THROW(findEntityDataReader(), PzError_NotThatKindOfClass);
   EXPECT_FALSE(PzDbDynBlockReference(referenceId).isDynamicBlock());

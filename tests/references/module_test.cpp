@@ -228,8 +228,8 @@ TEST(ModuleEntry, DestroyWithoutStopDetachesTheTools) {
   module->destroyModule();
 
   EXPECT_EQ(references->getX(DynBlocksTools::desc()), nullptr);
-  EXPECT_EQ(PzRxImpClass::getImpl(references)->extensionHookDepth(), 0);
-  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  EXPECT_EQ(implOf<PzRxImpClass>(references)->extensionHookDepth(), 0);
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
   EXPECT_EQ(reference->queryX(DynBlocksTools::desc()), nullptr);
 
   PzRxModule* cleanup = pzrxCreateModuleObject(&slot);
@@ -260,14 +260,14 @@ TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
     if (facts.kind == Kind::kShort) {
       EXPECT_EQ(cls->dxfName(), nullptr);
       EXPECT_EQ(cls->appName(), nullptr);
-      EXPECT_EQ(PzRxImpClass::getImpl(cls)->customFlags(), 0);
+      EXPECT_EQ(implOf<PzRxImpClass>(cls)->customFlags(), 0);
     } else {
       ASSERT_NE(cls->dxfName(), nullptr);
       EXPECT_EQ(PzString(cls->dxfName()), PzString(facts.dxfName));
       ASSERT_NE(cls->appName(), nullptr);
       EXPECT_EQ(PzString(cls->appName()),
                 PzString(facts.kind == Kind::kConcrete ? L"ObjectDBX Classes" : L""));
-      EXPECT_EQ(PzRxImpClass::getImpl(cls)->customFlags(), 0x180);
+      EXPECT_EQ(implOf<PzRxImpClass>(cls)->customFlags(), 0x180);
     }
     EXPECT_EQ(cls->hasFactory(),
               facts.kind == Kind::kConcrete || PzString(facts.typeName) == L"DynBlocksToolsImpl");
@@ -309,7 +309,7 @@ TEST_F(LoadedModule, ToolsAttachToBlockReferencesAndServiceIsPublished) {
   ASSERT_NE(tools, nullptr);
   EXPECT_EQ(tools, pzdynModule()->tools());
   EXPECT_TRUE(tools->isKindOf(DynBlocksTools::desc()));
-  EXPECT_EQ(PzRxImpClass::getImpl(references)->extensionHookDepth(), 1);
+  EXPECT_EQ(implOf<PzRxImpClass>(references)->extensionHookDepth(), 1);
 
   PzRxObject* service = pzrxSysRegistry()->getAt(L"PzDynBlocksSvr");
   ASSERT_NE(service, nullptr);
@@ -323,7 +323,7 @@ TEST_F(LoadedModule, StopRemovesEverythingAndAStartRegistersAfresh) {
     EXPECT_EQ(pzrxFindPzRxClass(facts.typeName), nullptr);
   }
   EXPECT_EQ(PzDbBlockReference::desc()->getX(DynBlocksTools::desc()), nullptr);
-  EXPECT_EQ(PzRxImpClass::getImpl(PzDbBlockReference::desc())->extensionHookDepth(), 0);
+  EXPECT_EQ(implOf<PzRxImpClass>(PzDbBlockReference::desc())->extensionHookDepth(), 0);
   EXPECT_EQ(pzrxSysRegistry()->getAt(L"PzDynBlocksSvr"), nullptr);
   EXPECT_EQ(blockRedefinitionCallback(), nullptr);
   EXPECT_EQ(PzDbEvalGraph::desc(), nullptr) << "class caches are cleared";

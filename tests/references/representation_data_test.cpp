@@ -36,12 +36,12 @@ struct Fields {
 };
 
 Fields fieldsOf(const PzDbBlockRepresentationData* data) {
-  const PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(data);
+  const PzDbBlockRepresentationDataImpl* impl = implOf<PzDbBlockRepresentationDataImpl>(data);
   return {impl->version, impl->dynamicBlockId};
 }
 
 void setFields(PzDbBlockRepresentationData* data, const Fields& fields) {
-  PzDbBlockRepresentationDataImpl* impl = PzDbBlockRepresentationDataImpl::getImpl(data);
+  PzDbBlockRepresentationDataImpl* impl = implOf<PzDbBlockRepresentationDataImpl>(data);
   impl->version = fields.version;
   impl->dynamicBlockId = fields.dynamicBlockId;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(new T, kPzAttach);
+  return pzMakeCounted<T>();
 }
 
 // One entity of every kind the host has except references and attributes,
@@ -28,12 +28,11 @@ std::vector<PzSmartPtr<PzDbEntity>>
 entitiesOfEveryKind(const PzGeVector3d& at, const PzString& layer, const PzDbObjectId& picture) {
   std::vector<PzSmartPtr<PzDbEntity>> entities;
   const PzGePoint3d o = PzGePoint3d::kOrigin + at;
-  entities.push_back(PzSmartPtr<PzDbEntity>(new PzDbLine(o, o + PzGeVector3d(4, 0, 0)), kPzAttach));
+  entities.push_back(PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbLine>(o, o + PzGeVector3d(4, 0, 0))));
   entities.push_back(
-      PzSmartPtr<PzDbEntity>(new PzDbCircle(o, PzGeVector3d::kZAxis, 1.5), kPzAttach));
-  entities.push_back(PzSmartPtr<PzDbEntity>(
-      new PzDbArc(o + PzGeVector3d(1, 1, 0), PzGeVector3d::kZAxis, 2.0, 0.25, std::numbers::pi),
-      kPzAttach));
+      PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbCircle>(o, PzGeVector3d::kZAxis, 1.5)));
+  entities.push_back(PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbArc>(
+      o + PzGeVector3d(1, 1, 0), PzGeVector3d::kZAxis, 2.0, 0.25, std::numbers::pi)));
   auto polyline = make<PzDbPolyline>();
   EXPECT_EQ(polyline->addVertexAt(0, PzGePoint2d(o.x, o.y)), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(1, PzGePoint2d(o.x + 2, o.y), 0.5, 0.1, 0.2), Pzen::eOk);
@@ -138,15 +137,13 @@ SampleDrawing fillSampleDrawing(PzDbDatabase& db) {
   SampleDrawing sample;
   EXPECT_TRUE(pzdbRegisterApp(&db, L"PZ_SAMPLE"));
 
-  const PzDbObjectId bolt =
-      addBlock(db, L"BOLT",
-               {PzSmartPtr<PzDbEntity>(
-                   new PzDbCircle(PzGePoint3d::kOrigin, PzGeVector3d::kZAxis, 0.25), kPzAttach)});
+  const PzDbObjectId bolt = addBlock(db, L"BOLT",
+                                     {PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbCircle>(
+                                         PzGePoint3d::kOrigin, PzGeVector3d::kZAxis, 0.25))});
   // The dimensions' picture.
-  const PzDbObjectId picture =
-      addBlock(db, L"DIMPICTURE",
-               {PzSmartPtr<PzDbEntity>(new PzDbLine(PzGePoint3d::kOrigin, PzGePoint3d(4, 0, 0)),
-                                       kPzAttach)});
+  const PzDbObjectId picture = addBlock(db, L"DIMPICTURE",
+                                        {PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbLine>(
+                                            PzGePoint3d::kOrigin, PzGePoint3d(4, 0, 0)))});
   std::vector<PzSmartPtr<PzDbEntity>> panelEntities =
       entitiesOfEveryKind(PzGeVector3d(0, 0, 0), L"PANELS", picture);
   auto definition = make<PzDbAttributeDefinition>();

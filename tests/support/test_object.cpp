@@ -57,31 +57,28 @@ PzSmartPtr<PzDbTestObject> PzDbTestObject::create() {
                                     kPzAttach);
 }
 
-PzDbTestObjectImpl* PzDbTestObject::testImpl() const {
-  return static_cast<PzDbTestObjectImpl*>(impObject());
-}
-
 PzDbTestObject::Fields PzDbTestObject::fields() const {
   assertReadEnabled();
-  return testImpl()->fields;
+  return implOf<PzDbTestObjectImpl>(this)->fields;
 }
 
 void PzDbTestObject::setFields(const Fields& fields) {
   assertWriteEnabled();
-  testImpl()->fields = fields;
+  implOf<PzDbTestObjectImpl>(this)->fields = fields;
 }
 
 void PzDbTestObject::setInt32WithPartialUndo(std::int32_t value) {
   assertWriteEnabled(false);
+  PzDbTestObjectImpl* impl = implOf<PzDbTestObjectImpl>(this);
   if (PzDbDwgFiler* filer = undoFiler()) {
     filer->wrClass(desc());
-    filer->wrInt32(testImpl()->fields.int32Value);
+    filer->wrInt32(impl->fields.int32Value);
   }
-  testImpl()->fields.int32Value = value;
+  impl->fields.int32Value = value;
 }
 
 const std::vector<PzDbTestObject::PartialUndoCall>& PzDbTestObject::partialUndoCalls() const {
-  return testImpl()->partialUndoCalls;
+  return implOf<PzDbTestObjectImpl>(this)->partialUndoCalls;
 }
 
 // ---------------------------------------------------------------------------
@@ -91,7 +88,7 @@ Pzen::ErrorStatus PzDbTestObject::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const Fields& f = testImpl()->fields;
+  const Fields& f = implOf<PzDbTestObjectImpl>(this)->fields;
   filer->wrInt8(f.int8Value);
   filer->wrInt16(f.int16Value);
   filer->wrInt32(f.int32Value);
@@ -127,7 +124,7 @@ Pzen::ErrorStatus PzDbTestObject::dwgInFields(PzDbDwgFiler* filer) {
   f.softPointerId = filer->rdSoftPointerId();
   f.hardOwnerId = filer->rdHardOwnershipId();
   if (filer->filerStatus() == Pzen::eOk)
-    testImpl()->fields = f;
+    implOf<PzDbTestObjectImpl>(this)->fields = f;
   return filer->filerStatus();
 }
 
@@ -135,7 +132,7 @@ Pzen::ErrorStatus PzDbTestObject::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const Fields& f = testImpl()->fields;
+  const Fields& f = implOf<PzDbTestObjectImpl>(this)->fields;
   filer->wrSubclassMarker(kClassName);
   filer->wrInt8(280, f.int8Value);
   filer->wrInt16(70, f.int16Value);
@@ -208,7 +205,7 @@ Pzen::ErrorStatus PzDbTestObject::dxfInFields(PzDbDxfFiler* filer) {
     }
   }
   if (filer->filerStatus() == Pzen::eOk)
-    testImpl()->fields = f;
+    implOf<PzDbTestObjectImpl>(this)->fields = f;
   return filer->filerStatus();
 }
 
@@ -216,11 +213,12 @@ Pzen::ErrorStatus PzDbTestObject::dxfInFields(PzDbDxfFiler* filer) {
 // Partial undo
 
 Pzen::ErrorStatus PzDbTestObject::applyPartialUndo(PzDbDwgFiler* undoFiler, PzRxClass* cls) {
+  PzDbTestObjectImpl* impl = implOf<PzDbTestObjectImpl>(this);
   PartialUndoCall call;
   call.cls = cls;
   if (cls == PzDbObject::desc()) {
     call.status = PzDbObject::applyPartialUndo(undoFiler, cls);
-    testImpl()->partialUndoCalls.push_back(call);
+    impl->partialUndoCalls.push_back(call);
     return call.status;
   }
   auto* memory = dynamic_cast<PzDbMemoryDwgFiler*>(undoFiler);
@@ -231,7 +229,7 @@ Pzen::ErrorStatus PzDbTestObject::applyPartialUndo(PzDbDwgFiler* undoFiler, PzRx
     call.items.push_back(item);
   }
   call.status = undoFiler->filerStatus();
-  testImpl()->partialUndoCalls.push_back(call);
+  impl->partialUndoCalls.push_back(call);
   if (cls == desc() && !call.items.empty())
     setInt32WithPartialUndo(call.items.front());
   return call.status;

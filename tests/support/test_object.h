@@ -87,7 +87,6 @@ protected:
   explicit PzDbTestObject(PzDbSystemInternals* impl);
 
 private:
-  PzDbTestObjectImpl* testImpl() const;
   int* m_deletions = nullptr;
 };
 

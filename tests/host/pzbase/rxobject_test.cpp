@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,6 +149,19 @@ TEST(PzRxObject, ImplCreateObjectOwnsTheOnlyCount) {
   EXPECT_EQ(deletions, 1);
 }
 
+TEST(PzRxObject, MakeCountedOwnsTheOnlyCount) {
+  int deletions = 0;
+  {
+    PzSmartPtr<Tracked> object = pzMakeCounted<Tracked>(&deletions);
+    EXPECT_EQ(object->numRefs(), 1);
+    PzSmartPtr<PzRxObject> asRoot = std::move(object);
+    EXPECT_TRUE(object.isNull());
+    EXPECT_EQ(asRoot->numRefs(), 1);
+    EXPECT_EQ(deletions, 0);
+  }
+  EXPECT_EQ(deletions, 1);
+}
+
 TEST(PzRxObject, StaticObjectIsNeverDeletedByRelease) {
   int deletions = 0;
   {
@@ -188,7 +202,7 @@ TEST(PzSmartPtr, PlainPointerAddsAReferenceAttachTakesOne) {
 
 TEST(PzSmartPtr, CopyAddsMoveTransfers) {
   int deletions = 0;
-  PzSmartPtr<Tracked> first(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> first = pzMakeCounted<Tracked>(&deletions);
   Tracked* raw = first.get();
 
   PzSmartPtr<Tracked> copy = first;
@@ -226,13 +240,13 @@ TEST(PzSmartPtr, CopyAddsMoveTransfers) {
 
 TEST(PzSmartPtr, DetachHandsTheReferenceOverAndAttachTakesItBack) {
   int deletions = 0;
-  PzSmartPtr<Tracked> owner(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> owner = pzMakeCounted<Tracked>(&deletions);
   Tracked* raw = owner.detach();
   EXPECT_TRUE(owner.isNull());
   EXPECT_EQ(raw->numRefs(), 1);
 
   int otherDeletions = 0;
-  PzSmartPtr<Tracked> other(new Tracked(&otherDeletions), kPzAttach);
+  PzSmartPtr<Tracked> other = pzMakeCounted<Tracked>(&otherDeletions);
   other.attach(raw);
   EXPECT_EQ(otherDeletions, 1);
   EXPECT_EQ(raw->numRefs(), 1);
@@ -255,7 +269,7 @@ TEST(PzSmartPtr, ArrowOnNullThrows) {
 class PzSmartPtrConversion : public ShapeClasses {};
 
 TEST_F(PzSmartPtrConversion, ToTheObjectsOwnClassSucceeds) {
-  PzSmartPtr<PzRxObject> object(new TestCircle, kPzAttach);
+  PzSmartPtr<PzRxObject> object = pzMakeCounted<TestCircle>();
   PzSmartPtr<TestCircle> circle = object;
   EXPECT_EQ(circle.get(), object.get());
   EXPECT_EQ(object->numRefs(), 2);
@@ -285,7 +299,7 @@ TEST_F(PzSmartPtrConversion, ToAnotherClassThrowsNotThatKindOfClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<TestShape> source(new TestLine, kPzAttach);
+    PzSmartPtr<TestShape> source = pzMakeCounted<TestLine>();
     TestShape* line = source.get();
     try {
       c.convert(source);
@@ -311,7 +325,7 @@ TEST_F(PzSmartPtrConversion, FailedAttachReleasesTheObject) {
 }
 
 TEST_F(PzSmartPtrConversion, FailureIsCatchableAsPzError) {
-  PzSmartPtr<PzRxObject> line(new TestLine, kPzAttach);
+  PzSmartPtr<PzRxObject> line = pzMakeCounted<TestLine>();
   try {
     PzSmartPtr<TestCircle> circle(line);
     FAIL() << "no exception";
@@ -460,7 +474,7 @@ TEST_F(RxClass, CreateUsesTheFactory) {
 }
 
 TEST_F(RxClass, CloneCopiesThroughTheFactory) {
-  PzSmartPtr<TestCircle> circle(new TestCircle, kPzAttach);
+  PzSmartPtr<TestCircle> circle = pzMakeCounted<TestCircle>();
   circle->radius = 4.5;
   PzSmartPtr<PzRxObject> copy = circle->clone();
   ASSERT_TRUE(copy);
@@ -468,12 +482,12 @@ TEST_F(RxClass, CloneCopiesThroughTheFactory) {
   EXPECT_EQ(copy->numRefs(), 1);
   EXPECT_EQ(PzSmartPtr<TestCircle>(copy)->radius, 4.5);
 
-  PzSmartPtr<TestShape> shape(new TestShape, kPzAttach);
+  PzSmartPtr<TestShape> shape = pzMakeCounted<TestShape>();
   EXPECT_TRUE(shape->clone().isNull());
 }
 
 TEST_F(RxClass, IsKindOfAndQueryXAnswerForTheClassAndItsParents) {
-  PzSmartPtr<TestCircle> circle(new TestCircle, kPzAttach);
+  PzSmartPtr<TestCircle> circle = pzMakeCounted<TestCircle>();
   EXPECT_TRUE(circle->isKindOf(TestCircle::desc()));
   EXPECT_TRUE(circle->isKindOf(TestShape::desc()));
   EXPECT_TRUE(circle->isKindOf(PzRxObject::desc()));
@@ -571,7 +585,7 @@ protected:
 
 TEST_F(ProtocolExtension, ParentExtensionAnswersForChildren) {
   int deletions = 0;
-  PzSmartPtr<Tracked> onShape(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> onShape = pzMakeCounted<Tracked>(&deletions);
   EXPECT_TRUE(TestShape::desc()->addX(protocol, onShape.get()).isNull());
   EXPECT_EQ(onShape->numRefs(), 2);
 
@@ -580,13 +594,13 @@ TEST_F(ProtocolExtension, ParentExtensionAnswersForChildren) {
   EXPECT_EQ(circleClass->getX(protocol), nullptr);
   EXPECT_EQ(circleClass->queryX(protocol), onShape.get());
 
-  PzSmartPtr<TestCircle> circle(new TestCircle, kPzAttach);
-  PzSmartPtr<TestLine> line(new TestLine, kPzAttach);
+  PzSmartPtr<TestCircle> circle = pzMakeCounted<TestCircle>();
+  PzSmartPtr<TestLine> line = pzMakeCounted<TestLine>();
   EXPECT_EQ(circle->queryX(protocol), onShape.get());
   EXPECT_EQ(circle->x(protocol), onShape.get());
 
   // The child's own extension comes first; siblings still see the parent's.
-  PzSmartPtr<Tracked> onCircle(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> onCircle = pzMakeCounted<Tracked>(&deletions);
   circleClass->addX(protocol, onCircle.get());
   EXPECT_EQ(circle->queryX(protocol), onCircle.get());
   EXPECT_EQ(line->queryX(protocol), onShape.get());
@@ -599,8 +613,8 @@ TEST_F(ProtocolExtension, ParentExtensionAnswersForChildren) {
 
 TEST_F(ProtocolExtension, ReplacingAnswersThePreviousExtension) {
   int deletions = 0;
-  PzSmartPtr<Tracked> first(new Tracked(&deletions), kPzAttach);
-  PzSmartPtr<Tracked> second(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> first = pzMakeCounted<Tracked>(&deletions);
+  PzSmartPtr<Tracked> second = pzMakeCounted<Tracked>(&deletions);
   PzRxClass* shape = TestShape::desc();
 
   shape->addX(protocol, first.get());
@@ -631,7 +645,7 @@ TEST_F(ProtocolExtension, StaticExtensionIsNeverDeleted) {
   {
     PzStaticRxObject<Tracked> extension(&deletions);
     int otherDeletions = 0;
-    PzSmartPtr<Tracked> other(new Tracked(&otherDeletions), kPzAttach);
+    PzSmartPtr<Tracked> other = pzMakeCounted<Tracked>(&otherDeletions);
     PzRxClass* shape = TestShape::desc();
     shape->addX(protocol, &extension);
     shape->addX(protocol, other.get());
@@ -648,7 +662,7 @@ TEST_F(ProtocolExtension, StaticExtensionIsNeverDeleted) {
 
 TEST_F(ProtocolExtension, DeletingTheClassReleasesItsExtensions) {
   int deletions = 0;
-  PzSmartPtr<Tracked> extension(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> extension = pzMakeCounted<Tracked>(&deletions);
   PzRxClass* holder = registerClass(uniqueName(L"Holder"), shapeName, nullptr);
   holder->addX(protocol, extension.get());
   EXPECT_EQ(extension->numRefs(), 2);
@@ -658,7 +672,7 @@ TEST_F(ProtocolExtension, DeletingTheClassReleasesItsExtensions) {
 
 TEST_F(ProtocolExtension, DeletingTheProtocolDropsItsExtensions) {
   int deletions = 0;
-  PzSmartPtr<Tracked> extension(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> extension = pzMakeCounted<Tracked>(&deletions);
   TestShape::desc()->addX(protocol, extension.get());
   TestCircle::desc()->addX(protocol, extension.get());
   EXPECT_EQ(extension->numRefs(), 3);
@@ -668,9 +682,9 @@ TEST_F(ProtocolExtension, DeletingTheProtocolDropsItsExtensions) {
 }
 
 TEST_F(ProtocolExtension, HookCountsDepthAndCalls) {
-  PzRxImpClass* impl = PzRxImpClass::getImpl(TestShape::desc());
+  PzRxImpClass* impl = implOf<PzRxImpClass>(TestShape::desc());
   ASSERT_NE(impl, nullptr);
-  EXPECT_EQ(PzRxImpClass::getImpl(nullptr), nullptr);
+  EXPECT_EQ(implOf<PzRxImpClass>(static_cast<const PzRxClass*>(nullptr)), nullptr);
   EXPECT_EQ(impl->extensionHookDepth(), 0);
   EXPECT_EQ(impl->extensionHookCalls(), 0);
 
@@ -694,9 +708,9 @@ TEST_F(ProtocolExtension, HookCountsDepthAndCalls) {
 
 TEST(PzRxDictionary, PutAtAnswersThePreviousEntry) {
   int deletions = 0;
-  PzSmartPtr<PzRxDictionary> dictionary(new PzRxDictionary, kPzAttach);
-  PzSmartPtr<Tracked> first(new Tracked(&deletions), kPzAttach);
-  PzSmartPtr<Tracked> second(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<PzRxDictionary> dictionary = pzMakeCounted<PzRxDictionary>();
+  PzSmartPtr<Tracked> first = pzMakeCounted<Tracked>(&deletions);
+  PzSmartPtr<Tracked> second = pzMakeCounted<Tracked>(&deletions);
 
   EXPECT_EQ(dictionary->putAt(L"Entry", first.get()), nullptr);
   EXPECT_EQ(first->numRefs(), 2);
@@ -720,8 +734,8 @@ TEST(PzRxDictionary, PutAtAnswersThePreviousEntry) {
 }
 
 TEST(PzRxDictionary, PutAtAnswersThePositionInKeyOrder) {
-  PzSmartPtr<PzRxDictionary> dictionary(new PzRxDictionary, kPzAttach);
-  PzSmartPtr<PzRxDictionary> entry(new PzRxDictionary, kPzAttach);
+  PzSmartPtr<PzRxDictionary> dictionary = pzMakeCounted<PzRxDictionary>();
+  PzSmartPtr<PzRxDictionary> entry = pzMakeCounted<PzRxDictionary>();
   struct Case {
     const wchar_t* key;
     unsigned index;
@@ -738,8 +752,8 @@ TEST(PzRxDictionary, PutAtAnswersThePositionInKeyOrder) {
 
 TEST(PzRxDictionary, RemoveHandsTheObjectToTheCaller) {
   int deletions = 0;
-  PzSmartPtr<PzRxDictionary> dictionary(new PzRxDictionary, kPzAttach);
-  PzSmartPtr<Tracked> object(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<PzRxDictionary> dictionary = pzMakeCounted<PzRxDictionary>();
+  PzSmartPtr<Tracked> object = pzMakeCounted<Tracked>(&deletions);
   dictionary->putAt(L"Key", object.get());
 
   PzRxObject* removed = dictionary->remove(L"KEY");
@@ -754,7 +768,7 @@ TEST(PzRxDictionary, RemoveHandsTheObjectToTheCaller) {
 }
 
 TEST(PzRxDictionary, SystemRegistrySharesEntries) {
-  PzSmartPtr<PzRxDictionary> entry(new PzRxDictionary, kPzAttach);
+  PzSmartPtr<PzRxDictionary> entry = pzMakeCounted<PzRxDictionary>();
   PzRxDictionary* registry = pzrxSysRegistry();
   ASSERT_NE(registry, nullptr);
   EXPECT_EQ(pzrxSysRegistry(), registry);
@@ -810,8 +824,8 @@ TEST_F(ClassDictionary, CreateObjectOfAnUnknownClassThrows) {
 TEST(PzrxService, TableKeepsACountedReference) {
   constexpr int kService = 4242;
   int deletions = 0;
-  PzSmartPtr<Tracked> first(new Tracked(&deletions), kPzAttach);
-  PzSmartPtr<Tracked> second(new Tracked(&deletions), kPzAttach);
+  PzSmartPtr<Tracked> first = pzMakeCounted<Tracked>(&deletions);
+  PzSmartPtr<Tracked> second = pzMakeCounted<Tracked>(&deletions);
   EXPECT_EQ(pzrxGetService(kService), nullptr);
 
   pzrxSetService(kService, first.get());
@@ -914,6 +928,32 @@ TEST(PzError, StatusNamesByNumber) {
     SCOPED_TRACE(c.number);
     EXPECT_STREQ(Pzen::statusName(static_cast<Pzen::ErrorStatus>(c.number)), c.name);
   }
+}
+
+TEST(PzError, StatusOfAnswersTheBodysStatusOrTheThrownOne) {
+  struct Case {
+    const char* name;
+    std::function<Pzen::ErrorStatus()> body;
+    Pzen::ErrorStatus expected;
+  };
+  const Case cases[] = {
+      {"answered eOk", [] { return Pzen::eOk; }, Pzen::eOk},
+      {"answered a failure", [] { return Pzen::eKeyNotFound; }, Pzen::eKeyNotFound},
+      {"threw PzError", []() -> Pzen::ErrorStatus { throw PzError(Pzen::eNotOpenForWrite); },
+       Pzen::eNotOpenForWrite},
+      {"threw a failed class conversion",
+       []() -> Pzen::ErrorStatus { throw PzError_NotThatKindOfClass(nullptr, nullptr); },
+       Pzen::eNotThatKindOfClass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pzStatusOf(c.body), c.expected);
+  }
+}
+
+TEST(PzError, StatusOfLetsOtherExceptionsThrough) {
+  EXPECT_THROW((void)pzStatusOf([]() -> Pzen::ErrorStatus { throw std::bad_alloc(); }),
+               std::bad_alloc);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::vector<PzDbObjectId> attributeIdsOf(const PzDbBlockReference* reference) {
 }
 
 PzSmartPtr<PzDbAttribute> newAttribute(const PzString& tag, const PzGePoint3d& position) {
-  PzSmartPtr<PzDbAttribute> attribute(new PzDbAttribute, kPzAttach);
+  PzSmartPtr<PzDbAttribute> attribute = pzMakeCounted<PzDbAttribute>();
   EXPECT_EQ(attribute->setTag(tag), Pzen::eOk);
   attribute->setPosition(position);
   return attribute;
@@ -59,10 +59,9 @@ TEST_F(ReferenceLists, RepointingMovesTheReferenceBetweenLists) {
   EXPECT_EQ(referencesOf(a), std::vector<PzDbObjectId>{other});
   EXPECT_EQ(referencesOf(b), std::vector<PzDbObjectId>{reference});
   ASSERT_EQ(openReference(reference)->setBlockTableRecord(b), Pzen::eOk); // the same record
-  EXPECT_EQ(
-      PzDbImpBlockTableRecord::getImpl(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
-          ->referenceIds(),
-      (PzArray<PzDbObjectId>{reference}));
+  EXPECT_EQ(implOf<PzDbImpBlockTableRecord>(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
+                ->referenceIds(),
+            (PzArray<PzDbObjectId>{reference}));
   ASSERT_EQ(openReference(reference)->setBlockTableRecord(PzDbObjectId()), Pzen::eOk);
   EXPECT_TRUE(referencesOf(b).empty());
 }
@@ -74,7 +73,7 @@ TEST_F(ReferenceLists, ErasedReferencesAreTakenOffAndBackOn) {
   EXPECT_TRUE(referencesOf(a).empty());
   ASSERT_EQ(opened->setBlockTableRecord(b), Pzen::eOk); // erased: listed by neither
   EXPECT_TRUE(
-      PzDbImpBlockTableRecord::getImpl(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
+      implOf<PzDbImpBlockTableRecord>(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
           ->referenceIds()
           .isEmpty());
   ASSERT_EQ(opened->erase(false), Pzen::eOk);
@@ -103,7 +102,7 @@ TEST_F(ReferenceLists, UndoRestoresTheReferenceAndBothLists) {
   EXPECT_EQ(openReference(reference, PzDb::kForRead)->blockTableRecord(), a);
   EXPECT_EQ(referencesOf(a), std::vector<PzDbObjectId>{reference});
   EXPECT_TRUE(
-      PzDbImpBlockTableRecord::getImpl(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
+      implOf<PzDbImpBlockTableRecord>(pzdbOpen<PzDbBlockTableRecord>(b, PzDb::kForRead).get())
           ->referenceIds()
           .isEmpty());
 }
@@ -140,7 +139,7 @@ TEST_F(ReferenceLists, PointingAtABadRecordAnswersStatus) {
 }
 
 TEST_F(ReferenceLists, ReferenceOutsideDrawingIsListedWhenItJoins) {
-  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
   ASSERT_EQ(reference->setBlockTableRecord(a), Pzen::eOk);
   EXPECT_TRUE(referencesOf(a).empty());
   PzSmartPtr<PzDbAttribute> attribute = newAttribute(L"NAME", PzGePoint3d(1, 1, 0));
@@ -453,7 +452,7 @@ private:
 };
 
 PzSmartPtr<PzRxObject> newFlagged(bool* destroyed) {
-  return PzSmartPtr<PzRxObject>(new Flagged(destroyed), kPzAttach);
+  return PzSmartPtr<PzRxObject>(pzMakeCounted<Flagged>(destroyed));
 }
 
 TEST(BlockReferenceSlots, CachedContextHoldsOneCountAndReleasesIt) {
@@ -496,7 +495,7 @@ TEST(BlockReferenceSlots, DestroyingTheReferenceReleasesBothSlots) {
   EXPECT_TRUE(contextGone);
   bool outsideGone = false;
   {
-    PzSmartPtr<PzDbBlockReference> outside(new PzDbBlockReference, kPzAttach);
+    PzSmartPtr<PzDbBlockReference> outside = pzMakeCounted<PzDbBlockReference>();
     outside->setCachedRepresentationContext(newFlagged(&outsideGone).get());
   }
   EXPECT_TRUE(outsideGone);

@@ -31,7 +31,7 @@ std::vector<std::wstring> recordNames(PzDbDatabase& db) {
 }
 
 PzSmartPtr<PzDbBlockTableRecord> newRecord(const PzString& name) {
-  PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
   EXPECT_EQ(record->setName(name), Pzen::eOk);
   return record;
 }
@@ -104,7 +104,7 @@ TEST(BlockTable, RefusesDuplicateNamesAndOtherRecords) {
   auto duplicate = newRecord(L"DOOR");
   EXPECT_EQ(table->add(duplicate.get()), Pzen::eDuplicateKey);
   EXPECT_FALSE(duplicate->isDatabaseResident());
-  PzSmartPtr<PzDbRegAppTableRecord> app(new PzDbRegAppTableRecord, kPzAttach);
+  PzSmartPtr<PzDbRegAppTableRecord> app = pzMakeCounted<PzDbRegAppTableRecord>();
   ASSERT_EQ(app->setName(L"APP"), Pzen::eOk);
   EXPECT_EQ(table->add(app.get()), Pzen::eInvalidInput);
   EXPECT_EQ(recordNames(db),
@@ -131,7 +131,7 @@ TEST(BlockTable, WalkAndLookupSkipErasedRecords) {
 TEST(BlockTableRecord, AppendInDrawingMakesTheRecordOwnerOfTheEntity) {
   PzDbDatabase db;
   PzDbObjectId block = addBlock(db, L"Door");
-  PzSmartPtr<PzDbLine> line(new PzDbLine(PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0)), kPzAttach);
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0));
   PzDbObjectId id = appendEntity(block, line.get());
   EXPECT_EQ(line->objectId(), id);
   EXPECT_EQ(line->ownerId(), block);
@@ -146,7 +146,7 @@ TEST(BlockTableRecord, AppendRefusesBadEntities) {
   PzDbDatabase other;
   PzDbObjectId block = addBlock(db, L"Door");
   PzDbObjectId resident = addLine(block, PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0));
-  PzSmartPtr<PzDbBlockReference> foreign(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> foreign = pzMakeCounted<PzDbBlockReference>();
   ASSERT_EQ(foreign->setBlockTableRecord(addBlock(other, L"Elsewhere")), Pzen::eOk);
   auto record = pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForWrite);
   PzDbObjectId id;
@@ -157,7 +157,7 @@ TEST(BlockTableRecord, AppendRefusesBadEntities) {
   EXPECT_FALSE(foreign->isDatabaseResident());
   record = nullptr;
   auto readOnly = pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForRead);
-  PzSmartPtr<PzDbLine> line(new PzDbLine, kPzAttach);
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>();
   EXPECT_EQ(readOnly->appendPzDbEntity(id, line.get()), Pzen::eNotOpenForWrite);
   EXPECT_EQ(entityIdsOf(block), std::vector<PzDbObjectId>{resident});
 }
@@ -165,7 +165,7 @@ TEST(BlockTableRecord, AppendRefusesBadEntities) {
 TEST(BlockTableRecord, RecordOutsideDrawingHoldsCountedEntitiesUntilAdded) {
   PzDbDatabase db;
   auto record = newRecord(L"Door");
-  PzSmartPtr<PzDbLine> line(new PzDbLine(PzGePoint3d(0, 0, 0), PzGePoint3d(2, 0, 0)), kPzAttach);
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(2, 0, 0));
   PzDbObjectId id;
   ASSERT_EQ(record->appendPzDbEntity(id, line.get()), Pzen::eOk);
   EXPECT_TRUE(id.isNull());
@@ -294,7 +294,7 @@ TEST(BlockTableRecord, HistoryBytesStartFalseAndKeepWhatIsSet) {
   record->setKeepsHistoryComputed(true);
   EXPECT_TRUE(record->keepsHistoryValue());
   EXPECT_TRUE(record->keepsHistoryComputed());
-  EXPECT_TRUE(PzDbImpBlockTableRecord::getImpl(record.get())->keepsHistoryValue);
+  EXPECT_TRUE(implOf<PzDbImpBlockTableRecord>(record.get())->keepsHistoryValue);
 }
 
 TEST(BlockTableRecord, SortentsTableIsMadeOnRequestInTheExtensionDictionary) {
@@ -341,7 +341,7 @@ TEST(BlockTableRecordFiling, FileFilerRoundTripKeepsEntitiesMarkersAndReferences
   EXPECT_EQ(copy.blockEndId(), source->blockEndId());
   auto it = copy.newIterator();
   EXPECT_EQ(it->objectId(), line);
-  EXPECT_EQ(PzDbImpBlockTableRecord::getImpl(&copy)->referenceIds(),
+  EXPECT_EQ(implOf<PzDbImpBlockTableRecord>(&copy)->referenceIds(),
             (PzArray<PzDbObjectId>{reference}));
 }
 
@@ -365,7 +365,7 @@ TEST(BlockTableRecordFiling, BrokenDwgDataAnswersFilerErrorAndKeepsTheRecord) {
   std::vector<std::uint8_t> bytes = filer.bytes();
   bytes.resize(bytes.size() - 4); // the last entity id is cut
   auto target = newRecord(L"Target");
-  PzSmartPtr<PzDbLine> own(new PzDbLine, kPzAttach);
+  PzSmartPtr<PzDbLine> own = pzMakeCounted<PzDbLine>();
   ASSERT_EQ(target->appendPzDbEntity(own.get()), Pzen::eOk);
   PzDbMemoryDwgFiler broken = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kIdXlateFiler, &db);
   EXPECT_EQ(target->dwgInFields(&broken), Pzen::eFilerError);
@@ -385,7 +385,7 @@ TEST(BlockTableRecordFiling, DwgReaderTakesOnlyEntitiesNoOtherRecordOwns) {
   ASSERT_EQ(pzdbOpen<PzDbBlockTableRecord>(window, PzDb::kForWrite)->dwgInFields(&filer),
             Pzen::eOk);
   EXPECT_EQ(
-      PzDbImpBlockTableRecord::getImpl(pzdbOpen<PzDbBlockTableRecord>(window, PzDb::kForRead).get())
+      implOf<PzDbImpBlockTableRecord>(pzdbOpen<PzDbBlockTableRecord>(window, PzDb::kForRead).get())
           ->entityIds.length(),
       0); // the door's line stays the door's
   EXPECT_EQ(pzdbOpen<PzDbLine>(doorLine, PzDb::kForRead, true)->ownerId(), door);
@@ -419,7 +419,7 @@ TEST(BlockTableRecordFiling, DxfRoundTripAndMissingMarker) {
   auto copy = newRecord(L"Other");
   ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
   EXPECT_EQ(copy->getName().str(), L"Door");
-  EXPECT_EQ(PzDbImpBlockTableRecord::getImpl(copy.get())->entityIds, (PzArray<PzDbObjectId>{line}));
+  EXPECT_EQ(implOf<PzDbImpBlockTableRecord>(copy.get())->entityIds, (PzArray<PzDbObjectId>{line}));
 
   PzDbAsciiDxfFiler bad("100\nAcDbSymbolTableRecord\n2\nX\n", &db);
   auto target = newRecord(L"Target");
@@ -446,8 +446,8 @@ protected:
   static PzArray<PzSmartPtr<PzDbEntity>> newLines(int count) {
     PzArray<PzSmartPtr<PzDbEntity>> lines;
     for (int i = 0; i < count; ++i)
-      lines.append(PzSmartPtr<PzDbEntity>(PzSmartPtr<PzDbLine>(
-          new PzDbLine(PzGePoint3d(i, 0, 0), PzGePoint3d(i, 1, 0)), kPzAttach)));
+      lines.append(PzSmartPtr<PzDbEntity>(
+          pzMakeCounted<PzDbLine>(PzGePoint3d(i, 0, 0), PzGePoint3d(i, 1, 0))));
     return lines;
   }
   PzDbDatabase db;

@@ -20,7 +20,7 @@ inline PzSmartPtr<PzDbBlockTable> openBlockTable(PzDbDatabase& db,
 
 /// A new block record named `name` in the block table (closed afterwards).
 inline PzDbObjectId addBlock(PzDbDatabase& db, const PzString& name) {
-  PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
   EXPECT_EQ(record->setName(name), Pzen::eOk);
   PzDbObjectId id;
   EXPECT_EQ(openBlockTable(db)->add(id, record.get()), Pzen::eOk);
@@ -43,14 +43,14 @@ inline PzDbObjectId appendEntity(const PzDbObjectId& recordId, PzDbEntity* entit
 /// A new line from `start` to `end` in the record `recordId`.
 inline PzDbObjectId addLine(const PzDbObjectId& recordId, const PzGePoint3d& start,
                             const PzGePoint3d& end) {
-  PzSmartPtr<PzDbLine> line(new PzDbLine(start, end), kPzAttach);
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(start, end);
   return appendEntity(recordId, line.get());
 }
 
 /// A new reference of `shownId` at `position` in the record `ownerId`.
 inline PzDbObjectId addReference(const PzDbObjectId& ownerId, const PzDbObjectId& shownId,
                                  const PzGePoint3d& position = PzGePoint3d::kOrigin) {
-  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
   EXPECT_EQ(reference->setBlockTableRecord(shownId), Pzen::eOk);
   EXPECT_EQ(reference->setPosition(position), Pzen::eOk);
   return appendEntity(ownerId, reference.get());

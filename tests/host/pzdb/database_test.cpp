@@ -229,7 +229,7 @@ TEST(DbDatabase, DestroyedWorkingDrawingIsNoLongerWorking) {
 
 TEST(DbDatabaseImpl, HostStateOfANewDrawingIsCleared) {
   PzDbDatabase db;
-  PzDbDatabaseImpl* impl = PzDbDatabaseImpl::getImpl(&db);
+  PzDbDatabaseImpl* impl = implOf<PzDbDatabaseImpl>(&db);
   ASSERT_NE(impl, nullptr);
   EXPECT_EQ(impl->flagWord(), 0u);
   EXPECT_FALSE(impl->composeSuppressed());

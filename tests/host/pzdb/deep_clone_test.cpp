@@ -80,7 +80,7 @@ protected:
       auto line = pzdbOpen<PzDbLine>(first, PzDb::kForWrite);
       ASSERT_EQ(line->setXData(ownHandleXData(first).get()), Pzen::eOk);
       pzdbOpen<PzDbLine>(second, PzDb::kForWrite)->addPersistentReactor(first);
-      PzSmartPtr<PzDbAttribute> attr(new PzDbAttribute, kPzAttach);
+      PzSmartPtr<PzDbAttribute> attr = pzMakeCounted<PzDbAttribute>();
       ASSERT_EQ(attr->setTag(L"NAME"), Pzen::eOk);
       ASSERT_EQ(pzdbOpen<PzDbBlockReference>(reference, PzDb::kForWrite)
                     ->appendAttribute(attribute, attr.get()),
@@ -90,7 +90,7 @@ protected:
     ASSERT_EQ(record->setXData(ownHandleXData(door).get()), Pzen::eOk);
     ASSERT_EQ(record->createExtensionDictionary(), Pzen::eOk);
     auto dictionary = pzdbOpen<PzDbDictionary>(record->extensionDictionary(), PzDb::kForWrite);
-    PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+    PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
     ASSERT_EQ(
         xrecord->setFromRbChain(
             pzdbBuildChain({PzResBuf::newRb(340, second), PzResBuf::newRb(340, inner)}).get()),

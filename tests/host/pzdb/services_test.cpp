@@ -81,9 +81,9 @@ TEST_F(Services, WriteXDataAnswersTheObjectsStatus) {
 
 TEST_F(Services, DictionaryEntriesAreClassCheckedAndNullWhenMissing) {
   auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
-  PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+  PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
   ASSERT_EQ(named->setAt(L"DATA", xrecord.get()), Pzen::eOk);
-  PzSmartPtr<PzDbXrecord> gone(new PzDbXrecord, kPzAttach);
+  PzSmartPtr<PzDbXrecord> gone = pzMakeCounted<PzDbXrecord>();
   ASSERT_EQ(named->setAt(L"GONE", gone.get()), Pzen::eOk);
   ASSERT_EQ(gone->erase(), Pzen::eOk);
   const PzDbObjectId dictionaryId = named->objectId();
@@ -111,7 +111,7 @@ TEST_F(Services, DictionaryEntriesAreClassCheckedAndNullWhenMissing) {
 
 TEST_F(Services, IteratorObjectsOpenInTheModeAsked) {
   auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
-  PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+  PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
   ASSERT_EQ(named->setAt(L"DATA", xrecord.get()), Pzen::eOk);
   xrecord = nullptr;
   auto it = named->newIterator();
@@ -150,8 +150,8 @@ TEST(EntityUtilities, TextStringOfAttributesAndDefinitions) {
 TEST(ContainerService, AppendsAndRemovesEntitiesOfRecordsOutsideDrawings) {
   PzDbContainerService* service = PzDbContainerService::get();
   ASSERT_NE(service, nullptr);
-  PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
-  PzSmartPtr<PzDbLine> line(new PzDbLine, kPzAttach);
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>();
   ASSERT_EQ(service->appendEntity(record.get(), line.get()), Pzen::eOk);
   EXPECT_EQ(line->numRefs(), 2);
   EXPECT_EQ(record->newIterator()->entity().get(), line.get());
@@ -232,7 +232,7 @@ protected:
     ASSERT_TRUE(pzdbRegisterApp(&db, L"PZTEST"));
     ASSERT_TRUE(pzdbRegisterApp(&db, L"OTHER"));
     target = addBlock(db, L"Definition");
-    PzSmartPtr<PointerHolder> holder(new PointerHolder, kPzAttach);
+    PzSmartPtr<PointerHolder> holder = pzMakeCounted<PointerHolder>();
     holder->target = target;
     ASSERT_EQ(db.addPzDbObject(holderId, holder.get()), Pzen::eOk);
     ASSERT_EQ(holder->setXData(pzdbBuildChain({PzResBuf::newRb(1001, L"PZTEST"),

@@ -311,7 +311,7 @@ TEST(DbUndoOfCreating, UndoErasesWhatTheGroupMadeAndRedoBringsItBack) {
     return pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), mode);
   };
   auto newXrecord = [] {
-    PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+    PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
     EXPECT_EQ(xrecord->setFromRbChain(pzdbBuildChain({PzResBuf::newRb(1, L"kept")}).get()),
               Pzen::eOk);
     return xrecord;
@@ -329,11 +329,11 @@ TEST(DbUndoOfCreating, UndoErasesWhatTheGroupMadeAndRedoBringsItBack) {
        }},
       {"dictionary holding a dictionary and an xrecord",
        [&](PzDbDatabase& db, const PzDbObjectId&) {
-         PzSmartPtr<PzDbDictionary> outer(new PzDbDictionary, kPzAttach);
+         PzSmartPtr<PzDbDictionary> outer = pzMakeCounted<PzDbDictionary>();
          PzDbObjectId id;
          EXPECT_EQ(namedObjects(db, PzDb::kForWrite)->setAt(L"PZ_DATA", outer.get(), id),
                    Pzen::eOk);
-         PzSmartPtr<PzDbDictionary> inner(new PzDbDictionary, kPzAttach);
+         PzSmartPtr<PzDbDictionary> inner = pzMakeCounted<PzDbDictionary>();
          EXPECT_EQ(outer->setAt(L"INNER", inner.get()), Pzen::eOk);
          EXPECT_EQ(inner->setAt(L"1", newXrecord().get()), Pzen::eOk);
          return id;
@@ -355,13 +355,15 @@ TEST(DbUndoOfCreating, UndoErasesWhatTheGroupMadeAndRedoBringsItBack) {
        }},
       {"anonymous block record with entities",
        [](PzDbDatabase& db, const PzDbObjectId&) {
-         PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+         PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
          EXPECT_EQ(record->setName(L"*U"), Pzen::eOk);
-         PzSmartPtr<PzDbLine> held(new PzDbLine({0, 0, 0}, {1, 0, 0}), kPzAttach);
+         PzSmartPtr<PzDbLine> held =
+             pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0));
          EXPECT_EQ(record->appendPzDbEntity(held.get()), Pzen::eOk);
          PzDbObjectId id;
          EXPECT_EQ(blocktest::openBlockTable(db)->add(id, record.get()), Pzen::eOk);
-         PzSmartPtr<PzDbLine> appended(new PzDbLine({0, 0, 0}, {0, 1, 0}), kPzAttach);
+         PzSmartPtr<PzDbLine> appended =
+             pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(0, 1, 0));
          EXPECT_EQ(record->appendPzDbEntity(appended.get()), Pzen::eOk);
          return id;
        },
@@ -396,7 +398,7 @@ TEST(DbUndoOfCreating, UndoErasesWhatTheGroupMadeAndRedoBringsItBack) {
        },
        [](PzDbDatabase& db, const PzDbObjectId& made, const PzDbObjectId&) {
          auto model = pzdbOpen<PzDbBlockTableRecord>(blocktest::modelSpaceId(db), PzDb::kForRead);
-         return PzDbImpBlockTableRecord::getImpl(model.get())->entityIds.contains(made);
+         return implOf<PzDbImpBlockTableRecord>(model.get())->entityIds.contains(made);
        }},
       {"registered application",
        [](PzDbDatabase& db, const PzDbObjectId&) {
@@ -489,7 +491,7 @@ TEST(DbUndoUncheckedChanges, AreRecordedOnAnObjectOpenForRead) {
 // gives the entry back with its owner.
 TEST(DbUndoUncheckedChanges, UndoOfARemoveGivesTheEntryBackWithItsOwner) {
   PzDbDatabase db;
-  PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+  PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
   PzDbObjectId id;
   ASSERT_EQ(pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite)
                 ->setAt(L"PZ_ENTRY", xrecord.get(), id),
@@ -620,8 +622,8 @@ protected:
     door = blocktest::addBlock(db, L"DOOR");
     doorEntities = {blocktest::addLine(door, {0, 0, 0}, {1, 0, 0}),
                     blocktest::addLine(door, {1, 0, 0}, {1, 2, 0})};
-    PzSmartPtr<PzDbCircle> circle(new PzDbCircle({0.5, 1, 0}, PzGeVector3d::kZAxis, 0.25),
-                                  kPzAttach);
+    PzSmartPtr<PzDbCircle> circle =
+        pzMakeCounted<PzDbCircle>(PzGePoint3d(0.5, 1, 0), PzGeVector3d::kZAxis, 0.25);
     doorEntities.push_back(blocktest::appendEntity(door, circle.get()));
     {
       auto record = pzdbOpen<PzDbBlockTableRecord>(door, PzDb::kForWrite);
@@ -634,7 +636,7 @@ protected:
     referenceId = blocktest::addReference(blocktest::modelSpaceId(db), door, {10, 0, 0});
     {
       auto reference = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite);
-      PzSmartPtr<PzDbAttribute> attribute(new PzDbAttribute, kPzAttach);
+      PzSmartPtr<PzDbAttribute> attribute = pzMakeCounted<PzDbAttribute>();
       ASSERT_EQ(reference->appendAttribute(attribute.get()), Pzen::eOk);
     }
     reference = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
@@ -665,13 +667,13 @@ protected:
     EXPECT_EQ(reference->createExtensionDictionary(), Pzen::eOk);
     {
       auto extension = pzdbOpen<PzDbDictionary>(reference->extensionDictionary(), PzDb::kForWrite);
-      PzSmartPtr<PzDbDictionary> representation(new PzDbDictionary, kPzAttach);
+      PzSmartPtr<PzDbDictionary> representation = pzMakeCounted<PzDbDictionary>();
       representation->setTreatElementsAsHard(true);
       EXPECT_EQ(extension->setAt(L"AcDbBlockRepresentation", representation.get()), Pzen::eOk);
-      PzSmartPtr<PzDbDictionary> data(new PzDbDictionary, kPzAttach);
+      PzSmartPtr<PzDbDictionary> data = pzMakeCounted<PzDbDictionary>();
       EXPECT_EQ(representation->setAt(L"AppDataCache", data.get()), Pzen::eOk);
       for (const wchar_t* key : {L"1", L"2"}) {
-        PzSmartPtr<PzDbXrecord> xrecord(new PzDbXrecord, kPzAttach);
+        PzSmartPtr<PzDbXrecord> xrecord = pzMakeCounted<PzDbXrecord>();
         EXPECT_EQ(
             xrecord->setFromRbChain(pzdbBuildChain({PzResBuf::newRb(1071, std::int32_t(7)),
                                                     PzResBuf::newRb(10, PzGePoint3d(1, 2, 0))})

@@ -171,7 +171,7 @@ TEST_F(DbXData, ItemsOfOtherCodesAreInvalidInputAndChangeNothing) {
 TEST(DbXDataDwgFiling, ItemsOfOtherCodesBreakTheStreamAndChangeNothing) {
   for (const ItemCase& c : itemCases()) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object(new PzDbObject, kPzAttach);
+    PzSmartPtr<PzDbObject> object = pzMakeCounted<PzDbObject>();
     const PzSmartPtr<PzResBuf> kept =
         chainOf({PzResBuf::newRb(1001, L"KEPT"), PzResBuf::newRb(1070, std::int16_t{3})});
     ASSERT_EQ(object->setXData(kept.get()), Pzen::eOk);

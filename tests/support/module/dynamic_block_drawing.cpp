@@ -25,7 +25,7 @@ PzSmartPtr<PzDbDictionary> openExtensionDictionary(const PzDbObjectId& objectId)
 PzSmartPtr<PzDbDictionary> subDictionary(PzDbDictionary* dictionary, const wchar_t* key) {
   if (PzDbObjectId id = dictionary->getAt(key); !id.isNull())
     return pzdbSafeOpen<PzDbDictionary>(id, PzDb::kForWrite);
-  PzSmartPtr<PzDbDictionary> made(new PzDbDictionary, kPzAttach);
+  PzSmartPtr<PzDbDictionary> made = pzMakeCounted<PzDbDictionary>();
   EXPECT_EQ(dictionary->setAt(key, made.get()), Pzen::eOk);
   return made;
 }
@@ -46,9 +46,9 @@ const wchar_t* DynamicBlockDrawing::trueNameApp(TrueNameApp app) {
 }
 
 PzDbObjectId DynamicBlockDrawing::addRecord(const PzString& name) {
-  PzSmartPtr<PzDbBlockTableRecord> record(new PzDbBlockTableRecord, kPzAttach);
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
   EXPECT_EQ(record->setName(name), Pzen::eOk);
-  PzSmartPtr<PzDbLine> line(new PzDbLine(PzGePoint3d(0, 0, 0), PzGePoint3d(10, 0, 0)), kPzAttach);
+  PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(10, 0, 0));
   EXPECT_EQ(record->appendPzDbEntity(line.get()), Pzen::eOk);
   PzDbObjectId id;
   EXPECT_EQ(pzdbSafeOpen<PzDbBlockTable>(m_database.blockTableId(), PzDb::kForWrite)
@@ -86,7 +86,7 @@ PzDbObjectId DynamicBlockDrawing::addAnonymousCopy(const PzDbObjectId& sourceId,
 
 PzDbObjectId DynamicBlockDrawing::addReference(const PzDbObjectId& recordId,
                                                const PzGePoint3d& position) {
-  PzSmartPtr<PzDbBlockReference> reference(new PzDbBlockReference, kPzAttach);
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
   EXPECT_EQ(reference->setBlockTableRecord(recordId), Pzen::eOk);
   EXPECT_EQ(reference->setPosition(position), Pzen::eOk);
   PzDbObjectId id;

@@ -22,7 +22,7 @@ public:
 
   PzDbDatabase& database() { return m_database; }
   PzDbEvalGraph* graph() const { return m_graph.get(); }
-  PzDbEvalGraphImpl& impl() const { return *PzDbEvalGraphImpl::getImpl(m_graph.get()); }
+  PzDbEvalGraphImpl& impl() const { return *implOf<PzDbEvalGraphImpl>(m_graph.get()); }
 
   /// Adds a new test node to the drawing and to the graph; its node id.
   unsigned addNode(Pzen::ErrorStatus evaluateStatus = Pzen::eOk);

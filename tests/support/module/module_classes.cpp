@@ -61,7 +61,7 @@ PzSmartPtr<PzDbTestEvalExpr> PzDbTestEvalExpr::create(Pzen::ErrorStatus evaluate
 }
 
 void PzDbTestEvalExpr::log(const std::string& event) const {
-  evalLog().push_back(idText(PzDbImpEvalExpr::getImpl(this)->nodeId) + " " + event);
+  evalLog().push_back(idText(implOf<PzDbImpEvalExpr>(this)->nodeId) + " " + event);
 }
 
 void PzDbTestEvalExpr::addedToGraph(PzDbEvalGraph* graph) {
@@ -89,7 +89,7 @@ void PzDbTestEvalExpr::adjacentEdgeAdded(const unsigned& fromId, const unsigned&
 
 void PzDbTestEvalExpr::movedFromGraph(PzDbEvalGraph* graph) {
   PzDbEvalExpr::movedFromGraph(graph);
-  m_idBeforeMove = PzDbImpEvalExpr::getImpl(this)->nodeId;
+  m_idBeforeMove = implOf<PzDbImpEvalExpr>(this)->nodeId;
   log("movedFrom");
 }
 

@@ -54,7 +54,7 @@ template <class T> PzSmartPtr<T> makeObject() {
   if constexpr (requires { T::createInstance(); })
     return PzSmartPtr<T>(static_cast<T*>(T::createInstance()), kPzAttach);
   else
-    return PzSmartPtr<T>(new T, kPzAttach);
+    return pzMakeCounted<T>();
 }
 
 /// makeObject<T> as a database object.
@@ -62,14 +62,13 @@ template <class T> PzSmartPtr<PzDbObject> makeDbObject() {
   return makeObject<T>();
 }
 
-/// The implementation object of `object` as Impl; null when it is of
-/// another class.
-template <class Impl> Impl* implOf(const PzDbObject* object) {
-  return dynamic_cast<Impl*>(PzDbSystemInternals::getImpObject(object));
+/// Whether `object` stands on an implementation of class Impl.
+template <class Impl> bool standsOn(const PzDbObject* object) {
+  return dynamic_cast<const Impl*>(implOf<PzDbImpObject>(object)) != nullptr;
 }
 
 /// A new object of T (makeObject) and, in `impl`, its implementation as
-/// Impl (null when it is of another class).
+/// Impl.
 template <class T, class Impl> PzSmartPtr<T> madeWithImpl(Impl*& impl) {
   PzSmartPtr<T> object = makeObject<T>();
   impl = implOf<Impl>(object.get());
@@ -105,14 +104,10 @@ template <class T, class Parent> ModuleClassCase abstractClassCase(const wchar_t
 
 template <class T, class Parent, class Impl>
 ModuleClassCase concreteClassCase(const wchar_t* registeredName, const wchar_t* dxfName) {
-  return {&T::className,
-          &T::desc,
-          registeredName,
-          &Parent::desc,
-          dxfName,
-          &makeDbObject<T>,
-          +[](const PzDbObject* object) { return implOf<Impl>(object) != nullptr; },
-          +[](const PzRxObject* object) { return T::cast(object) == object; }};
+  return {&T::className,   &T::desc,
+          registeredName,  &Parent::desc,
+          dxfName,         &makeDbObject<T>,
+          &standsOn<Impl>, +[](const PzRxObject* object) { return T::cast(object) == object; }};
 }
 
 inline std::string traceName(const ModuleClassCase& row) {
@@ -150,7 +145,7 @@ inline void expectObjectsOfRow(const ModuleClassCase& row) {
     EXPECT_TRUE(row.castsToClass(object));
     EXPECT_TRUE(row.hasOwnImpl(object));
   }
-  PzSmartPtr<PzDbObject> plain(new PzDbObject, kPzAttach);
+  PzSmartPtr<PzDbObject> plain = pzMakeCounted<PzDbObject>();
   EXPECT_FALSE(row.castsToClass(plain.get()));
 }
 

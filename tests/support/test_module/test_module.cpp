@@ -15,11 +15,11 @@ void record(const wchar_t* step) {
   PzRxDictionary* registry = pzrxSysRegistry();
   PzRxDictionary* log = PzRxDictionary::cast(registry->getAt(L"PzTestModule"));
   if (!log) {
-    PzSmartPtr<PzRxDictionary> fresh(new PzRxDictionary, kPzAttach);
+    PzSmartPtr<PzRxDictionary> fresh = pzMakeCounted<PzRxDictionary>();
     pzrxRelease(registry->putAt(L"PzTestModule", fresh.get()));
     log = fresh.get();
   }
-  PzSmartPtr<PzRxDictionary> mark(new PzRxDictionary, kPzAttach);
+  PzSmartPtr<PzRxDictionary> mark = pzMakeCounted<PzRxDictionary>();
   pzrxRelease(log->putAt(PzString::format(L"%u %ls", log->numEntries() + 1, step), mark.get()));
 }
 
