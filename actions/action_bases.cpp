@@ -3,7 +3,7 @@
 #include "actions/action_bases.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockActionWithBasePt, L"AcDbBlockActionWithBasePt",
-                     &PzDbBlockAction::desc, nullptr, 25, 55, PzDynClassKind::kAbstract, nullptr,
+                     &PzDbBlockAction::desc, nullptr, 25, 55, pzdyn::ClassKind::kAbstract, nullptr,
                      nullptr)
 
 KuDbBlockAngleOffsetActionImpl::KuDbBlockAngleOffsetActionImpl() = default;
@@ -16,7 +16,7 @@ PzDbBlockActionWithBasePt::~PzDbBlockActionWithBasePt() = default;
 void PzDbBlockActionWithBasePt::getConnections(PzDbConnectionPoint& record,
                                                const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found = connectionRecordAt(
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
           implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
     record = *found;
 }
@@ -24,12 +24,12 @@ void PzDbBlockActionWithBasePt::getConnections(PzDbConnectionPoint& record,
 void PzDbBlockActionWithBasePt::setConnections(const PzDbConnectionPoint& record,
                                                const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
           implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
     *found = record;
 }
 
-const ConnectionPointInfo PzDbBlockActionWithBasePtImpl::kBasePointConnections[2] = {
+const pzdyn::ConnectionPointInfo PzDbBlockActionWithBasePtImpl::kBasePointConnections[2] = {
     {L"BaseX", PzDb::kDwgReal}, {L"BaseY", PzDb::kDwgReal}};
 
 PzDbBlockActionWithBasePtImpl::PzDbBlockActionWithBasePtImpl() {
@@ -37,7 +37,7 @@ PzDbBlockActionWithBasePtImpl::PzDbBlockActionWithBasePtImpl() {
 }
 PzDbBlockActionWithBasePtImpl::~PzDbBlockActionWithBasePtImpl() = default;
 
-void PzDbBlockActionWithBasePtImpl::nameConnections(std::span<PzDbConnectionPoint> records,
-                                                    std::span<const ConnectionPointInfo> table) {
-  nameConnectionPoints(records, table);
+void PzDbBlockActionWithBasePtImpl::nameConnections(
+    std::span<PzDbConnectionPoint> records, std::span<const pzdyn::ConnectionPointInfo> table) {
+  pzdyn::nameConnectionPoints(records, table);
 }

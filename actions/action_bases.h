@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <span>
 
+namespace pzdyn {
+
 /// The record at `index` of `records`; null for an index outside them,
 /// negative ones included.
 inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> records, int index) {
@@ -26,6 +28,8 @@ inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> re
     return nullptr;
   return &records[static_cast<std::size_t>(index)];
 }
+
+} // namespace pzdyn
 
 class PZDYN_API KuDbBlockAngleOffsetActionImpl : public PzDbBlockActionImpl {
 public:
@@ -59,7 +63,7 @@ protected:
 class PZDYN_API PzDbBlockActionWithBasePtImpl : public PzDbBlockActionImpl {
 public:
   /// The names and data types of the two base-point records.
-  static const ConnectionPointInfo kBasePointConnections[2];
+  static const pzdyn::ConnectionPointInfo kBasePointConnections[2];
 
   /// Records "BaseX" and "BaseY" (real), not connected; the base point
   /// dependent; every point at the origin.
@@ -76,5 +80,5 @@ protected:
   /// Gives record i the name and data type of table[i]; the tables of the
   /// records this base and its subclasses hold without the template.
   static void nameConnections(std::span<PzDbConnectionPoint> records,
-                              std::span<const ConnectionPointInfo> table);
+                              std::span<const pzdyn::ConnectionPointInfo> table);
 };

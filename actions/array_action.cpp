@@ -3,10 +3,10 @@
 #include "actions/array_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockArrayAction, L"AcDbBlockArrayAction", &PzDbBlockAction::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"BLOCKARRAYACTION",
-                     &pzdynPseudoConstructor<PzDbBlockArrayAction>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKARRAYACTION",
+                     &pzdyn::pseudoConstructor<PzDbBlockArrayAction>)
 
-const ConnectionPointInfo PzDbBlockArrayActionImpl::kConnections[4] = {
+const pzdyn::ConnectionPointInfo PzDbBlockArrayActionImpl::kConnections[4] = {
     {L"Base", PzDb::kDwgReal},
     {L"End", PzDb::kDwgReal},
     {L"UpdatedBase", PzDb::kDwgReal},
@@ -21,15 +21,15 @@ PzDbBlockArrayActionImpl::~PzDbBlockArrayActionImpl() = default;
 
 void PzDbBlockArrayAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockArrayAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockArrayActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -32,7 +32,7 @@ protected:
 class PZDYN_API PzDbBlockArrayActionImpl : public KuDbConnectionPointsImpl<4, PzDbBlockActionImpl> {
 public:
   /// The inputs, all reals: "Base", "End", "UpdatedBase", "UpdatedEnd".
-  static const ConnectionPointInfo kConnections[4];
+  static const pzdyn::ConnectionPointInfo kConnections[4];
 
   PzDbBlockArrayActionImpl();
   ~PzDbBlockArrayActionImpl() override;

@@ -3,10 +3,10 @@
 #include "actions/flip_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockFlipAction, L"AcDbBlockFlipAction", &PzDbBlockAction::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"BLOCKFLIPACTION",
-                     &pzdynPseudoConstructor<PzDbBlockFlipAction>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKFLIPACTION",
+                     &pzdyn::pseudoConstructor<PzDbBlockFlipAction>)
 
-const ConnectionPointInfo PzDbBlockFlipActionImpl::kConnections[4] = {
+const pzdyn::ConnectionPointInfo PzDbBlockFlipActionImpl::kConnections[4] = {
     {L"Flip", PzDb::kDwgInt16},
     {L"UpdatedFlip", PzDb::kDwgInt16},
     {L"Base", PzDb::kDwgInt16},
@@ -21,15 +21,15 @@ PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;
 
 void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

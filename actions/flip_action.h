@@ -29,7 +29,7 @@ protected:
 class PZDYN_API PzDbBlockFlipActionImpl : public KuDbConnectionPointsImpl<4, PzDbBlockActionImpl> {
 public:
   /// The inputs, all 16-bit integers: "Flip", "UpdatedFlip", "Base", "End".
-  static const ConnectionPointInfo kConnections[4];
+  static const pzdyn::ConnectionPointInfo kConnections[4];
 
   PzDbBlockFlipActionImpl();
   ~PzDbBlockFlipActionImpl() override;

@@ -2,8 +2,8 @@
 #include "actions/lookup_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockLookupAction, L"AcDbBlockLookupAction", &PzDbBlockAction::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKLOOKUPACTION",
-                     &pzdynPseudoConstructor<PzDbBlockLookupAction>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKLOOKUPACTION",
+                     &pzdyn::pseudoConstructor<PzDbBlockLookupAction>)
 
 PzDbBlockLookupAction::PzDbBlockLookupAction() : PzDbBlockAction(new PzDbBlockLookupActionImpl) {}
 PzDbBlockLookupAction::PzDbBlockLookupAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}

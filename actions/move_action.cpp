@@ -3,11 +3,11 @@
 #include "actions/move_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockMoveAction, L"AcDbBlockMoveAction", &PzDbBlockAction::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"BLOCKMOVEACTION",
-                     &pzdynPseudoConstructor<PzDbBlockMoveAction>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKMOVEACTION",
+                     &pzdyn::pseudoConstructor<PzDbBlockMoveAction>)
 
-const ConnectionPointInfo PzDbBlockMoveActionImpl::kConnections[2] = {{L"DeltaX", PzDb::kDwgReal},
-                                                                      {L"DeltaY", PzDb::kDwgReal}};
+const pzdyn::ConnectionPointInfo PzDbBlockMoveActionImpl::kConnections[2] = {
+    {L"DeltaX", PzDb::kDwgReal}, {L"DeltaY", PzDb::kDwgReal}};
 
 PzDbBlockMoveAction::PzDbBlockMoveAction() : PzDbBlockAction(new PzDbBlockMoveActionImpl) {}
 PzDbBlockMoveAction::PzDbBlockMoveAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}
@@ -18,15 +18,15 @@ PzDbBlockMoveActionImpl::~PzDbBlockMoveActionImpl() = default;
 
 void PzDbBlockMoveAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockMoveAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -35,7 +35,7 @@ class PZDYN_API PzDbBlockMoveActionImpl
     : public KuDbConnectionPointsImpl<2, KuDbBlockAngleOffsetActionImpl> {
 public:
   /// The inputs: "DeltaX" and "DeltaY", reals.
-  static const ConnectionPointInfo kConnections[2];
+  static const pzdyn::ConnectionPointInfo kConnections[2];
 
   PzDbBlockMoveActionImpl();
   ~PzDbBlockMoveActionImpl() override;

@@ -3,11 +3,11 @@
 #include "actions/polar_stretch_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPolarStretchAction, L"AcDbBlockPolarStretchAction",
-                     &PzDbBlockAction::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     &PzDbBlockAction::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
                      L"BLOCKPOLARSTRETCHACTION",
-                     &pzdynPseudoConstructor<PzDbBlockPolarStretchAction>)
+                     &pzdyn::pseudoConstructor<PzDbBlockPolarStretchAction>)
 
-const ConnectionPointInfo PzDbBlockPolarStretchActionImpl::kConnections[6] = {
+const pzdyn::ConnectionPointInfo PzDbBlockPolarStretchActionImpl::kConnections[6] = {
     {L"DeltaX", PzDb::kDwgReal}, {L"DeltaY", PzDb::kDwgReal},      {L"Base", PzDb::kDwgReal},
     {L"End", PzDb::kDwgReal},    {L"UpdatedBase", PzDb::kDwgReal}, {L"UpdatedEnd", PzDb::kDwgReal}};
 
@@ -24,7 +24,7 @@ PzDbBlockPolarStretchActionImpl::~PzDbBlockPolarStretchActionImpl() = default;
 void PzDbBlockPolarStretchAction::getConnections(PzDbConnectionPoint& record,
                                                  const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found = connectionRecordAt(
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
           implOf<PzDbBlockPolarStretchActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
@@ -32,7 +32,7 @@ void PzDbBlockPolarStretchAction::getConnections(PzDbConnectionPoint& record,
 void PzDbBlockPolarStretchAction::setConnections(const PzDbConnectionPoint& record,
                                                  const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = connectionRecordAt(
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
           implOf<PzDbBlockPolarStretchActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }

@@ -36,7 +36,7 @@ class PZDYN_API PzDbBlockPolarStretchActionImpl
 public:
   /// The inputs, all reals: "DeltaX", "DeltaY", "Base", "End",
   /// "UpdatedBase", "UpdatedEnd".
-  static const ConnectionPointInfo kConnections[6];
+  static const pzdyn::ConnectionPointInfo kConnections[6];
 
   PzDbBlockPolarStretchActionImpl();
   ~PzDbBlockPolarStretchActionImpl() override;

@@ -3,10 +3,10 @@
 #include "actions/rotate_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockRotateAction, L"AcDbBlockRotateAction",
-                     &PzDbBlockActionWithBasePt::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKROTATEACTION", &pzdynPseudoConstructor<PzDbBlockRotateAction>)
+                     &PzDbBlockActionWithBasePt::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKROTATEACTION", &pzdyn::pseudoConstructor<PzDbBlockRotateAction>)
 
-const ConnectionPointInfo PzDbBlockRotateActionImpl::kRotationConnections[1] = {
+const pzdyn::ConnectionPointInfo PzDbBlockRotateActionImpl::kRotationConnections[1] = {
     {L"DeltaRotation", PzDb::kDwgReal}};
 
 PzDbBlockRotateAction::PzDbBlockRotateAction()
@@ -27,8 +27,8 @@ namespace {
 PzDbConnectionPoint* connectionRecord(const PzDbBlockRotateAction* action, int index) {
   PzDbBlockRotateActionImpl* impl = implOf<PzDbBlockRotateActionImpl>(action);
   if (index < 2)
-    return connectionRecordAt(impl->basePointConnections, index);
-  return connectionRecordAt(std::span(&impl->rotationConnection, 1), index - 2);
+    return pzdyn::connectionRecordAt(impl->basePointConnections, index);
+  return pzdyn::connectionRecordAt(std::span(&impl->rotationConnection, 1), index - 2);
 }
 
 } // namespace

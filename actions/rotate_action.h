@@ -32,7 +32,7 @@ protected:
 class PZDYN_API PzDbBlockRotateActionImpl : public PzDbBlockActionWithBasePtImpl {
 public:
   /// The rotation input: "DeltaRotation", a real.
-  static const ConnectionPointInfo kRotationConnections[1];
+  static const pzdyn::ConnectionPointInfo kRotationConnections[1];
 
   PzDbBlockRotateActionImpl();
   ~PzDbBlockRotateActionImpl() override;

@@ -3,10 +3,10 @@
 #include "actions/scale_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockScaleAction, L"AcDbBlockScaleAction",
-                     &PzDbBlockActionWithBasePt::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKSCALEACTION", &pzdynPseudoConstructor<PzDbBlockScaleAction>)
+                     &PzDbBlockActionWithBasePt::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKSCALEACTION", &pzdyn::pseudoConstructor<PzDbBlockScaleAction>)
 
-const ConnectionPointInfo PzDbBlockScaleActionImpl::kScaleConnections[3] = {
+const pzdyn::ConnectionPointInfo PzDbBlockScaleActionImpl::kScaleConnections[3] = {
     {L"Scale", PzDb::kDwgReal}, {L"XScale", PzDb::kDwgReal}, {L"YScale", PzDb::kDwgReal}};
 
 PzDbBlockScaleAction::PzDbBlockScaleAction()
@@ -27,8 +27,8 @@ namespace {
 PzDbConnectionPoint* connectionRecord(const PzDbBlockScaleAction* action, int index) {
   PzDbBlockScaleActionImpl* impl = implOf<PzDbBlockScaleActionImpl>(action);
   if (index < 2)
-    return connectionRecordAt(impl->basePointConnections, index);
-  return connectionRecordAt(impl->scaleConnections, index - 2);
+    return pzdyn::connectionRecordAt(impl->basePointConnections, index);
+  return pzdyn::connectionRecordAt(impl->scaleConnections, index - 2);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
 class PZDYN_API PzDbBlockScaleActionImpl : public PzDbBlockActionWithBasePtImpl {
 public:
   /// The factor inputs, all reals: "Scale", "XScale", "YScale".
-  static const ConnectionPointInfo kScaleConnections[3];
+  static const pzdyn::ConnectionPointInfo kScaleConnections[3];
 
   PzDbBlockScaleActionImpl();
   ~PzDbBlockScaleActionImpl() override;

@@ -3,10 +3,10 @@
 #include "actions/stretch_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockStretchAction, L"AcDbBlockStretchAction", &PzDbBlockAction::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKSTRETCHACTION",
-                     &pzdynPseudoConstructor<PzDbBlockStretchAction>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKSTRETCHACTION",
+                     &pzdyn::pseudoConstructor<PzDbBlockStretchAction>)
 
-const ConnectionPointInfo PzDbBlockStretchActionImpl::kConnections[2] = {
+const pzdyn::ConnectionPointInfo PzDbBlockStretchActionImpl::kConnections[2] = {
     {L"DeltaX", PzDb::kDwgReal}, {L"DeltaY", PzDb::kDwgReal}};
 
 PzDbBlockStretchAction::PzDbBlockStretchAction()
@@ -19,15 +19,15 @@ PzDbBlockStretchActionImpl::~PzDbBlockStretchActionImpl() = default;
 
 void PzDbBlockStretchAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
+  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
     record = *found;
 }
 
 void PzDbBlockStretchAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          connectionRecordAt(implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
+  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
+          implOf<PzDbBlockStretchActionImpl>(this)->connectionPoints(), index))
     *found = record;
 }
 

@@ -51,7 +51,7 @@ class PZDYN_API PzDbBlockStretchActionImpl
     : public KuDbConnectionPointsImpl<2, KuDbBlockAngleOffsetActionImpl> {
 public:
   /// The inputs: "DeltaX" and "DeltaY", reals.
-  static const ConnectionPointInfo kConnections[2];
+  static const pzdyn::ConnectionPointInfo kConnections[2];
 
   PzDbBlockStretchActionImpl();
   ~PzDbBlockStretchActionImpl() override;

@@ -4,6 +4,8 @@
 #include "pzbase/registry.h"
 #include "pzdb/dyn_blocks_tools.h"
 
+namespace pzdyn {
+
 PzDynBlocksSvr* dynBlocksService() {
   return dynamic_cast<PzDynBlocksSvr*>(pzrxSysRegistry()->getAt(kDynBlocksServiceKey));
 }
@@ -12,3 +14,5 @@ bool alternateEvaluationInUse() {
   PzDynBlocksSvr* service = dynBlocksService();
   return service && service->useAlternateEvaluation();
 }
+
+} // namespace pzdyn

@@ -11,6 +11,8 @@
 
 class PzDynBlocksSvr;
 
+namespace pzdyn {
+
 /// The service under "PzDynBlocksSvr" in the system registry; null when
 /// there is none or the entry is of another class. Not counted for the
 /// caller.
@@ -19,3 +21,5 @@ PZDYN_API PzDynBlocksSvr* dynBlocksService();
 /// The service's useAlternateEvaluation; false when no service is
 /// registered.
 PZDYN_API bool alternateEvaluationInUse();
+
+} // namespace pzdyn

@@ -2,7 +2,7 @@
 #include "framework/block_action.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockAction, L"AcDbBlockAction", &PzDbBlockElement::desc, nullptr, 25, 55,
-                     PzDynClassKind::kAbstract, nullptr, nullptr)
+                     pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 PzDbBlockAction::PzDbBlockAction(PzDbSystemInternals* impl) : PzDbBlockElement(impl) {}
 PzDbBlockAction::~PzDbBlockAction() = default;

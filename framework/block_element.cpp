@@ -13,7 +13,7 @@
 #include <string>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockElement, L"AcDbBlockElement", &PzDbEvalConnectable::desc, nullptr, 25,
-                     55, PzDynClassKind::kAbstract, nullptr, nullptr)
+                     55, pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 namespace {
 
@@ -58,7 +58,7 @@ struct ClassHashes {
 ClassHashes classHashesOf(const PzDbBlockElement* element) {
   ClassHashes hashes;
   const PzRxClass* cls = element ? element->isA() : nullptr;
-  classNameHash(cls ? cls->name().c_str() : L"", hashes.forward, hashes.backward);
+  pzdyn::classNameHash(cls ? cls->name().c_str() : L"", hashes.forward, hashes.backward);
   return hashes;
 }
 
@@ -119,6 +119,8 @@ struct ElementData {
 
 } // namespace
 
+namespace pzdyn {
+
 void classNameHash(const wchar_t* name, std::int32_t& forwardHash, std::int32_t& backwardHash) {
   const std::u16string units = PzString(name).toUtf16();
   double h = 0.0;
@@ -130,6 +132,8 @@ void classNameHash(const wchar_t* name, std::int32_t& forwardHash, std::int32_t&
     h = hashStep(h, *it);
   backwardHash = reducedHash(h);
 }
+
+} // namespace pzdyn
 
 // ---------------------------------------------------------------------------
 // PzDbBlockElement
@@ -313,7 +317,7 @@ Pzen::ErrorStatus PzDbBlockElement::dwgOutFields(PzDbDwgFiler* filer) const {
 Pzen::ErrorStatus PzDbBlockElement::dwgInFields(PzDbDwgFiler* filer) {
   // The element part is read whatever the parts before it answered.
   (void)PzDbEvalConnectable::dwgInFields(filer);
-  return readDwgSection<ElementData>(filer, *implOf<PzDbBlockElementImpl>(this));
+  return pzdyn::readDwgSection<ElementData>(filer, *implOf<PzDbBlockElementImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -336,7 +340,8 @@ Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEvalConnectable::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<ElementData>(filer, kSubclassMarker, *implOf<PzDbBlockElementImpl>(this));
+  return pzdyn::readDxfSection<ElementData>(filer, kSubclassMarker,
+                                            *implOf<PzDbBlockElementImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

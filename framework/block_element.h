@@ -140,9 +140,13 @@ public:
   bool memberOfCurrentVisibilitySet = true;
 };
 
+namespace pzdyn {
+
 /// Both hashes of `name` over its UTF-16 code units: h := h * k + unit in
 /// plain double arithmetic (k = 1.64300000667572), forward and backward,
 /// each reduced with fmod(h, 2147483647) and truncated. A name so long that
 /// the sum overflows hashes to 0.
 PZDYN_API void classNameHash(const wchar_t* name, std::int32_t& forwardHash,
                              std::int32_t& backwardHash);
+
+} // namespace pzdyn

@@ -10,7 +10,7 @@
 #include <memory>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockGrip, L"AcDbBlockGrip", &PzDbBlockElement::desc, nullptr, 25, 55,
-                     PzDynClassKind::kAbstract, nullptr, nullptr)
+                     pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 namespace {
 
@@ -229,7 +229,7 @@ PzSmartPtr<PzDbBlockParameter> PzDbBlockGrip::getAssociatedParameter(PzDb::OpenM
   try {
     assertReadEnabled();
     const unsigned nodeId = implOf<PzDbBlockGripImpl>(this)->nodeId;
-    PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
+    PzSmartPtr<PzDbEvalGraph> graph = pzdyn::owningGraphOf(this);
     if (!graph)
       return nullptr;
     const unsigned target = firstOutgoingTarget(graph.get(), nodeId);
@@ -275,7 +275,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockGrip::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  return readDwgSection<GripData>(filer, *implOf<PzDbBlockGripImpl>(this));
+  return pzdyn::readDwgSection<GripData>(filer, *implOf<PzDbBlockGripImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -297,7 +297,7 @@ Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
+  return pzdyn::readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -317,19 +317,19 @@ PzGeVector3d PzDbBlockGripImpl::displacement() const {
   return (updatedLocation - displayLocation) + consumedOffset;
 }
 
-PzSmartPtr<PzResBuf> PzDbBlockGripImpl::getConnectionValue(const PzString& name) const {
+PzSmartPtr<PzResBuf> PzDbBlockGripImpl::getConnectionValue(const PzString& connection) const {
   double value = 0.0;
-  if (name.equalsNoCase(L"X"))
+  if (connection.equalsNoCase(L"X"))
     value = displayLocation.x;
-  else if (name.equalsNoCase(L"Y"))
+  else if (connection.equalsNoCase(L"Y"))
     value = displayLocation.y;
-  else if (name.equalsNoCase(L"UpdatedX"))
+  else if (connection.equalsNoCase(L"UpdatedX"))
     value = updatedLocation.x;
-  else if (name.equalsNoCase(L"UpdatedY"))
+  else if (connection.equalsNoCase(L"UpdatedY"))
     value = updatedLocation.y;
-  else if (name.equalsNoCase(L"DisplacementX"))
+  else if (connection.equalsNoCase(L"DisplacementX"))
     value = displacement().x;
-  else if (name.equalsNoCase(L"DisplacementY"))
+  else if (connection.equalsNoCase(L"DisplacementY"))
     value = displacement().y;
   else
     return nullptr;

@@ -93,7 +93,7 @@ public:
   /// A real: "X"/"Y" the display location, "UpdatedX"/"UpdatedY" the updated
   /// location, "DisplacementX"/"DisplacementY" the drag (see
   /// PzDbBlockGrip::graphEvalStart); null for other names.
-  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& name) const override;
+  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& connection) const override;
   bool historyRequired() const override;
 
   /// The drag the displacement outputs report: what is pending plus what

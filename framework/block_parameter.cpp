@@ -13,7 +13,7 @@
 #include <limits>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockParameter, L"AcDbBlockParameter", &PzDbBlockElement::desc, nullptr,
-                     25, 55, PzDynClassKind::kAbstract, nullptr, nullptr)
+                     25, 55, pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 namespace {
 
@@ -116,10 +116,10 @@ void PzDbBlockParameter::PropertyInfo::dxfIn(PzDbDxfFiler* filer, int countCode,
   connections.removeAll();
   const std::int16_t read = wrap.rdInt16();
   for (int i = 0; i < read; ++i) {
-    if (!nextRunItem(wrap, idCode))
+    if (!pzdyn::nextRunItem(wrap, idCode))
       break;
     unsigned nodeId = wrap.rdUInt32();
-    if (!nextRunItem(wrap, nameCode))
+    if (!pzdyn::nextRunItem(wrap, nameCode))
       break;
     PzString sourceName = wrap.rdString();
     connections.append(PzDbConnectionPoint(nodeId, sourceName, PzString(), PzDb::kDwgNull));
@@ -231,7 +231,7 @@ Pzen::ErrorStatus PzDbBlockParameter::dwgOutFields(PzDbDwgFiler* filer) const {
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockElement::dwgInFields(filer);
-  return readDwgSection<ParameterData>(filer, *implOf<PzDbBlockParameterImpl>(this));
+  return pzdyn::readDwgSection<ParameterData>(filer, *implOf<PzDbBlockParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -250,8 +250,8 @@ Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<ParameterData>(filer, kSubclassMarker,
-                                       *implOf<PzDbBlockParameterImpl>(this));
+  return pzdyn::readDxfSection<ParameterData>(filer, kSubclassMarker,
+                                              *implOf<PzDbBlockParameterImpl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -316,8 +316,8 @@ bool PzDbBlockParameterImpl::propertiesReadOnly(const PzDbBlockParameter* parame
   PzArray<unsigned> nodeIds;
   (void)graph->getAllNodes(nodeIds);
   PzDbEvalGraphShadow shadow(graph.get());
-  for (unsigned nodeId : nodeIds) {
-    PzSmartPtr<PzDbEvalExpr> node = shadow.getNode(nodeId, PzDb::kForRead);
+  for (unsigned id : nodeIds) {
+    PzSmartPtr<PzDbEvalExpr> node = shadow.getNode(id, PzDb::kForRead);
     const PzDbBlockAction* action = PzDbBlockAction::cast(node.get());
     if (action && actionReadsFrom(action, parameterNodeId))
       return false;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace pzdyn {
+
 void nameConnectionPoints(std::span<PzDbConnectionPoint> records,
                           std::span<const ConnectionPointInfo> table) {
   for (std::size_t i = 0; i < records.size() && i < table.size(); ++i) {
@@ -89,3 +91,5 @@ bool connectionTypeMatches(PzDbEvalGraph* graph, unsigned nodeId, const PzString
     return false;
   }
 }
+
+} // namespace pzdyn

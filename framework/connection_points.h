@@ -21,9 +21,9 @@ class PzDbDxfFiler;
 class PZDYN_API PzDbConnectionPoint {
 public:
   PzDbConnectionPoint() = default;
-  PzDbConnectionPoint(unsigned nodeId, const PzString& sourceName, const PzString& name,
-                      PzDb::DwgDataType dataType)
-      : nodeId(nodeId), sourceName(sourceName), name(name), dataType(dataType) {}
+  PzDbConnectionPoint(unsigned node, const PzString& source, const PzString& connection,
+                      PzDb::DwgDataType type)
+      : nodeId(node), sourceName(source), name(connection), dataType(type) {}
 
   /// The connected node's id; 0 when not connected.
   unsigned nodeId = 0;
@@ -34,6 +34,8 @@ public:
   /// kDwgReal or kDwgInt16 for the module's inputs.
   PzDb::DwgDataType dataType = PzDb::kDwgNull;
 };
+
+namespace pzdyn {
 
 /// One entry of a class's static connection table.
 struct ConnectionPointInfo {
@@ -69,6 +71,8 @@ PZDYN_API void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnecti
 PZDYN_API bool connectionTypeMatches(PzDbEvalGraph* graph, unsigned nodeId,
                                      const PzString& otherName, PzDb::DwgDataType dataType);
 
+} // namespace pzdyn
+
 /// The connection protocol over N records, added to the implementation class
 /// Base. On an element implementation the operations answer the element's
 /// public connection operations; on the plain expression implementation they
@@ -80,9 +84,10 @@ public:
   /// Builds Base from `baseArgs`, then gives record i the name and data type
   /// of `table[i]`.
   template <class... Args>
-  explicit KuDbConnectionPointsImpl(const ConnectionPointInfo (&table)[N], Args&&... baseArgs)
+  explicit KuDbConnectionPointsImpl(const pzdyn::ConnectionPointInfo (&table)[N],
+                                    Args&&... baseArgs)
       : Base(std::forward<Args>(baseArgs)...) {
-    nameConnectionPoints(m_points, table);
+    pzdyn::nameConnectionPoints(m_points, table);
   }
 
   static constexpr int connectionPointCount() { return N; }
@@ -92,35 +97,37 @@ public:
   std::span<PzDbConnectionPoint, N> connectionPoints() { return m_points; }
   std::span<const PzDbConnectionPoint, N> connectionPoints() const { return m_points; }
 
-  /// False when no record has `name`. A graph or node that cannot be found,
+  /// False when no record has `connection`. A graph or node that cannot be found,
   /// or is not of its class, answers false.
-  virtual bool connectionAllowed(const PzString& name, unsigned nodeId,
+  virtual bool connectionAllowed(const PzString& connection, unsigned otherNodeId,
                                  const PzString& otherName) const {
-    const PzDbConnectionPoint* point = find(name);
+    const PzDbConnectionPoint* point = find(connection);
     if (!point)
       return false;
     try {
       PzSmartPtr<PzDbEvalGraph> graph = this->getGraph(PzDb::kForRead);
-      return connectionTypeMatches(graph.get(), nodeId, otherName, point->dataType);
+      return pzdyn::connectionTypeMatches(graph.get(), otherNodeId, otherName, point->dataType);
     } catch (const PzError&) {
       return false;
     }
   }
-  /// The first record named `name` reads `sourceName` of `nodeId` (an
+  /// The first record named `connection` reads `sourceName` of `otherNodeId` (an
   /// existing connection is replaced); false when there is no such record.
-  virtual bool connectTo(const PzString& name, unsigned nodeId, const PzString& sourceName) {
-    PzDbConnectionPoint* point = find(name);
+  virtual bool connectTo(const PzString& connection, unsigned otherNodeId,
+                         const PzString& sourceName) {
+    PzDbConnectionPoint* point = find(connection);
     if (!point)
       return false;
-    point->nodeId = nodeId;
+    point->nodeId = otherNodeId;
     point->sourceName = sourceName;
     return true;
   }
-  /// Clears the first record with that name, node id and (exactly) source
+  /// Clears the first record with that connection name, node id and (exactly) source
   /// name; false when none matches.
-  virtual bool disconnectFrom(const PzString& name, unsigned nodeId, const PzString& sourceName) {
+  virtual bool disconnectFrom(const PzString& connection, unsigned otherNodeId,
+                              const PzString& sourceName) {
     for (PzDbConnectionPoint& point : m_points) {
-      if (point.name.equalsNoCase(name) && point.nodeId == nodeId &&
+      if (point.name.equalsNoCase(connection) && point.nodeId == otherNodeId &&
           point.sourceName == sourceName) {
         point.nodeId = 0;
         point.sourceName = PzString();
@@ -129,19 +136,21 @@ public:
     }
     return false;
   }
-  virtual bool hasConnectionNamed(const PzString& name) const { return find(name) != nullptr; }
-  /// Appends the source name of every record with that name and node id; true.
-  virtual bool getConnectedNames(const PzString& name, unsigned nodeId,
+  virtual bool hasConnectionNamed(const PzString& connection) const {
+    return find(connection) != nullptr;
+  }
+  /// Appends the source name of every record with that connection name and node id; true.
+  virtual bool getConnectedNames(const PzString& connection, unsigned otherNodeId,
                                  PzArray<PzString>& names) const {
     for (const PzDbConnectionPoint& point : m_points)
-      if (point.name.equalsNoCase(name) && point.nodeId == nodeId)
+      if (point.name.equalsNoCase(connection) && point.nodeId == otherNodeId)
         names.append(point.sourceName);
     return true;
   }
-  /// Appends the node id (0 when unconnected) of every record with that name; true.
-  virtual bool getConnectedObjects(const PzString& name, PzArray<unsigned>& nodeIds) const {
+  /// Appends the node id (0 when unconnected) of every record with that connection name; true.
+  virtual bool getConnectedObjects(const PzString& connection, PzArray<unsigned>& nodeIds) const {
     for (const PzDbConnectionPoint& point : m_points)
-      if (point.name.equalsNoCase(name))
+      if (point.name.equalsNoCase(connection))
         nodeIds.append(point.nodeId);
     return true;
   }
@@ -149,9 +158,10 @@ public:
     for (const PzDbConnectionPoint& point : m_points)
       names.append(point.name);
   }
-  /// eUnknownConnection, `type` unchanged, when no record has `name`.
-  virtual Pzen::ErrorStatus getConnectionType(const PzString& name, PzDb::DwgDataType& type) const {
-    const PzDbConnectionPoint* point = find(name);
+  /// eUnknownConnection, `type` unchanged, when no record has `connection`.
+  virtual Pzen::ErrorStatus getConnectionType(const PzString& connection,
+                                              PzDb::DwgDataType& type) const {
+    const PzDbConnectionPoint* point = find(connection);
     if (!point)
       return Pzen::eUnknownConnection;
     type = point->dataType;
@@ -160,13 +170,13 @@ public:
 
   // Filing of the records, called by the owning class after its base part.
   void dwgOutConnectionPoints(PzDbDwgFiler* filer) const {
-    ::dwgOutConnectionPoints(filer, connectionPoints());
+    pzdyn::dwgOutConnectionPoints(filer, connectionPoints());
   }
-  void dwgInConnectionPoints(PzDbDwgFiler* filer) { ::dwgInConnectionPoints(filer, m_points); }
+  void dwgInConnectionPoints(PzDbDwgFiler* filer) { pzdyn::dwgInConnectionPoints(filer, m_points); }
   void dxfOutConnectionPoints(PzDbDxfFiler* filer, bool idsFirst = false) const {
-    ::dxfOutConnectionPoints(filer, connectionPoints(), idsFirst);
+    pzdyn::dxfOutConnectionPoints(filer, connectionPoints(), idsFirst);
   }
-  void dxfInConnectionPoints(PzDbDxfFiler* filer) { ::dxfInConnectionPoints(filer, m_points); }
+  void dxfInConnectionPoints(PzDbDxfFiler* filer) { pzdyn::dxfInConnectionPoints(filer, m_points); }
 
 private:
   static int checked(int index) {
@@ -174,15 +184,15 @@ private:
       throw PzError(Pzen::eIndexOutOfRange);
     return index;
   }
-  PzDbConnectionPoint* find(const PzString& name) {
+  PzDbConnectionPoint* find(const PzString& connection) {
     for (PzDbConnectionPoint& point : m_points)
-      if (point.name.equalsNoCase(name))
+      if (point.name.equalsNoCase(connection))
         return &point;
     return nullptr;
   }
-  const PzDbConnectionPoint* find(const PzString& name) const {
+  const PzDbConnectionPoint* find(const PzString& connection) const {
     for (const PzDbConnectionPoint& point : m_points)
-      if (point.name.equalsNoCase(name))
+      if (point.name.equalsNoCase(connection))
         return &point;
     return nullptr;
   }

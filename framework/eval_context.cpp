@@ -11,9 +11,9 @@
 #include <utility>
 
 PZDYN_DEFINE_MEMBERS(PzDbEvalContext, L"PzDbEvalContext", &PzRxObject::desc, nullptr, 0, 0,
-                     PzDynClassKind::kShort, nullptr, nullptr)
+                     pzdyn::ClassKind::kShort, nullptr, nullptr)
 PZDYN_DEFINE_MEMBERS(PzDbEvalContextIterator, L"PzDbEvalContextIterator", &PzRxObject::desc,
-                     nullptr, 0, 0, PzDynClassKind::kShort, nullptr, nullptr)
+                     nullptr, 0, 0, pzdyn::ClassKind::kShort, nullptr, nullptr)
 
 using ContextMap = std::map<PzString, void*>;
 
@@ -201,6 +201,8 @@ void* contextValueAt(const PzDbEvalContext* context, const wchar_t* key) {
 
 } // namespace
 
+namespace pzdyn {
+
 PzDbRepresentationLink* representationContextOf(const PzDbEvalContext* context) {
   return static_cast<PzDbRepresentationLink*>(contextValueAt(context, kEvaluateContextKey));
 }
@@ -209,3 +211,5 @@ unsigned startNodeOf(const PzDbEvalContext* context) {
   return static_cast<unsigned>(
       reinterpret_cast<std::uintptr_t>(contextValueAt(context, kEvaluateStartKey)));
 }
+
+} // namespace pzdyn

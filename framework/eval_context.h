@@ -11,9 +11,13 @@
 
 class PzDbEvalContextIterator;
 
+namespace pzdyn {
+
 /// Keys in use.
 inline constexpr const wchar_t* kEvaluateContextKey = L"JX_ENHANCEDBLOCK_EVALUATE";
 inline constexpr const wchar_t* kEvaluateStartKey = L"JX_ENHANCEDBLOCK_EVALUATE_START";
+
+} // namespace pzdyn
 
 /// One entry as callers see it; it neither copies nor frees key or value.
 class PZDYN_API PzDbEvalContextPair {
@@ -119,8 +123,12 @@ private:
 
 class PzDbRepresentationLink;
 
+namespace pzdyn {
+
 /// The representation context stored under "JX_ENHANCEDBLOCK_EVALUATE", or
 /// null. The value stored there is the context's PzDbRepresentationLink.
 PZDYN_API PzDbRepresentationLink* representationContextOf(const PzDbEvalContext* context);
 /// The node id stored under "JX_ENHANCEDBLOCK_EVALUATE_START", or 0.
 PZDYN_API unsigned startNodeOf(const PzDbEvalContext* context);
+
+} // namespace pzdyn

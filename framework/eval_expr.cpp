@@ -13,9 +13,9 @@
 #include <cmath>
 
 PZDYN_DEFINE_MEMBERS(PzDbEvalExpr, L"AcDbEvalExpr", &PzDbObject::desc, nullptr, 25, 55,
-                     PzDynClassKind::kAbstract, nullptr, nullptr)
+                     pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 PZDYN_DEFINE_MEMBERS(PzDbEvalConnectable, L"AcDbEvalConnectable", &PzDbEvalExpr::desc, nullptr, 0,
-                     0, PzDynClassKind::kShort, nullptr, nullptr)
+                     0, pzdyn::ClassKind::kShort, nullptr, nullptr)
 
 // ---------------------------------------------------------------------------
 // PzDbEvalExpr
@@ -54,6 +54,8 @@ bool PzDbEvalExpr::equals(const PzDbEvalExpr* other) const {
   return other && other->isA() == isA();
 }
 
+namespace pzdyn {
+
 Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression, const PzDbDatabase* database) {
   if (!expression->objectId().isNull())
     return Pzen::eAlreadyPresent;
@@ -65,9 +67,11 @@ Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression, const PzDbDataba
   return Pzen::eOk;
 }
 
+} // namespace pzdyn
+
 Pzen::ErrorStatus PzDbEvalExpr::postInDatabase(PzDbObjectId& /*id*/, PzDbDatabase* database) {
   return pzStatusOf([&] {
-    if (Pzen::ErrorStatus refusal = postRefusalOf(this, database); refusal != Pzen::eOk)
+    if (Pzen::ErrorStatus refusal = pzdyn::postRefusalOf(this, database); refusal != Pzen::eOk)
       return refusal;
     Pzen::ErrorStatus status = database->addPzDbObject(this);
     if (status != Pzen::eOk)
@@ -162,6 +166,8 @@ PzSmartPtr<PzDbEvalGraph> PzDbImpEvalExpr::getGraph(PzDb::OpenMode mode) const {
 
 void PzDbImpEvalExpr::remappedNodeIds(PzDbEvalIdMap&) {}
 
+namespace pzdyn {
+
 PzSmartPtr<PzDbEvalGraph> owningGraphOf(const PzDbEvalExpr* expression) {
   if (!expression)
     return nullptr;
@@ -173,8 +179,12 @@ PzSmartPtr<PzDbEvalGraph> owningGraphOf(const PzDbEvalExpr* expression) {
   }
 }
 
+} // namespace pzdyn
+
 // DWG data: format marker, version pair, the value's type code and value,
 // node id.
+
+namespace pzdyn {
 
 std::int16_t evalExprTypeCode(const PzResBuf* value) {
   if (!value || value->restype() == kRbNone)
@@ -206,6 +216,8 @@ std::int16_t evalExprTypeCode(const PzResBuf* value) {
     return static_cast<std::int16_t>(kRbNone);
   }
 }
+
+} // namespace pzdyn
 
 namespace {
 
@@ -350,7 +362,7 @@ struct ExprData {
   /// Takes `read` when the table files its kind; any other value, and
   /// none, leave the expression without a value.
   void setValue(const PzResBuf* read) {
-    if (evalExprTypeCode(read) == kRbNone)
+    if (pzdyn::evalExprTypeCode(read) == kRbNone)
       value.clear();
     else
       value.setFromResBuf(read);
@@ -373,7 +385,7 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dwgOutFields(PzDbDwgFiler* filer) const {
   filer->wrInt32(savedVersion);
   filer->wrInt32(savedMaintenanceVersion);
   PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
-  std::int16_t code = evalExprTypeCode(value.get());
+  std::int16_t code = pzdyn::evalExprTypeCode(value.get());
   filer->wrInt16(code);
   if (code != kRbNone)
     writeValue(filer, code, value.get());
@@ -386,7 +398,7 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   ExprFields fields{*this, expression()->m_value};
-  return readDwgSection<ExprData>(filer, fields);
+  return pzdyn::readDwgSection<ExprData>(filer, fields);
 }
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -401,7 +413,7 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfOutFields(PzDbDxfFiler* filer) const {
   PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
   if (value && value->restype() != kRbNone) {
     // A kind the table does not file is filed as no value, as in DWG data.
-    const std::int16_t code = evalExprTypeCode(value.get());
+    const std::int16_t code = pzdyn::evalExprTypeCode(value.get());
     wrap.wrString(1, L"");
     wrap.wrInt16(70, code);
     if (code != kRbNone)
@@ -415,7 +427,7 @@ Pzen::ErrorStatus PzDbImpEvalExpr::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   ExprFields fields{*this, expression()->m_value};
-  return readDxfSection<ExprData>(filer, PzDbEvalExpr::desc()->name(), fields);
+  return pzdyn::readDxfSection<ExprData>(filer, PzDbEvalExpr::desc()->name(), fields);
 }
 
 // Saving to an older DWG version: keep, erase, or turn into a proxy.

@@ -134,6 +134,8 @@ protected:
   PzDbEvalExpr* expression() const { return static_cast<PzDbEvalExpr*>(publicObject()); }
 };
 
+namespace pzdyn {
+
 /// The graph that holds `expression` (read access asserted), or null when
 /// there is none or finding it raised a PzError.
 PZDYN_API PzSmartPtr<PzDbEvalGraph> owningGraphOf(const PzDbEvalExpr* expression);
@@ -148,3 +150,5 @@ PZDYN_API Pzen::ErrorStatus postRefusalOf(const PzDbEvalExpr* expression,
 /// The DWG type code an expression files for a value (1, 70, 90, 40, 11, 91
 /// or -9999 for none and for kinds it does not file).
 PZDYN_API std::int16_t evalExprTypeCode(const PzResBuf* value);
+
+} // namespace pzdyn

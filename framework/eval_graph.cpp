@@ -22,7 +22,7 @@
 #include <vector>
 
 PZDYN_DEFINE_MEMBERS(PzDbEvalGraph, L"AcDbEvalGraph", &PzDbObject::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"ACAD_EVALUATION_GRAPH",
+                     pzdyn::ClassKind::kConcrete, L"ACAD_EVALUATION_GRAPH",
                      &KuObjectWithImpl<PzDbEvalGraph, PzDbEvalGraphImpl>::pseudoConstructor)
 
 using Edge = PzDbEvalGraphEdge;
@@ -876,7 +876,7 @@ namespace {
 Pzen::ErrorStatus nodePostRefusal(const PzDbEvalGraphImpl& impl, const PzDbDatabase* database) {
   for (const PzDbEvalGraphNode& record : impl.nodes())
     if (record.object)
-      if (Pzen::ErrorStatus refusal = postRefusalOf(record.object.get(), database);
+      if (Pzen::ErrorStatus refusal = pzdyn::postRefusalOf(record.object.get(), database);
           refusal != Pzen::eOk)
         return refusal;
   return Pzen::eOk;
@@ -1309,7 +1309,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
       return status;
     const PzDbEvalGraphImpl* fromImpl = implOf<PzDbEvalGraphImpl>(from);
     if (fromImpl->databaseResident && !from->objectId().isNull())
-      ownerBlock = owningBlockRecordOf(from->ownerId());
+      ownerBlock = pzdyn::owningBlockRecordOf(from->ownerId());
     else
       ownerBlock = fromImpl->ownerBlock;
     databaseResident = false;
@@ -1381,7 +1381,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::applyPartialUndo(PzDbObject* object, PzDbDw
     PzDbObjectId referenceId = filer->rdSoftPointerId();
     PzSmartPtr<PzDbObject> reference =
         PzDbObjectIdImpl::safeOpenObject(referenceId, PzDb::kForRead);
-    PzDbRepresentationLink* link = cachedRepresentationLink(reference.get());
+    PzDbRepresentationLink* link = pzdyn::cachedRepresentationLink(reference.get());
     if (!link)
       return Pzen::eOk;
     PzDbObjectId dynamicBlockId = filer->rdSoftPointerId();
@@ -1403,6 +1403,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::subHandOverTo(PzDbObject* object, PzDbObjec
 // ---------------------------------------------------------------------------
 // The block record up an owner chain
 
+namespace pzdyn {
+
 PzDbObjectId owningBlockRecordOf(const PzDbObjectId& objectId) {
   std::unordered_set<PzDbObjectId> visited;
   PzDbObjectId id = objectId;
@@ -1416,3 +1418,5 @@ PzDbObjectId owningBlockRecordOf(const PzDbObjectId& objectId) {
   }
   return PzDbObjectId();
 }
+
+} // namespace pzdyn

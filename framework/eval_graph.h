@@ -336,8 +336,12 @@ private:
   mutable Lookups m_lookups;
 };
 
+namespace pzdyn {
+
 /// The first block table record up `objectId`'s owner chain, or null.
 PZDYN_API PzDbObjectId owningBlockRecordOf(const PzDbObjectId& objectId);
 
 /// The dictionary key under which a dynamic block keeps its graph.
 inline constexpr const wchar_t* kEnhancedBlockKey = L"ACAD_ENHANCEDBLOCK";
+
+} // namespace pzdyn

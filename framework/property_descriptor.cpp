@@ -29,7 +29,11 @@ bool PzDbBlkParamPropertyDescriptor::operator==(const PzDbBlkParamPropertyDescri
   return true;
 }
 
+namespace pzdyn {
+
 void appendRealVariants(const PzArray<double>& values, PzArray<PzDbEvalVariant>& out) {
   for (double value : values)
     out.append(PzDbEvalVariant(value));
 }
+
+} // namespace pzdyn

@@ -43,5 +43,9 @@ public:
   PzArray<PzDbEvalVariant> allowedValues;
 };
 
+namespace pzdyn {
+
 /// Appends each value, in order, to `out` as a real variant (type 40).
 PZDYN_API void appendRealVariants(const PzArray<double>& values, PzArray<PzDbEvalVariant>& out);
+
+} // namespace pzdyn

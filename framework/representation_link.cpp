@@ -67,6 +67,8 @@ bool PzDbRepresentationLink::isUpdatingFromDefinition() const {
   return false;
 }
 
+namespace pzdyn {
+
 PzDbRepresentationLink* cachedRepresentationLink(const PzDbObject* object) {
   PzDbBlockReference* reference = PzDbBlockReference::cast(object);
   if (!reference || !reference->cachedRepresentationContext())
@@ -77,3 +79,5 @@ PzDbRepresentationLink* cachedRepresentationLink(const PzDbObject* object) {
   }
   return dynamic_cast<PzDbRepresentationLink*>(reference->cachedRepresentationContext());
 }
+
+} // namespace pzdyn

@@ -87,7 +87,11 @@ public:
   virtual bool isUpdatingFromDefinition() const;
 };
 
+namespace pzdyn {
+
 /// The representation link cached on the block reference `object`, or null
 /// when `object` is no block reference or holds no link. Not counted for
 /// the caller.
 PZDYN_API PzDbRepresentationLink* cachedRepresentationLink(const PzDbObject* object);
+
+} // namespace pzdyn

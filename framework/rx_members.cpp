@@ -1,14 +1,16 @@
 // The registration procedure of the module's runtime classes.
 #include "framework/rx_members.h"
 
-PzRxClass* pzdynDesc(const wchar_t* typeName, PzRxClass*& cache) {
+namespace pzdyn {
+
+PzRxClass* classDesc(const wchar_t* typeName, PzRxClass*& cache) {
   if (!cache)
     cache = pzrxFindPzRxClass(typeName);
   return cache;
 }
 
-void pzdynRegisterClass(const wchar_t* typeName, PzRxClass*& cache, const PzDynClassRow& row,
-                        AppNameChangeFuncPtr appNameChange) {
+void registerClass(const wchar_t* typeName, PzRxClass*& cache, const ClassRow& row,
+                   AppNameChangeFuncPtr appNameChange) {
   if (cache) {
     PzRxClass* found = pzrxFindPzRxClass(typeName);
     if (found == cache)
@@ -21,25 +23,27 @@ void pzdynRegisterClass(const wchar_t* typeName, PzRxClass*& cache, const PzDynC
   if (parentRecord)
     parent = parentRecord->name().c_str();
   switch (row.kind) {
-  case PzDynClassKind::kConcrete:
+  case ClassKind::kConcrete:
     cache = newPzRxClass(row.registeredName, parent, row.dwgVersion, row.maintenanceVersion,
-                         kPzDynConcreteProxyFlags, row.factory, row.dxfName, kPzDynAppName,
-                         appNameChange, nullptr, nullptr);
+                         kConcreteProxyFlags, row.factory, row.dxfName, kAppName, appNameChange,
+                         nullptr, nullptr);
     break;
-  case PzDynClassKind::kAbstract:
+  case ClassKind::kAbstract:
     cache = newPzRxClass(row.registeredName, parent, row.dwgVersion, row.maintenanceVersion, 0,
                          nullptr, L"", L"", appNameChange, nullptr, nullptr);
     break;
-  case PzDynClassKind::kShort:
+  case ClassKind::kShort:
     cache = newPzRxClass(row.registeredName, parent, 0, row.factory, nullptr, nullptr);
     return;
   }
   if (PzRxImpClass* impl = implOf<PzRxImpClass>(cache))
-    impl->setCustomFlags(kPzDynImpClassFlags);
+    impl->setCustomFlags(kImpClassFlags);
 }
 
-void pzdynDeleteClass(const wchar_t* typeName, PzRxClass*& cache) {
+void deleteClass(const wchar_t* typeName, PzRxClass*& cache) {
   PzRxClass* record = cache ? cache : pzrxFindPzRxClass(typeName);
   deletePzRxClass(record);
   cache = nullptr;
 }
+
+} // namespace pzdyn

@@ -34,6 +34,8 @@
 #include <concepts>
 #include <utility>
 
+namespace pzdyn {
+
 /// Requires the subclass marker `marker` (eBadDxfData without it), then
 /// hands every item up to the end of the subclass to `readItem(wrap, code)`,
 /// which reads the item's value through `wrap` when it knows `code` and
@@ -132,3 +134,5 @@ void readDxfRun(PzDbDxfFilerWrap& wrap, int count, int code, ReadValue&& readVal
   for (int i = 0; i < count && nextRunItem(wrap, code); ++i)
     readValue(wrap);
 }
+
+} // namespace pzdyn

@@ -15,7 +15,7 @@
 #include <numbers>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockParamValueSet, L"PzDbBlockParamValueSet", &PzRxObject::desc, nullptr,
-                     0, 0, PzDynClassKind::kShort, nullptr,
+                     0, 0, pzdyn::ClassKind::kShort, nullptr,
                      &PzDbBlockParamValueSet::pseudoConstructor)
 
 namespace {
@@ -350,7 +350,7 @@ double PzDbBlockParamValueSet::closestLegalAngle(double angle, const double& bas
       Candidates grid = gridCandidates(around[i], base, d.increment, lo, hi);
       std::copy(grid.begin(), grid.end(), candidates.begin() + 3 * i);
     }
-    double best = largestDouble();
+    double best = pzdyn::largestDouble();
     double result = candidates[0];
     for (double c : candidates) {
       if (!inAngleRange(c, lo, hi))
@@ -462,8 +462,8 @@ Pzen::ErrorStatus PzDbBlockParamValueSet::dxfInFieldsHelper(PzDbDxfFiler* filer,
     } else if (code == markerCode) {
       (void)wrap.rdString();
     } else if (code == countCode) {
-      readDxfRun(wrap, wrap.rdInt16(), valueCode + 3,
-                 [&](PzDbDxfFilerWrap& item) { read.valueList.append(item.rdDouble()); });
+      pzdyn::readDxfRun(wrap, wrap.rdInt16(), valueCode + 3,
+                        [&](PzDbDxfFilerWrap& item) { read.valueList.append(item.rdDouble()); });
     } else {
       if (code >= 0)
         wrap.pushBackItem();
@@ -478,24 +478,32 @@ Pzen::ErrorStatus PzDbBlockParamValueSet::dxfInFieldsHelper(PzDbDxfFiler* filer,
 // ---------------------------------------------------------------------------
 // Tolerance predicates
 
+namespace pzdyn {
+
 bool exceedsTolerance(double x, double tol) {
   return x > tol;
 }
+
 bool belowNegativeTolerance(double x, double tol) {
   return x < -tol;
 }
+
 bool isZeroWithTolerance(double x, double tol) {
   return !(x > tol) && !(x < -tol);
 }
+
 bool isNonZeroWithTolerance(double x, double tol) {
   return x > tol || x < -tol;
 }
+
 bool greaterOrEqualWithTolerance(double a, double b, double tol) {
   return a >= b - tol;
 }
+
 bool greaterWithTolerance(double a, double b, double tol) {
   return a > b + tol;
 }
+
 bool lessWithTolerance(double a, double b, double tol) {
   return a < b - tol;
 }
@@ -518,3 +526,5 @@ int compareWithTolerance(double a, double b, double tol) {
 double largestDouble() {
   return std::numeric_limits<double>::max();
 }
+
+} // namespace pzdyn

@@ -130,6 +130,8 @@ private:
   std::unique_ptr<Data> m_data;
 };
 
+namespace pzdyn {
+
 // Tolerance predicates on doubles; every tolerance is the caller's.
 PZDYN_API bool exceedsTolerance(double x, double tol);
 PZDYN_API bool belowNegativeTolerance(double x, double tol);
@@ -145,3 +147,5 @@ PZDYN_API bool equalWithTolerance(double a, double b, double tol);
 PZDYN_API int compareWithTolerance(double a, double b, double tol);
 /// 1.7976931348623157e308.
 PZDYN_API double largestDouble();
+
+} // namespace pzdyn

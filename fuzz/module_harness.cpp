@@ -78,7 +78,7 @@ ModuleReaderHarness& ModuleReaderHarness::instance() {
 }
 
 ModuleReaderHarness::ModuleReaderHarness() {
-  registerModuleClasses();
+  pzdyn::registerModuleClasses();
   build();
   recordBaselines();
 }
@@ -92,8 +92,8 @@ void ModuleReaderHarness::build() {
   auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
   auto defaults = make<PzDbDictionary>();
   (void)named->setAt(L"FUZZ_MODULE", defaults.get());
-  for (int i = 0; i < moduleClassCount(); ++i) {
-    PzRxClass* cls = moduleClassAt(i);
+  for (int i = 0; i < pzdyn::moduleClassCount(); ++i) {
+    PzRxClass* cls = pzdyn::moduleClassAt(i);
     if (!cls->hasFactory() || !cls->isDerivedFrom(PzDbObject::desc()))
       continue;
     PzSmartPtr<PzDbObject> object(cls->create());
@@ -110,9 +110,9 @@ void ModuleReaderHarness::build() {
   (void)table->add(block.get());
   auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(4.0, 0.0, 0.0));
   (void)block->appendPzDbEntity(line.get());
-  (void)PzDbEvalGraph::createGraph(block.get(), kEnhancedBlockKey);
+  (void)PzDbEvalGraph::createGraph(block.get(), pzdyn::kEnhancedBlockKey);
   PzDbEvalGraph* opened = nullptr;
-  (void)PzDbEvalGraph::getGraph(block.get(), kEnhancedBlockKey, &opened, PzDb::kForWrite);
+  (void)PzDbEvalGraph::getGraph(block.get(), pzdyn::kEnhancedBlockKey, &opened, PzDb::kForWrite);
   PzSmartPtr<PzDbEvalGraph> graph(opened, kPzAttach);
   addEntry("dynamic_graph", graph->objectId());
 

@@ -2,9 +2,9 @@
 #include "parameters/alignment_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockAlignmentParameter, L"AcDbBlockAlignmentParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
                      L"BLOCKALIGNMENTPARAMETER",
-                     &pzdynPseudoConstructor<PzDbBlockAlignmentParameter>)
+                     &pzdyn::pseudoConstructor<PzDbBlockAlignmentParameter>)
 
 PzDbBlockAlignmentParameter::PzDbBlockAlignmentParameter()
     : PzDbBlock2PtParameter(new PzDbBlockAlignmentParameterImpl) {}

@@ -4,6 +4,8 @@
 
 #include "framework/eval_context.h"
 
+namespace pzdyn {
+
 PzSmartPtr<PzDbBlockGrip> gripNodeOf(PzDbEvalGraph* graph, unsigned gripId, PzDb::OpenMode mode) {
   if (!graph || gripId == 0)
     return nullptr;
@@ -20,3 +22,5 @@ void moveGripToAnchor(PzDbEvalGraph* graph, unsigned gripId, const PzGePoint3d& 
     // The grip stays where it was.
   }
 }
+
+} // namespace pzdyn

@@ -10,6 +10,8 @@
 
 class PzDbEvalGraph;
 
+namespace pzdyn {
+
 /// The node `gripId` of `graph` opened in `mode` when it is a grip; null for
 /// a null graph, for an id the graph does not hold (0 included), for a node
 /// that does not open and for a node of another class. Never throws.
@@ -21,3 +23,5 @@ PZDYN_API PzSmartPtr<PzDbBlockGrip> gripNodeOf(PzDbEvalGraph* graph, unsigned gr
 /// keeps its drawn offset from the point it stands for. A grip that cannot be
 /// reached (see gripNodeOf) or moved stays where it was. Never throws.
 PZDYN_API void moveGripToAnchor(PzDbEvalGraph* graph, unsigned gripId, const PzGePoint3d& anchor);
+
+} // namespace pzdyn

@@ -2,9 +2,9 @@
 #include "parameters/base_point_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockBasepointParameter, L"AcDbBlockBasepointParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
                      L"BLOCKBASEPOINTPARAMETER",
-                     &pzdynPseudoConstructor<PzDbBlockBasepointParameter>)
+                     &pzdyn::pseudoConstructor<PzDbBlockBasepointParameter>)
 
 PzDbBlockBasepointParameter::PzDbBlockBasepointParameter()
     : PzDbBlock1PtParameter(new PzDbBlockBasepointParameterImpl) {}

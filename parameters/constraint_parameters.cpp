@@ -2,37 +2,37 @@
 #include "parameters/constraint_parameters.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockConstraintParameter, L"AcDbBlockConstraintParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 28, 1, PzDynClassKind::kAbstract,
+                     &PzDbBlock2PtParameter::desc, nullptr, 28, 1, pzdyn::ClassKind::kAbstract,
                      nullptr, nullptr)
 PZDYN_DEFINE_MEMBERS(PzDbBlockLinearConstraintParameter, L"AcDbBlockLinearConstraintParameter",
-                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1, PzDynClassKind::kConcrete,
-                     L"BLOCKLINEARCONSTRAINTPARAMETER",
+                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1,
+                     pzdyn::ClassKind::kConcrete, L"BLOCKLINEARCONSTRAINTPARAMETER",
                      &PzDbBlockLinearConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockHorizontalConstraintParameter,
                      L"AcDbBlockHorizontalConstraintParameter",
                      &PzDbBlockLinearConstraintParameter::desc, nullptr, 28, 1,
-                     PzDynClassKind::kConcrete, L"BLOCKHORIZONTALCONSTRAINTPARAMETER",
+                     pzdyn::ClassKind::kConcrete, L"BLOCKHORIZONTALCONSTRAINTPARAMETER",
                      &PzDbBlockHorizontalConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockVerticalConstraintParameter, L"AcDbBlockVerticalConstraintParameter",
                      &PzDbBlockLinearConstraintParameter::desc, nullptr, 28, 1,
-                     PzDynClassKind::kConcrete, L"BLOCKVERTICALCONSTRAINTPARAMETER",
+                     pzdyn::ClassKind::kConcrete, L"BLOCKVERTICALCONSTRAINTPARAMETER",
                      &PzDbBlockVerticalConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockAlignedConstraintParameter, L"AcDbBlockAlignedConstraintParameter",
                      &PzDbBlockLinearConstraintParameter::desc, nullptr, 28, 1,
-                     PzDynClassKind::kConcrete, L"BLOCKALIGNEDCONSTRAINTPARAMETER",
+                     pzdyn::ClassKind::kConcrete, L"BLOCKALIGNEDCONSTRAINTPARAMETER",
                      &PzDbBlockAlignedConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockAngularConstraintParameter, L"AcDbBlockAngularConstraintParameter",
-                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1, PzDynClassKind::kConcrete,
-                     L"BLOCKANGULARCONSTRAINTPARAMETER",
+                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1,
+                     pzdyn::ClassKind::kConcrete, L"BLOCKANGULARCONSTRAINTPARAMETER",
                      &PzDbBlockAngularConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockDiametricConstraintParameter,
                      L"AcDbBlockDiametricConstraintParameter", &PzDbBlockConstraintParameter::desc,
-                     nullptr, 28, 1, PzDynClassKind::kConcrete,
+                     nullptr, 28, 1, pzdyn::ClassKind::kConcrete,
                      L"BLOCKDIAMETRICCONSTRAINTPARAMETER",
                      &PzDbBlockDiametricConstraintParameter::createInstance)
 PZDYN_DEFINE_MEMBERS(PzDbBlockRadialConstraintParameter, L"AcDbBlockRadialConstraintParameter",
-                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1, PzDynClassKind::kConcrete,
-                     L"BLOCKRADIALCONSTRAINTPARAMETER",
+                     &PzDbBlockConstraintParameter::desc, nullptr, 28, 1,
+                     pzdyn::ClassKind::kConcrete, L"BLOCKRADIALCONSTRAINTPARAMETER",
                      &PzDbBlockRadialConstraintParameter::createInstance)
 
 // ---------------------------------------------------------------------------

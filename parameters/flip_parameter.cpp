@@ -2,13 +2,13 @@
 #include "parameters/flip_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockFlipParameter, L"AcDbBlockFlipParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKFLIPPARAMETER", &pzdynPseudoConstructor<PzDbBlockFlipParameter>)
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKFLIPPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockFlipParameter>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockFlipGrip, L"AcDbBlockFlipGrip", &PzDbBlockGrip::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"BLOCKFLIPGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockFlipGrip>)
+                     pzdyn::ClassKind::kConcrete, L"BLOCKFLIPGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockFlipGrip>)
 
-const ConnectionPointInfo PzDbBlockFlipParameterImpl::kConnections[1] = {
+const pzdyn::ConnectionPointInfo PzDbBlockFlipParameterImpl::kConnections[1] = {
     {L"Flip", PzDb::kDwgInt16}};
 
 PzDbBlockFlipParameter::PzDbBlockFlipParameter()

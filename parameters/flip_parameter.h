@@ -32,7 +32,7 @@ class PZDYN_API PzDbBlockFlipParameterImpl
     : public KuDbConnectionPointsImpl<1, PzDbBlock2PtParameterImpl> {
 public:
   /// The one input: "Flip", a 16-bit integer.
-  static const ConnectionPointInfo kConnections[1];
+  static const pzdyn::ConnectionPointInfo kConnections[1];
 
   PzDbBlockFlipParameterImpl();
   ~PzDbBlockFlipParameterImpl() override;

@@ -2,10 +2,11 @@
 #include "parameters/grip_expression.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockGripExpr, L"AcDbBlockGripExpr", &PzDbEvalExpr::desc, nullptr, 25, 20,
-                     PzDynClassKind::kConcrete, L"BLOCKGRIPLOCATIONCOMPONENT",
-                     &pzdynPseudoConstructor<PzDbBlockGripExpr>)
+                     pzdyn::ClassKind::kConcrete, L"BLOCKGRIPLOCATIONCOMPONENT",
+                     &pzdyn::pseudoConstructor<PzDbBlockGripExpr>)
 
-const ConnectionPointInfo PzDbBlockGripExprImpl::kConnections[1] = {{L"DeltaX", PzDb::kDwgReal}};
+const pzdyn::ConnectionPointInfo PzDbBlockGripExprImpl::kConnections[1] = {
+    {L"DeltaX", PzDb::kDwgReal}};
 
 PzDbBlockGripExpr::PzDbBlockGripExpr() : PzDbEvalExpr(new PzDbBlockGripExprImpl) {}
 PzDbBlockGripExpr::PzDbBlockGripExpr(PzDbSystemInternals* impl) : PzDbEvalExpr(impl) {}

@@ -24,7 +24,7 @@ protected:
 class PZDYN_API PzDbBlockGripExprImpl : public KuDbConnectionPointsImpl<1, PzDbImpEvalExpr> {
 public:
   /// The one input: "DeltaX", a real.
-  static const ConnectionPointInfo kConnections[1];
+  static const pzdyn::ConnectionPointInfo kConnections[1];
 
   PzDbBlockGripExprImpl();
   ~PzDbBlockGripExprImpl() override;

@@ -7,20 +7,20 @@
 #include "pzdb/dxf_filer.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockXYGrip, L"AcDbBlockXYGrip", &PzDbBlockGrip::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"BLOCKXYGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockXYGrip>)
+                     pzdyn::ClassKind::kConcrete, L"BLOCKXYGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockXYGrip>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockLinearGrip, L"AcDbBlockLinearGrip", &PzDbBlockGrip::desc, nullptr, 25,
-                     55, PzDynClassKind::kConcrete, L"BLOCKLINEARGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockLinearGrip>)
+                     55, pzdyn::ClassKind::kConcrete, L"BLOCKLINEARGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockLinearGrip>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockPolarGrip, L"AcDbBlockPolarGrip", &PzDbBlockGrip::desc, nullptr, 25,
-                     55, PzDynClassKind::kConcrete, L"BLOCKPOLARGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockPolarGrip>)
+                     55, pzdyn::ClassKind::kConcrete, L"BLOCKPOLARGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockPolarGrip>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockRotationGrip, L"AcDbBlockRotationGrip", &PzDbBlockGrip::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"BLOCKROTATIONGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockRotationGrip>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKROTATIONGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockRotationGrip>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockAlignmentGrip, L"AcDbBlockAlignmentGrip", &PzDbBlockGrip::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKALIGNMENTGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockAlignmentGrip>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKALIGNMENTGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockAlignmentGrip>)
 
 PzDbBlockXYGrip::PzDbBlockXYGrip() : PzDbBlockGrip(new PzDbBlockGripImpl) {}
 PzDbBlockXYGrip::PzDbBlockXYGrip(PzDbSystemInternals* impl) : PzDbBlockGrip(impl) {}
@@ -51,6 +51,8 @@ PzDbBlockAlignmentGripImpl::~PzDbBlockAlignmentGripImpl() = default;
 // ---------------------------------------------------------------------------
 // Plain grips: the grip section and the subclass marker
 
+namespace pzdyn {
+
 Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                   const wchar_t* marker) {
   Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfOutFields(filer);
@@ -69,23 +71,25 @@ Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer, const
   return filer->filerStatus();
 }
 
+} // namespace pzdyn
+
 Pzen::ErrorStatus PzDbBlockXYGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfInPlainGrip(this, filer, classRow().registeredName);
 }
 Pzen::ErrorStatus PzDbBlockXYGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfOutPlainGrip(this, filer, classRow().registeredName);
 }
 Pzen::ErrorStatus PzDbBlockPolarGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfInPlainGrip(this, filer, classRow().registeredName);
 }
 Pzen::ErrorStatus PzDbBlockPolarGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfOutPlainGrip(this, filer, classRow().registeredName);
 }
 Pzen::ErrorStatus PzDbBlockRotationGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfInPlainGrip(this, filer, classRow().registeredName);
 }
 Pzen::ErrorStatus PzDbBlockRotationGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfOutPlainGrip(this, filer, classRow().registeredName);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,7 +141,7 @@ Pzen::ErrorStatus dwgOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDwgFiler*
 template <class Impl>
 Pzen::ErrorStatus dwgInOrientationGrip(PzDbBlockGrip* grip, PzDbDwgFiler* filer, Impl& impl) {
   (void)grip->PzDbBlockGrip::dwgInFields(filer);
-  return readDwgSection<OrientationData<Impl>>(filer, impl);
+  return pzdyn::readDwgSection<OrientationData<Impl>>(filer, impl);
 }
 
 Pzen::ErrorStatus dxfOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
@@ -159,7 +163,7 @@ Pzen::ErrorStatus dxfInOrientationGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
   Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDxfSection<OrientationData<Impl>>(filer, marker, impl);
+  return pzdyn::readDxfSection<OrientationData<Impl>>(filer, marker, impl);
 }
 
 } // namespace

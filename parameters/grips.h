@@ -13,6 +13,8 @@
 class PzDbBlockLinearGripImpl;
 class PzDbBlockAlignmentGripImpl;
 
+namespace pzdyn {
+
 /// DXF data of a grip that adds nothing to the grip base: the grip section,
 /// then the subclass marker `marker` alone.
 PZDYN_API Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
@@ -21,6 +23,8 @@ PZDYN_API Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFi
 /// not eOk, else eBadDxfData without `marker`, else eOk.
 PZDYN_API Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                            const wchar_t* marker);
+
+} // namespace pzdyn
 
 class PZDYN_API PzDbBlockXYGrip : public PzDbBlockGrip {
   PZDYN_DECLARE_MEMBERS(PzDbBlockXYGrip)

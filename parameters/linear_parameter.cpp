@@ -2,8 +2,8 @@
 #include "parameters/linear_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockLinearParameter, L"AcDbBlockLinearParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKLINEARPARAMETER", &pzdynPseudoConstructor<PzDbBlockLinearParameter>)
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKLINEARPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockLinearParameter>)
 
 PzDbBlockLinearParameter::PzDbBlockLinearParameter()
     : PzDbBlock2PtParameter(new PzDbBlockLinearParameterImpl) {}

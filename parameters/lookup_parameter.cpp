@@ -2,11 +2,11 @@
 #include "parameters/lookup_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockLookUpParameter, L"AcDbBlockLookupParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKLOOKUPPARAMETER", &pzdynPseudoConstructor<PzDbBlockLookUpParameter>)
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKLOOKUPPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockLookUpParameter>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockLookupGrip, L"AcDbBlockLookupGrip", &PzDbBlockGrip::desc, nullptr, 25,
-                     55, PzDynClassKind::kConcrete, L"BLOCKLOOKUPGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockLookupGrip>)
+                     55, pzdyn::ClassKind::kConcrete, L"BLOCKLOOKUPGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockLookupGrip>)
 
 PzDbBlockLookUpParameter::PzDbBlockLookUpParameter()
     : PzDbBlock1PtParameter(new PzDbBlockLookUpParameterImpl) {}

@@ -9,7 +9,7 @@
 #include "pzdb/dxf_filer.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlock1PtParameter, L"AcDbBlock1PtParameter", &PzDbBlockParameter::desc,
-                     nullptr, 25, 55, PzDynClassKind::kAbstract, nullptr, nullptr)
+                     nullptr, 25, 55, pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 namespace {
 
@@ -161,8 +161,8 @@ void PzDbBlock1PtParameter::setUpdatedPoint(const PzGePoint3d& point) {
 PzSmartPtr<PzDbBlockGrip> PzDbBlock1PtParameter::getAssociatedGrip(PzDb::OpenMode mode) const {
   try {
     assertReadEnabled();
-    PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
-    return gripNodeOf(graph.get(), implOf<PzDbBlock1PtParameterImpl>(this)->gripId, mode);
+    PzSmartPtr<PzDbEvalGraph> graph = pzdyn::owningGraphOf(this);
+    return pzdyn::gripNodeOf(graph.get(), implOf<PzDbBlock1PtParameterImpl>(this)->gripId, mode);
   } catch (const PzError&) {
     return nullptr;
   }
@@ -186,7 +186,7 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockParameter::dwgInFields(filer);
-  return readDwgSection<OnePointData>(filer, *implOf<PzDbBlock1PtParameterImpl>(this));
+  return pzdyn::readDwgSection<OnePointData>(filer, *implOf<PzDbBlock1PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -208,7 +208,7 @@ Pzen::ErrorStatus PzDbBlock1PtParameter::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
-  status = readDxfSection<OnePointData>(filer, kSubclassMarker, *impl);
+  status = pzdyn::readDxfSection<OnePointData>(filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
   return status;
@@ -225,9 +225,10 @@ void PzDbBlock1PtParameterImpl::getConnectionNames(PzArray<PzString>& names) con
     names.append(PzString(output.name));
 }
 
-PzSmartPtr<PzResBuf> PzDbBlock1PtParameterImpl::getConnectionValue(const PzString& name) const {
+PzSmartPtr<PzResBuf>
+PzDbBlock1PtParameterImpl::getConnectionValue(const PzString& connection) const {
   for (const Output& output : kOutputs)
-    if (name.equalsNoCase(output.name))
+    if (connection.equalsNoCase(output.name))
       return PzResBuf::newRb(40, output.value(*this));
   return nullptr;
 }
@@ -267,7 +268,7 @@ void PzDbBlock1PtParameterImpl::updateConnections() {
     return;
   try {
     PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);
-    moveGripToAnchor(graph.get(), gripId, updatedPoint);
+    pzdyn::moveGripToAnchor(graph.get(), gripId, updatedPoint);
   } catch (const PzError&) {
     // Without a graph the grip stays where it was.
   }

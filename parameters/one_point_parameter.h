@@ -70,7 +70,7 @@ public:
   /// "X", "Y", "UpdatedX", "UpdatedY", "XDelta", "YDelta".
   void getConnectionNames(PzArray<PzString>& names) const override;
   /// A real (40) for each listed name, matched case-blind; null for others.
-  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& name) const override;
+  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& connection) const override;
   /// The updated point (stretch point 0).
   void getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// Translates the parameter by `offset` (transformBy), whatever the indexes.

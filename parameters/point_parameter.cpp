@@ -2,8 +2,8 @@
 #include "parameters/point_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPointParameter, L"AcDbBlockPointParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKPOINTPARAMETER", &pzdynPseudoConstructor<PzDbBlockPointParameter>)
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKPOINTPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockPointParameter>)
 
 PzDbBlockPointParameter::PzDbBlockPointParameter()
     : PzDbBlock1PtParameter(new PzDbBlockPointParameterImpl) {}

@@ -2,8 +2,8 @@
 #include "parameters/polar_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPolarParameter, L"AcDbBlockPolarParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKPOLARPARAMETER", &pzdynPseudoConstructor<PzDbBlockPolarParameter>)
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKPOLARPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockPolarParameter>)
 
 PzDbBlockPolarParameter::PzDbBlockPolarParameter()
     : PzDbBlock2PtParameter(new PzDbBlockPolarParameterImpl) {}

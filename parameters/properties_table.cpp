@@ -2,12 +2,12 @@
 #include "parameters/properties_table.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPropertiesTable, L"AcDbBlockPropertiesTable",
-                     &PzDbBlock1PtParameter::desc, nullptr, 28, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKPROPERTIESTABLE", &pzdynPseudoConstructor<PzDbBlockPropertiesTable>)
+                     &PzDbBlock1PtParameter::desc, nullptr, 28, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKPROPERTIESTABLE", &pzdyn::pseudoConstructor<PzDbBlockPropertiesTable>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockPropertiesTableGrip, L"AcDbBlockPropertiesTableGrip",
-                     &PzDbBlockGrip::desc, nullptr, 28, 55, PzDynClassKind::kConcrete,
+                     &PzDbBlockGrip::desc, nullptr, 28, 55, pzdyn::ClassKind::kConcrete,
                      L"BLOCKPROPERTIESTABLEGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockPropertiesTableGrip>)
+                     &pzdyn::pseudoConstructor<PzDbBlockPropertiesTableGrip>)
 
 PzDbBlockPropertiesTable::PzDbBlockPropertiesTable()
     : PzDbBlock1PtParameter(new PzDbBlockPropertiesTableImpl) {}

@@ -2,8 +2,9 @@
 #include "parameters/rotation_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockRotationParameter, L"AcDbBlockRotationParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"BLOCKROTATIONPARAMETER", &pzdynPseudoConstructor<PzDbBlockRotationParameter>)
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKROTATIONPARAMETER",
+                     &pzdyn::pseudoConstructor<PzDbBlockRotationParameter>)
 
 PzDbBlockRotationParameter::PzDbBlockRotationParameter()
     : PzDbBlock2PtParameter(new PzDbBlockRotationParameterImpl) {}

@@ -14,7 +14,7 @@
 #include <span>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlock2PtParameter, L"AcDbBlock2PtParameter", &PzDbBlockParameter::desc,
-                     nullptr, 25, 55, PzDynClassKind::kAbstract, nullptr, nullptr)
+                     nullptr, 25, 55, pzdyn::ClassKind::kAbstract, nullptr, nullptr)
 
 namespace {
 
@@ -35,7 +35,7 @@ double angleAbout(const PzGeVector3d& from, const PzGeVector3d& to, const PzGeVe
 /// to / from, or 1 when `from` is within 1e-10 of 0: a ratio of extents
 /// where there is no extent to scale leaves the scale alone.
 double extentRatio(double to, double from) {
-  return isZeroWithTolerance(from, kZeroExtent) ? 1.0 : to / from;
+  return pzdyn::isZeroWithTolerance(from, kZeroExtent) ? 1.0 : to / from;
 }
 
 /// The point of a grip component taken from a base point b and an end
@@ -430,8 +430,8 @@ PzSmartPtr<PzDbBlockGrip> PzDbBlock2PtParameter::getAssociatedGrip(ParameterComp
   if (!isGripSlot(component))
     return nullptr;
   try {
-    PzSmartPtr<PzDbEvalGraph> graph = owningGraphOf(this);
-    return gripNodeOf(
+    PzSmartPtr<PzDbEvalGraph> graph = pzdyn::owningGraphOf(this);
+    return pzdyn::gripNodeOf(
         graph.get(),
         implOf<PzDbBlock2PtParameterImpl>(this)->gripIds[static_cast<std::size_t>(component)],
         mode);
@@ -489,7 +489,7 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dwgOutFields(PzDbDwgFiler* filer) const
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dwgInFields(PzDbDwgFiler* filer) {
   (void)PzDbBlockParameter::dwgInFields(filer);
-  return readDwgSection<TwoPointData>(filer, *implOf<PzDbBlock2PtParameterImpl>(this));
+  return pzdyn::readDwgSection<TwoPointData>(filer, *implOf<PzDbBlock2PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -518,7 +518,7 @@ Pzen::ErrorStatus PzDbBlock2PtParameter::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
-  status = readDxfSection<TwoPointData>(filer, kSubclassMarker, *impl);
+  status = pzdyn::readDxfSection<TwoPointData>(filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
   return status;
@@ -535,13 +535,14 @@ void PzDbBlock2PtParameterImpl::getConnectionNames(PzArray<PzString>& names) con
     names.append(PzString(output.name));
 }
 
-PzSmartPtr<PzResBuf> PzDbBlock2PtParameterImpl::getConnectionValue(const PzString& name) const {
+PzSmartPtr<PzResBuf>
+PzDbBlock2PtParameterImpl::getConnectionValue(const PzString& connection) const {
   for (const Output& output : kOutputs)
-    if (name.equalsNoCase(output.name))
+    if (connection.equalsNoCase(output.name))
       return output.value(*this);
-  if (name.equalsNoCase(L"SCALEBASEX"))
+  if (connection.equalsNoCase(L"SCALEBASEX"))
     return realValue(scaleBase().x);
-  if (name.equalsNoCase(L"SCALEBASEY"))
+  if (connection.equalsNoCase(L"SCALEBASEY"))
     return realValue(scaleBase().y);
   return nullptr;
 }
@@ -610,8 +611,9 @@ void PzDbBlock2PtParameterImpl::updateConnections() {
     for (int slot = 0; slot < kGripSlots; ++slot) {
       const unsigned gripId = gripIds[static_cast<std::size_t>(slot)];
       if (gripId != 0)
-        moveGripToAnchor(graph.get(), gripId,
-                         anchorOf(static_cast<PzDbBlockParameter::ParameterComponent>(slot)));
+        pzdyn::moveGripToAnchor(
+            graph.get(), gripId,
+            anchorOf(static_cast<PzDbBlockParameter::ParameterComponent>(slot)));
     }
   } catch (const PzError&) {
     // Without a graph no grip moves.

@@ -120,7 +120,7 @@ public:
   /// Points as group 10, numbers as group 40, names matched case-blind; the
   /// unlisted "SCALEBASEX" and "SCALEBASEY" give the scale base (see
   /// scaleBase). Null for other names.
-  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& name) const override;
+  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& connection) const override;
   /// The updated base point (stretch point 0), then the updated end point (1).
   void getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   /// No indexes: nothing. Two: both updated points move, and the current

@@ -2,8 +2,8 @@
 #include "parameters/user_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockUserParameter, L"AcDbBlockUserParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 28, 1, PzDynClassKind::kConcrete,
-                     L"BLOCKUSERPARAMETER", &pzdynPseudoConstructor<PzDbBlockUserParameter>)
+                     &PzDbBlock1PtParameter::desc, nullptr, 28, 1, pzdyn::ClassKind::kConcrete,
+                     L"BLOCKUSERPARAMETER", &pzdyn::pseudoConstructor<PzDbBlockUserParameter>)
 
 PzDbBlockUserParameter::PzDbBlockUserParameter()
     : PzDbBlock1PtParameter(new PzDbBlockUserParameterImpl) {}

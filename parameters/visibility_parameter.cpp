@@ -5,12 +5,12 @@
 #include "parameters/grips.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityParameter, L"AcDbBlockVisibilityParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
                      L"BLOCKVISIBILITYPARAMETER",
-                     &pzdynPseudoConstructor<PzDbBlockVisibilityParameter>)
+                     &pzdyn::pseudoConstructor<PzDbBlockVisibilityParameter>)
 PZDYN_DEFINE_MEMBERS(PzDbBlockVisibilityGrip, L"AcDbBlockVisibilityGrip", &PzDbBlockGrip::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKVISIBILITYGRIP",
-                     &pzdynPseudoConstructor<PzDbBlockVisibilityGrip>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKVISIBILITYGRIP",
+                     &pzdyn::pseudoConstructor<PzDbBlockVisibilityGrip>)
 
 PzDbBlockVisibilityParameter::PzDbBlockVisibilityParameter()
     : PzDbBlock1PtParameter(new PzDbBlockVisibilityParameterImpl) {}
@@ -28,9 +28,9 @@ PzDbBlockVisibilityGrip::~PzDbBlockVisibilityGrip() = default;
 void PzDbBlockVisibilityGrip::setMemberOfCurrentVisibilitySet(bool) {}
 
 Pzen::ErrorStatus PzDbBlockVisibilityGrip::dxfInFields(PzDbDxfFiler* filer) {
-  return dxfInPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfInPlainGrip(this, filer, classRow().registeredName);
 }
 
 Pzen::ErrorStatus PzDbBlockVisibilityGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  return dxfOutPlainGrip(this, filer, classRow().registeredName);
+  return pzdyn::dxfOutPlainGrip(this, filer, classRow().registeredName);
 }

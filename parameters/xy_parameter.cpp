@@ -2,8 +2,8 @@
 #include "parameters/xy_parameter.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockXYParameter, L"AcDbBlockXYParameter", &PzDbBlock2PtParameter::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"BLOCKXYPARAMETER",
-                     &pzdynPseudoConstructor<PzDbBlockXYParameter>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKXYPARAMETER",
+                     &pzdyn::pseudoConstructor<PzDbBlockXYParameter>)
 
 PzDbBlockXYParameter::PzDbBlockXYParameter()
     : PzDbBlock2PtParameter(new PzDbBlockXYParameterImpl) {}

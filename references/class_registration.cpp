@@ -105,6 +105,8 @@ constexpr int kFirstDeletions[] = {0, 1, 3, 4, 2};
 
 } // namespace
 
+namespace pzdyn {
+
 void registerModuleClasses() {
   for (const ClassEntry& cls : kClasses)
     cls.rxInit();
@@ -126,3 +128,5 @@ PzRxClass* moduleClassAt(int index) {
     return nullptr;
   return kClasses[index].desc();
 }
+
+} // namespace pzdyn

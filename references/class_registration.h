@@ -5,6 +5,8 @@
 
 class PzRxClass;
 
+namespace pzdyn {
+
 /// Registers every database and evaluation class, parents before children.
 PZDYN_API void registerModuleClasses();
 /// Deletes them: the evaluation graph, the expression, the context and its
@@ -17,3 +19,5 @@ PZDYN_API int moduleClassCount();
 /// (from 0); null outside 0..moduleClassCount()-1 and while the class is
 /// not registered.
 PZDYN_API PzRxClass* moduleClassAt(int index);
+
+} // namespace pzdyn

@@ -94,7 +94,7 @@ PzSmartPtr<T> openResolutionEntry(const PzDbDictionary* dictionary, const wchar_
 // host's entity-data reader answers them; null when there is no reader or
 // no such item.
 PzDbObjectId firstPointerOf(const PzDbObjectId& objectId) {
-  PzDbEntGetXFunction reader = findEntityDataReader();
+  PzDbEntGetXFunction reader = pzdyn::findEntityDataReader();
   pzds_name name = {0, 0};
   if (!reader || pzdbGetVknName(name, objectId) != Pzen::eOk)
     return PzDbObjectId();
@@ -187,6 +187,8 @@ void PzDbDynBlockReferenceImpl::followAnonymousChain() {
 // ---------------------------------------------------------------------------
 // Resolution
 
+namespace pzdyn {
+
 void resolveBlockTableRecords(PzDbDynBlockReferenceImpl& impl, PzDbBlockReference* reference) {
   impl.dynamicBlockId.setNull();
   impl.anonymousBlockId.setNull();
@@ -209,6 +211,8 @@ PzDbEntGetXFunction findEntityDataReader() {
   return reader ? reader->function() : nullptr;
 }
 
+} // namespace pzdyn
+
 // ---------------------------------------------------------------------------
 // PzDbDynBlockReference
 
@@ -219,7 +223,7 @@ PzDbDynBlockReference::PzDbDynBlockReference(const PzDbObjectId& referenceId)
     return;
   PzSmartPtr<PzDbBlockReference> reference =
       pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
-  resolveBlockTableRecords(*m_impl, reference.get());
+  pzdyn::resolveBlockTableRecords(*m_impl, reference.get());
 }
 
 PzDbDynBlockReference::PzDbDynBlockReference(PzDbBlockReference* reference)
@@ -229,7 +233,7 @@ PzDbDynBlockReference::PzDbDynBlockReference(PzDbBlockReference* reference)
   m_impl->blockReferenceId = reference->objectId();
   if (m_impl->blockReferenceId.isNull())
     m_impl->blockReference = reference;
-  resolveBlockTableRecords(*m_impl, reference);
+  pzdyn::resolveBlockTableRecords(*m_impl, reference);
 }
 
 PzDbDynBlockReference::PzDbDynBlockReference(const PzDbDynBlockReference& other)
@@ -249,7 +253,7 @@ bool PzDbDynBlockReference::isDynamicBlock(const PzDbObjectId& blockTableRecordI
     return false;
   PzSmartPtr<PzDbObject> extension = openForRead(record->extensionDictionary());
   const PzDbDictionary* dictionary = PzDbDictionary::cast(extension.get());
-  if (!dictionary || !dictionary->has(kEnhancedBlockKey))
+  if (!dictionary || !dictionary->has(pzdyn::kEnhancedBlockKey))
     return false;
   return hasXDataOf(record.get(), kPzDbDynamicBlockTrueNameApp) ||
          hasXDataOf(record.get(), kPzDbDynamicBlockTrueName2App);

@@ -79,6 +79,8 @@ private:
   std::unique_ptr<PzDbDynBlockReferenceImpl> m_impl;
 };
 
+namespace pzdyn {
+
 /// Fills impl.dynamicBlockId and impl.anonymousBlockId for `reference`:
 /// its own record when that is a dynamic definition; else, for a record
 /// tagged as an anonymous copy, the definition the tag leads to (through
@@ -94,3 +96,5 @@ PZDYN_API void resolveBlockTableRecords(PzDbDynBlockReferenceImpl& impl,
 /// Throws PzError_NotThatKindOfClass for a dictionary or an entry of
 /// another class.
 PZDYN_API PzDbEntGetXFunction findEntityDataReader();
+
+} // namespace pzdyn

@@ -5,7 +5,7 @@
 #include "framework/property_descriptor.h"
 
 PZDYN_DEFINE_MEMBERS(PzDynBlocksSvrImpl, L"PzDynBlocksSvrImpl", nullptr, L"PzDynBlocksSvr", 0, 0,
-                     PzDynClassKind::kShort, nullptr, nullptr)
+                     pzdyn::ClassKind::kShort, nullptr, nullptr)
 
 PzDynBlocksSvrImpl::PzDynBlocksSvrImpl() = default;
 PzDynBlocksSvrImpl::~PzDynBlocksSvrImpl() = default;

@@ -4,8 +4,8 @@
 #include "references/dyn_blocks_tools.h"
 
 PZDYN_DEFINE_MEMBERS(DynBlocksToolsImpl, L"DynBlocksToolsImpl", &DynBlocksTools::desc, nullptr, 0,
-                     0, PzDynClassKind::kShort, nullptr,
-                     &pzdynPseudoConstructor<PzRxObjectImpl<DynBlocksToolsImpl>>)
+                     0, pzdyn::ClassKind::kShort, nullptr,
+                     &pzdyn::pseudoConstructor<PzRxObjectImpl<DynBlocksToolsImpl>>)
 
 DynBlocksToolsImpl::DynBlocksToolsImpl() = default;
 DynBlocksToolsImpl::~DynBlocksToolsImpl() = default;

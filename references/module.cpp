@@ -23,9 +23,13 @@ void detachTools(PzRxClass* references) {
 
 } // namespace
 
-PzDynBlocksModuleObject* pzdynModule() {
+namespace pzdyn {
+
+PzDynBlocksModuleObject* moduleObject() {
   return g_module;
 }
+
+} // namespace pzdyn
 
 QV_DynBlocksModule::QV_DynBlocksModule() = default;
 
@@ -41,7 +45,7 @@ void QV_DynBlocksModule::blockRedefinitionCallback(PzDbBlockTableRecord* /*recor
 
 PzRxObject* QV_DynBlocksModule::startModule() {
   setBlockRedefinitionCallback(&QV_DynBlocksModule::blockRedefinitionCallback);
-  registerModuleClasses();
+  pzdyn::registerModuleClasses();
   DynBlocksToolsImpl::rxInit();
   PzRxClass* references = PzDbBlockReference::desc();
   implOf<PzRxImpClass>(references)->extensionHookBegin();
@@ -59,7 +63,7 @@ void QV_DynBlocksModule::stopModule() {
   PzDynBlocksSvrImpl::rxUninit();
   detachTools(PzDbBlockReference::desc());
   DynBlocksToolsImpl::rxUninit();
-  deleteModuleClasses();
+  pzdyn::deleteModuleClasses();
 }
 
 template <class Module, class Base> void KuRxWin32Module<Module, Base>::destroyModule() {

@@ -57,9 +57,13 @@ private:
 
 using PzDynBlocksModuleObject = KuRxWin32Module<QV_DynBlocksModule, QV_DynBlocksModule>;
 
+namespace pzdyn {
+
 /// The one module object, or null before pzrxCreateModuleObject and after
 /// destroyModule.
-PZDYN_API PzDynBlocksModuleObject* pzdynModule();
+PZDYN_API PzDynBlocksModuleObject* moduleObject();
+
+} // namespace pzdyn
 
 extern "C" {
 /// Writes 26, 0, 0, 0 and answers 0.

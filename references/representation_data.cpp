@@ -8,15 +8,15 @@
 #include "references/module.h"
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockRepresentationData, L"AcDbBlockRepresentationData", &PzDbObject::desc,
-                     nullptr, 25, 58, PzDynClassKind::kConcrete, L"ACDB_BLOCKREPRESENTATION_DATA",
+                     nullptr, 25, 58, pzdyn::ClassKind::kConcrete, L"ACDB_BLOCKREPRESENTATION_DATA",
                      &PzDbBlockRepresentationDataObject::pseudoConstructor)
 PZDYN_DEFINE_MEMBERS(PzDbDynamicBlockPurgePreventer, L"AcDbDynamicBlockPurgePreventer",
-                     &PzDbBlockRepresentationData::desc, nullptr, 25, 61, PzDynClassKind::kConcrete,
-                     L"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION",
+                     &PzDbBlockRepresentationData::desc, nullptr, 25, 61,
+                     pzdyn::ClassKind::kConcrete, L"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION",
                      &PzDbDynamicBlockPurgePreventerObject::pseudoConstructor)
 PZDYN_DEFINE_MEMBERS(PzDbDynamicBlockProxyNode, L"AcDbDynamicBlockProxyNode", &PzDbEvalExpr::desc,
-                     nullptr, 28, 2, PzDynClassKind::kConcrete, L"ACDB_DYNAMICBLOCKPROXYNODE",
-                     &pzdynPseudoConstructor<PzDbDynamicBlockProxyNode>)
+                     nullptr, 28, 2, pzdyn::ClassKind::kConcrete, L"ACDB_DYNAMICBLOCKPROXYNODE",
+                     &pzdyn::pseudoConstructor<PzDbDynamicBlockProxyNode>)
 
 namespace {
 
@@ -104,8 +104,8 @@ Pzen::ErrorStatus PzDbBlockRepresentationData::dwgInFields(PzDbDwgFiler* filer) 
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return readDwgSection<RepresentationSection>(filer,
-                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
+  return pzdyn::readDwgSection<RepresentationSection>(
+      filer, *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer) const {
@@ -118,8 +118,8 @@ Pzen::ErrorStatus PzDbBlockRepresentationData::dwgOutFields(PzDbDwgFiler* filer)
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfInFields(PzDbDxfFiler* filer) {
   (void)PzDbObject::dxfInFields(filer);
-  return readDxfSection<RepresentationSection>(filer, kRepresentationDataMarker,
-                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
+  return pzdyn::readDxfSection<RepresentationSection>(
+      filer, kRepresentationDataMarker, *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRepresentationData::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -160,8 +160,8 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgInFields(PzDbDwgFiler* file
   Pzen::ErrorStatus status = PzDbObject::dwgInFields(filer);
   if (status != Pzen::eOk || filer->filerType() == PzDb::kPurgeFiler)
     return status;
-  return readDwgSection<RepresentationSection>(filer,
-                                               *implOf<PzDbBlockRepresentationDataImpl>(this));
+  return pzdyn::readDwgSection<RepresentationSection>(
+      filer, *implOf<PzDbBlockRepresentationDataImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dwgOutFields(PzDbDwgFiler* filer) const {
@@ -180,10 +180,9 @@ Pzen::ErrorStatus PzDbDynamicBlockPurgePreventer::dxfInFields(PzDbDxfFiler* file
       return status;
     PzDbBlockRepresentationDataImpl& impl = *implOf<PzDbBlockRepresentationDataImpl>(this);
     PurgePreventerDxfSection filed(impl);
-    status =
-        readDxfSection(filer, kPurgePreventerMarker, [&filed](PzDbDxfFilerWrap& wrap, int code) {
-          return filed.readDxfItem(wrap, code);
-        });
+    status = pzdyn::readDxfSection(
+        filer, kPurgePreventerMarker,
+        [&filed](PzDbDxfFilerWrap& wrap, int code) { return filed.readDxfItem(wrap, code); });
     if (status != Pzen::eOk)
       return status;
     filed.dynamicBlockId = ownerOfOwner(this);

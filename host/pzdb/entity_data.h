@@ -34,7 +34,7 @@ using PzDbEntGetXFunction = int (*)(const pzds_name name, const resbuf* apps, re
 class PZDB_API PzDbEntityDataReader : public PzRxObject {
 public:
   PZRX_DECLARE_MEMBERS(PzDbEntityDataReader)
-  explicit PzDbEntityDataReader(PzDbEntGetXFunction function) : m_function(function) {}
+  explicit PzDbEntityDataReader(PzDbEntGetXFunction entGetX) : m_function(entGetX) {}
   ~PzDbEntityDataReader() override;
   PzDbEntGetXFunction function() const { return m_function; }
 

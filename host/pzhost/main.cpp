@@ -96,7 +96,7 @@ Pzen::ErrorStatus buildDrawing(DrawingResult& result) {
   auto* graph = createModuleObject<PzDbEvalGraph>(L"PzDbEvalGraph", graphHolder);
   if (!dictionary || !graph)
     return Pzen::eNotRegistered;
-  if ((status = dictionary->setAt(kEnhancedBlockKey, graph)) != Pzen::eOk)
+  if ((status = dictionary->setAt(pzdyn::kEnhancedBlockKey, graph)) != Pzen::eOk)
     return status;
 
   const wchar_t* nodeClasses[] = {L"PzDbBlockPointParameter", L"PzDbBlockXYGrip",

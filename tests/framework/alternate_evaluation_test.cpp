@@ -54,29 +54,29 @@ private:
 class AlternateEvaluation : public ServiceEntry {};
 
 TEST_F(AlternateEvaluation, IsOffWithoutAService) {
-  EXPECT_EQ(dynBlocksService(), nullptr);
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_EQ(pzdyn::dynBlocksService(), nullptr);
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
 }
 
 TEST_F(AlternateEvaluation, AnEntryOfAnotherClassCountsAsNoService) {
   PzSmartPtr<PzRxDictionary> other = pzMakeCounted<PzRxDictionary>();
   put(other.get());
-  EXPECT_EQ(dynBlocksService(), nullptr);
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_EQ(pzdyn::dynBlocksService(), nullptr);
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
 }
 
 TEST_F(AlternateEvaluation, AsksTheRegisteredServiceAtEachUse) {
   PzSmartPtr<FakeService> service = PzRxObjectImpl<FakeService>::createObject();
   put(service.get());
-  EXPECT_EQ(dynBlocksService(), service.get());
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_EQ(pzdyn::dynBlocksService(), service.get());
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
   service->answer = true;
-  EXPECT_TRUE(alternateEvaluationInUse());
+  EXPECT_TRUE(pzdyn::alternateEvaluationInUse());
   EXPECT_EQ(service->questions, 2);
 
   PzSmartPtr<FakeService> replacement = PzRxObjectImpl<FakeService>::createObject();
   put(replacement.get());
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
   EXPECT_EQ(service->questions, 2);
   EXPECT_EQ(replacement->questions, 1);
 }

@@ -29,14 +29,14 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbElemTestElement, L"AcDbElemTestElement", &PzDbBlockElement::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"ELEMTESTELEMENT",
-                     &pzdynPseudoConstructor<PzDbElemTestElement>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"ELEMTESTELEMENT",
+                     &pzdyn::pseudoConstructor<PzDbElemTestElement>)
 
 // An element whose implementation gives one output, "Known".
 class ElemValueImpl : public PzDbBlockElementImpl {
 public:
-  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& name) const override {
-    if (name.equalsNoCase(L"Known"))
+  PzSmartPtr<PzResBuf> getConnectionValue(const PzString& connection) const override {
+    if (connection.equalsNoCase(L"Known"))
       return PzResBuf::newRb(40, 2.5);
     return nullptr;
   }
@@ -49,8 +49,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbElemValueElement, L"AcDbElemValueElement", &PzDbBlockElement::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"ELEMVALUEELEMENT",
-                     &pzdynPseudoConstructor<PzDbElemValueElement>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"ELEMVALUEELEMENT",
+                     &pzdyn::pseudoConstructor<PzDbElemValueElement>)
 
 class BlockElementTest : public ::testing::Test {
 protected:
@@ -111,7 +111,7 @@ HashPair referenceHash(const std::u16string& name, Arithmetic arithmetic) {
 
 HashPair moduleHash(const wchar_t* name) {
   HashPair hash{-1, -1};
-  classNameHash(name, hash.forward, hash.backward);
+  pzdyn::classNameHash(name, hash.forward, hash.backward);
   return hash;
 }
 

@@ -51,8 +51,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbGripTestParameter, L"AcDbGripTestParameter", &PzDbBlockParameter::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"GRIPTESTPARAMETER",
-                     &pzdynPseudoConstructor<PzDbGripTestParameter>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"GRIPTESTPARAMETER",
+                     &pzdyn::pseudoConstructor<PzDbGripTestParameter>)
 
 // An element that is no parameter.
 class PzDbGripTestElement : public PzDbBlockElement {
@@ -62,8 +62,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbGripTestElement, L"AcDbGripTestElement", &PzDbBlockElement::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"GRIPTESTELEMENT",
-                     &pzdynPseudoConstructor<PzDbGripTestElement>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"GRIPTESTELEMENT",
+                     &pzdyn::pseudoConstructor<PzDbGripTestElement>)
 
 class BlockGripTest : public ::testing::Test {
 protected:

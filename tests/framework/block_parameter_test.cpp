@@ -66,8 +66,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbParamDistance, L"AcDbParamDistance", &PzDbBlockParameter::desc, nullptr,
-                     25, 55, PzDynClassKind::kConcrete, L"PARAMDISTANCE",
-                     &pzdynPseudoConstructor<PzDbParamDistance>)
+                     25, 55, pzdyn::ClassKind::kConcrete, L"PARAMDISTANCE",
+                     &pzdyn::pseudoConstructor<PzDbParamDistance>)
 
 // A parameter with only what every concrete parameter must supply.
 class ParamBareImpl : public PzDbBlockParameterImpl {
@@ -84,14 +84,14 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbParamBare, L"AcDbParamBare", &PzDbBlockParameter::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"PARAMBARE",
-                     &pzdynPseudoConstructor<PzDbParamBare>)
+                     pzdyn::ClassKind::kConcrete, L"PARAMBARE",
+                     &pzdyn::pseudoConstructor<PzDbParamBare>)
 
 // An action with two connection records, "DeltaX" and "DeltaY"; which of
 // them count for the read-only rule is set per test, as each action class
 // fixes its own.
-const ConnectionPointInfo kActionTable[2] = {{L"DeltaX", PzDb::kDwgReal},
-                                             {L"DeltaY", PzDb::kDwgReal}};
+const pzdyn::ConnectionPointInfo kActionTable[2] = {{L"DeltaX", PzDb::kDwgReal},
+                                                    {L"DeltaY", PzDb::kDwgReal}};
 
 class ParamActionImpl : public KuDbConnectionPointsImpl<2, PzDbBlockActionImpl> {
 public:
@@ -114,8 +114,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbParamAction, L"AcDbParamAction", &PzDbBlockAction::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"PARAMACTION",
-                     &pzdynPseudoConstructor<PzDbParamAction>)
+                     pzdyn::ClassKind::kConcrete, L"PARAMACTION",
+                     &pzdyn::pseudoConstructor<PzDbParamAction>)
 
 class BlockParameterTest : public ::testing::Test {
 protected:

@@ -18,8 +18,8 @@
 
 namespace {
 
-const ConnectionPointInfo kPairTable[2] = {{L"DeltaX", PzDb::kDwgReal},
-                                           {L"DeltaY", PzDb::kDwgInt16}};
+const pzdyn::ConnectionPointInfo kPairTable[2] = {{L"DeltaX", PzDb::kDwgReal},
+                                                  {L"DeltaY", PzDb::kDwgInt16}};
 
 class CpPairImpl : public KuDbConnectionPointsImpl<2, PzDbBlockElementImpl> {
 public:
@@ -47,11 +47,11 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbCpPairElement, L"AcDbCpPairElement", &PzDbBlockElement::desc, nullptr, 25,
-                     55, PzDynClassKind::kConcrete, L"CPPAIRELEMENT",
-                     &pzdynPseudoConstructor<PzDbCpPairElement>)
+                     55, pzdyn::ClassKind::kConcrete, L"CPPAIRELEMENT",
+                     &pzdyn::pseudoConstructor<PzDbCpPairElement>)
 
 // A plain expression with one input, as the grip location expression has.
-const ConnectionPointInfo kExprTable[1] = {{L"DeltaX", PzDb::kDwgReal}};
+const pzdyn::ConnectionPointInfo kExprTable[1] = {{L"DeltaX", PzDb::kDwgReal}};
 
 class CpExprImpl : public KuDbConnectionPointsImpl<1, PzDbImpEvalExpr> {
 public:
@@ -65,7 +65,7 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbCpExpr, L"AcDbCpExpr", &PzDbEvalExpr::desc, nullptr, 25, 55,
-                     PzDynClassKind::kConcrete, L"CPEXPR", &pzdynPseudoConstructor<PzDbCpExpr>)
+                     pzdyn::ClassKind::kConcrete, L"CPEXPR", &pzdyn::pseudoConstructor<PzDbCpExpr>)
 
 class ConnectionPointsTest : public ::testing::Test {
 protected:
@@ -183,7 +183,7 @@ TEST_F(ConnectionPointsTest, DwgItemsAreNodeIdThenSourceName) {
   PzDbConnectionPoint records[2] = {{7, L"UpdatedX", L"DeltaX", PzDb::kDwgReal},
                                     {0, L"", L"DeltaY", PzDb::kDwgReal}};
   PzDbMemoryDwgFiler filer;
-  dwgOutConnectionPoints(&filer, records);
+  pzdyn::dwgOutConnectionPoints(&filer, records);
   filer.rewind();
   EXPECT_EQ(filer.rdInt32(), 7);
   EXPECT_EQ(filer.rdString(), PzString(L"UpdatedX"));
@@ -199,7 +199,7 @@ TEST_F(ConnectionPointsTest, DwgReadOfTruncatedDataKeepsTheRecords) {
   filer.wrInt32(7);
   filer.wrString(L"UpdatedX");
   filer.rewind();
-  dwgInConnectionPoints(&filer, records);
+  pzdyn::dwgInConnectionPoints(&filer, records);
   EXPECT_EQ(filer.filerStatus(), Pzen::eFilerError);
   EXPECT_EQ(records[0].nodeId, 1u);
   EXPECT_EQ(records[1].sourceName, PzString(L"B"));
@@ -209,10 +209,10 @@ TEST_F(ConnectionPointsTest, DxfWriterForms) {
   PzDbConnectionPoint records[2] = {{7, L"UpdatedX", L"DeltaX", PzDb::kDwgReal},
                                     {9, L"UpdatedY", L"DeltaY", PzDb::kDwgReal}};
   PzDbAsciiDxfFiler paired;
-  dxfOutConnectionPoints(&paired, records);
+  pzdyn::dxfOutConnectionPoints(&paired, records);
   EXPECT_EQ(paired.text(), "92\n7\n301\nUpdatedX\n93\n9\n302\nUpdatedY\n");
   PzDbAsciiDxfFiler idsFirst;
-  dxfOutConnectionPoints(&idsFirst, records, true);
+  pzdyn::dxfOutConnectionPoints(&idsFirst, records, true);
   EXPECT_EQ(idsFirst.text(), "92\n7\n93\n9\n301\nUpdatedX\n302\nUpdatedY\n");
 }
 
@@ -238,7 +238,7 @@ TEST_F(ConnectionPointsTest, DxfReaderTakesItsCodesInAnyOrder) {
     PzDbConnectionPoint records[2] = {{1, L"Old0", L"DeltaX", PzDb::kDwgReal},
                                       {2, L"Old1", L"DeltaY", PzDb::kDwgReal}};
     PzDbAsciiDxfFiler reader(c.text, nullptr);
-    dxfInConnectionPoints(&reader, records);
+    pzdyn::dxfInConnectionPoints(&reader, records);
     EXPECT_EQ(records[0].nodeId, c.nodeId0);
     EXPECT_EQ(records[0].sourceName, PzString(c.source0));
     EXPECT_EQ(records[1].nodeId, c.nodeId1);

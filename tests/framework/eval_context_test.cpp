@@ -117,18 +117,18 @@ TEST_F(EvalContextTest, AContextOnTheStackSurvivesARelease) {
 }
 
 TEST_F(EvalContextTest, TheTwoKeysInUse) {
-  EXPECT_EQ(representationContextOf(nullptr), nullptr);
-  EXPECT_EQ(startNodeOf(nullptr), 0u);
-  EXPECT_EQ(representationContextOf(&context), nullptr);
-  EXPECT_EQ(startNodeOf(&context), 0u);
-  context.insertAt(PzDbEvalContextPair(kEvaluateStartKey, value(0)));
-  EXPECT_EQ(startNodeOf(&context), 0u); // the same as no entry
-  context.removeAt(kEvaluateStartKey);
-  context.insertAt(PzDbEvalContextPair(kEvaluateStartKey, value(0xFFFFFFFEu)));
-  EXPECT_EQ(startNodeOf(&context), 0xFFFFFFFEu);
+  EXPECT_EQ(pzdyn::representationContextOf(nullptr), nullptr);
+  EXPECT_EQ(pzdyn::startNodeOf(nullptr), 0u);
+  EXPECT_EQ(pzdyn::representationContextOf(&context), nullptr);
+  EXPECT_EQ(pzdyn::startNodeOf(&context), 0u);
+  context.insertAt(PzDbEvalContextPair(pzdyn::kEvaluateStartKey, value(0)));
+  EXPECT_EQ(pzdyn::startNodeOf(&context), 0u); // the same as no entry
+  context.removeAt(pzdyn::kEvaluateStartKey);
+  context.insertAt(PzDbEvalContextPair(pzdyn::kEvaluateStartKey, value(0xFFFFFFFEu)));
+  EXPECT_EQ(pzdyn::startNodeOf(&context), 0xFFFFFFFEu);
   int representation = 0;
-  context.insertAt(PzDbEvalContextPair(kEvaluateContextKey, &representation));
-  EXPECT_EQ(static_cast<void*>(representationContextOf(&context)), &representation);
+  context.insertAt(PzDbEvalContextPair(pzdyn::kEvaluateContextKey, &representation));
+  EXPECT_EQ(static_cast<void*>(pzdyn::representationContextOf(&context)), &representation);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +155,7 @@ TEST_F(EvalGraphShadowTest, GetNodeInADefinitionGraphAndAWorkingCopy) {
   ASSERT_TRUE(clone);
   EXPECT_NE(clone.get(), fixture.node(2));
   EXPECT_EQ(clone->numRefs(), 2); // the copy's and ours
-  EXPECT_EQ(owningGraphOf(clone.get()).get(), copy.get());
+  EXPECT_EQ(pzdyn::owningGraphOf(clone.get()).get(), copy.get());
 
   ASSERT_EQ(fixture.graph()->removeNode(2u), Pzen::eOk);
   EXPECT_EQ(shadow.getNode(2u, PzDb::kForRead).get(), nullptr);
@@ -192,11 +192,12 @@ TEST_F(EvalGraphShadowTest, GetGraphUnderAKey) {
   registerTestObjectClass();
   PzSmartPtr<PzDbObject> owner =
       pzdbOpen<PzDbObject>(addTestObject(fixture.database()), PzDb::kForWrite);
-  EXPECT_EQ(PzDbEvalGraphShadow::getGraph(owner.get(), kEnhancedBlockKey, PzDb::kForRead).get(),
-            nullptr);
-  ASSERT_EQ(PzDbEvalGraph::createGraph(owner.get(), kEnhancedBlockKey), Pzen::eOk);
+  EXPECT_EQ(
+      PzDbEvalGraphShadow::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, PzDb::kForRead).get(),
+      nullptr);
+  ASSERT_EQ(PzDbEvalGraph::createGraph(owner.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
   PzSmartPtr<PzDbEvalGraph> found =
-      PzDbEvalGraphShadow::getGraph(owner.get(), kEnhancedBlockKey, PzDb::kForWrite);
+      PzDbEvalGraphShadow::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, PzDb::kForWrite);
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->isWriteEnabled());
   EXPECT_EQ(found->openCount(), 1); // the pointer's open only
@@ -211,7 +212,8 @@ TEST_F(EvalGraphShadowTest, GetGraphUnderAKey) {
             nullptr);
   EXPECT_EQ(entry->openCount(), 1);
   EXPECT_EQ(
-      PzDbEvalGraphShadow::getGraph(&fixture.database(), kEnhancedBlockKey, PzDb::kForRead).get(),
+      PzDbEvalGraphShadow::getGraph(&fixture.database(), pzdyn::kEnhancedBlockKey, PzDb::kForRead)
+          .get(),
       nullptr);
 }
 

@@ -71,7 +71,7 @@ TEST_F(EvalExprTest, TypeCodeTableCoversEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(evalExprTypeCode(c.value.get()), c.code);
+    EXPECT_EQ(pzdyn::evalExprTypeCode(c.value.get()), c.code);
   }
 }
 
@@ -466,7 +466,7 @@ TEST_F(EvalExprTest, PostInDatabaseWithoutDrawingFails) {
 
 TEST_F(EvalExprTest, DetachedExpressionHasNoGraph) {
   PzSmartPtr<PzDbEvalExpr> expr = makeExpr();
-  EXPECT_EQ(owningGraphOf(expr.get()), nullptr);
+  EXPECT_EQ(pzdyn::owningGraphOf(expr.get()), nullptr);
   PzDbEvalGraph* graph = reinterpret_cast<PzDbEvalGraph*>(1);
   EXPECT_EQ(expr->getGraph(graph), Pzen::eOk);
   EXPECT_EQ(graph, nullptr);

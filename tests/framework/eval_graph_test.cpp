@@ -1020,7 +1020,7 @@ TEST_F(EvalGraphWorkingCopy, ACopyOfACopyClonesItsNodesAgain) {
     PzDbTestEvalExpr* node = nodeOf(second.get(), id);
     ASSERT_NE(node, nullptr);
     EXPECT_NE(node, nodeOf(first.get(), id));
-    EXPECT_EQ(owningGraphOf(node).get(), second.get());
+    EXPECT_EQ(pzdyn::owningGraphOf(node).get(), second.get());
   }
   EXPECT_EQ(edgeSummary(*implOf<PzDbEvalGraphImpl>(second.get())), edgeSummary(impl()));
 }
@@ -1050,7 +1050,7 @@ TEST_F(EvalGraphWorkingCopy, EditingACopyKeepsPointers) {
   unsigned again = 0;
   ASSERT_EQ(copy->addNode(extra.get(), again), Pzen::eOk);
   EXPECT_EQ(again, 4u);
-  EXPECT_EQ(owningGraphOf(extra.get()).get(), copy.get());
+  EXPECT_EQ(pzdyn::owningGraphOf(extra.get()).get(), copy.get());
   ASSERT_EQ(copy->addEdge(3u, 4u), Pzen::eOk);
   EXPECT_EQ(edgeTableFault(*implOf<PzDbEvalGraphImpl>(copy.get())), "");
   // A node the copy does not hold is not removed in its place.
@@ -1058,7 +1058,7 @@ TEST_F(EvalGraphWorkingCopy, EditingACopyKeepsPointers) {
   EXPECT_EQ(copy->removeNode(stranger.get()), Pzen::eNotInThisGraph);
   EXPECT_EQ(copy->removeNode(fixture.node(1)), Pzen::eNotInThisGraph);
   EXPECT_EQ(copy->removeNode(extra.get()), Pzen::eOk);
-  EXPECT_EQ(owningGraphOf(extra.get()).get(), nullptr);
+  EXPECT_EQ(pzdyn::owningGraphOf(extra.get()).get(), nullptr);
   // The definition graph does not take the copy's kind of node.
   PzDbEvalIdMap* map = nullptr;
   EXPECT_EQ(graph()->addGraph(copy.get(), map), Pzen::eInvalidInput);
@@ -1150,7 +1150,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas)
       EXPECT_EQ(node, held[static_cast<std::size_t>(i)]);
       if (i != c.record) {
         EXPECT_TRUE(node->objectId().isNull());
-        EXPECT_EQ(owningGraphOf(static_cast<PzDbEvalExpr*>(node)).get(), copy.get());
+        EXPECT_EQ(pzdyn::owningGraphOf(static_cast<PzDbEvalExpr*>(node)).get(), copy.get());
       }
     }
     EXPECT_EQ(edgeTableFault(copied), "");
@@ -1172,10 +1172,11 @@ protected:
     ASSERT_EQ(
         pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite)->add(blockId, record.get()),
         Pzen::eOk);
-    ASSERT_EQ(PzDbEvalGraph::createGraph(record.get(), kEnhancedBlockKey), Pzen::eOk);
+    ASSERT_EQ(PzDbEvalGraph::createGraph(record.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
     PzDbEvalGraph* found = nullptr;
-    ASSERT_EQ(PzDbEvalGraph::getGraph(record.get(), kEnhancedBlockKey, &found, PzDb::kForWrite),
-              Pzen::eOk);
+    ASSERT_EQ(
+        PzDbEvalGraph::getGraph(record.get(), pzdyn::kEnhancedBlockKey, &found, PzDb::kForWrite),
+        Pzen::eOk);
     graph = PzSmartPtr<PzDbEvalGraph>(found, kPzAttach);
   }
   PzDbDatabase db;
@@ -1184,17 +1185,17 @@ protected:
 };
 
 TEST_F(EvalGraphOwnerBlock, OwningBlockRecordOfWalksTheOwnerChain) {
-  EXPECT_EQ(owningBlockRecordOf(graph->objectId()), blockId);
-  EXPECT_EQ(owningBlockRecordOf(graph->ownerId()), blockId);
-  EXPECT_EQ(owningBlockRecordOf(blockId), blockId);
-  EXPECT_EQ(owningBlockRecordOf(PzDbObjectId()), PzDbObjectId());
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(graph->objectId()), blockId);
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(graph->ownerId()), blockId);
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(blockId), blockId);
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(PzDbObjectId()), PzDbObjectId());
   // A chain that ends without a block record, and one that loops.
   PzDbObjectId a = addTestObject(db);
   PzDbObjectId b = addTestObject(db);
-  EXPECT_EQ(owningBlockRecordOf(a), PzDbObjectId());
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(a), PzDbObjectId());
   (void)pzdbOpen<PzDbObject>(a, PzDb::kForWrite)->setOwnerId(b);
   (void)pzdbOpen<PzDbObject>(b, PzDb::kForWrite)->setOwnerId(a);
-  EXPECT_EQ(owningBlockRecordOf(a), PzDbObjectId());
+  EXPECT_EQ(pzdyn::owningBlockRecordOf(a), PzDbObjectId());
 }
 
 TEST_F(EvalGraphOwnerBlock, AWorkingCopyStandsForTheBlockOfItsSource) {
@@ -1222,16 +1223,17 @@ protected:
 };
 
 TEST_F(EvalGraphStatics, CreateFindRemove) {
-  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), kEnhancedBlockKey));
+  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), pzdyn::kEnhancedBlockKey));
   PzDbEvalGraph* found = graph();
-  EXPECT_EQ(PzDbEvalGraph::getGraph(owner.get(), kEnhancedBlockKey, &found), Pzen::eKeyNotFound);
+  EXPECT_EQ(PzDbEvalGraph::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, &found),
+            Pzen::eKeyNotFound);
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(PzDbEvalGraph::removeGraph(owner.get(), kEnhancedBlockKey), Pzen::eKeyNotFound);
+  EXPECT_EQ(PzDbEvalGraph::removeGraph(owner.get(), pzdyn::kEnhancedBlockKey), Pzen::eKeyNotFound);
 
-  ASSERT_EQ(PzDbEvalGraph::createGraph(owner.get(), kEnhancedBlockKey), Pzen::eOk);
-  EXPECT_TRUE(PzDbEvalGraph::hasGraph(owner.get(), kEnhancedBlockKey));
+  ASSERT_EQ(PzDbEvalGraph::createGraph(owner.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
+  EXPECT_TRUE(PzDbEvalGraph::hasGraph(owner.get(), pzdyn::kEnhancedBlockKey));
   EXPECT_TRUE(PzDbEvalGraph::hasGraph(owner.get(), L"acad_enhancedblock"));
-  ASSERT_EQ(PzDbEvalGraph::getGraph(owner.get(), kEnhancedBlockKey, &found, PzDb::kForWrite),
+  ASSERT_EQ(PzDbEvalGraph::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, &found, PzDb::kForWrite),
             Pzen::eOk);
   ASSERT_NE(found, nullptr);
   PzDbObjectId graphId = found->objectId();
@@ -1241,13 +1243,14 @@ TEST_F(EvalGraphStatics, CreateFindRemove) {
   EXPECT_EQ(PzDbEvalGraph::getGraph(owner.get(), L"OTHER", &found), Pzen::eKeyNotFound);
 
   // A second graph under the same key is refused; the first stays.
-  EXPECT_EQ(PzDbEvalGraph::createGraph(owner.get(), kEnhancedBlockKey), Pzen::eAlreadyPresent);
-  ASSERT_EQ(PzDbEvalGraph::getGraph(owner.get(), kEnhancedBlockKey, &found), Pzen::eOk);
+  EXPECT_EQ(PzDbEvalGraph::createGraph(owner.get(), pzdyn::kEnhancedBlockKey),
+            Pzen::eAlreadyPresent);
+  ASSERT_EQ(PzDbEvalGraph::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, &found), Pzen::eOk);
   EXPECT_EQ(found->objectId(), graphId);
   (void)found->close();
 
-  ASSERT_EQ(PzDbEvalGraph::removeGraph(owner.get(), kEnhancedBlockKey), Pzen::eOk);
-  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), kEnhancedBlockKey));
+  ASSERT_EQ(PzDbEvalGraph::removeGraph(owner.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
+  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), pzdyn::kEnhancedBlockKey));
   EXPECT_FALSE(graphId.isErased()); // taken out of the dictionary, not erased
 }
 
@@ -1258,30 +1261,31 @@ TEST_F(EvalGraphStatics, AnEntryThatIsNoGraph) {
     PzSmartPtr<PzDbDictionary> dictionary =
         pzdbOpen<PzDbDictionary>(owner->extensionDictionary(), PzDb::kForWrite);
     PzSmartPtr<PzDbObject> entry = pzdbOpen<PzDbObject>(entryId, PzDb::kForWrite);
-    ASSERT_EQ(dictionary->setAt(kEnhancedBlockKey, entry.get()), Pzen::eOk);
+    ASSERT_EQ(dictionary->setAt(pzdyn::kEnhancedBlockKey, entry.get()), Pzen::eOk);
   }
-  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), kEnhancedBlockKey));
+  EXPECT_FALSE(PzDbEvalGraph::hasGraph(owner.get(), pzdyn::kEnhancedBlockKey));
   PzDbEvalGraph* found = graph();
-  EXPECT_EQ(PzDbEvalGraph::getGraph(owner.get(), kEnhancedBlockKey, &found),
+  EXPECT_EQ(PzDbEvalGraph::getGraph(owner.get(), pzdyn::kEnhancedBlockKey, &found),
             Pzen::eWrongObjectType);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(pzdbOpen<PzDbObject>(entryId, PzDb::kForRead)->openCount(), 1); // closed again
-  EXPECT_EQ(PzDbEvalGraph::createGraph(owner.get(), kEnhancedBlockKey), Pzen::eAlreadyPresent);
-  EXPECT_EQ(PzDbEvalGraph::removeGraph(owner.get(), kEnhancedBlockKey), Pzen::eKeyNotFound);
+  EXPECT_EQ(PzDbEvalGraph::createGraph(owner.get(), pzdyn::kEnhancedBlockKey),
+            Pzen::eAlreadyPresent);
+  EXPECT_EQ(PzDbEvalGraph::removeGraph(owner.get(), pzdyn::kEnhancedBlockKey), Pzen::eKeyNotFound);
 }
 
 TEST_F(EvalGraphStatics, ObjectsOutsideADrawingAndDatabaseForms) {
   PzSmartPtr<PzDbTestObject> loose = PzDbTestObject::create();
-  EXPECT_FALSE(PzDbEvalGraph::hasGraph(loose.get(), kEnhancedBlockKey));
-  EXPECT_EQ(PzDbEvalGraph::createGraph(loose.get(), kEnhancedBlockKey), Pzen::eNullObjectId);
+  EXPECT_FALSE(PzDbEvalGraph::hasGraph(loose.get(), pzdyn::kEnhancedBlockKey));
+  EXPECT_EQ(PzDbEvalGraph::createGraph(loose.get(), pzdyn::kEnhancedBlockKey), Pzen::eNullObjectId);
   PzDbEvalGraph* found = graph();
   PzDbDatabase& db = fixture.database();
-  EXPECT_FALSE(PzDbEvalGraph::hasGraph(&db, kEnhancedBlockKey));
-  EXPECT_EQ(PzDbEvalGraph::getGraph(&db, kEnhancedBlockKey, &found), Pzen::eNotHandled);
+  EXPECT_FALSE(PzDbEvalGraph::hasGraph(&db, pzdyn::kEnhancedBlockKey));
+  EXPECT_EQ(PzDbEvalGraph::getGraph(&db, pzdyn::kEnhancedBlockKey, &found), Pzen::eNotHandled);
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(PzDbEvalGraph::createGraph(&db, kEnhancedBlockKey), Pzen::eNotHandled);
-  EXPECT_EQ(PzDbEvalGraph::removeGraph(&db, kEnhancedBlockKey), Pzen::eNotHandled);
-  EXPECT_EQ(PzDbEvalGraph::replaceGraph(owner.get(), kEnhancedBlockKey, graph()->objectId()),
+  EXPECT_EQ(PzDbEvalGraph::createGraph(&db, pzdyn::kEnhancedBlockKey), Pzen::eNotHandled);
+  EXPECT_EQ(PzDbEvalGraph::removeGraph(&db, pzdyn::kEnhancedBlockKey), Pzen::eNotHandled);
+  EXPECT_EQ(PzDbEvalGraph::replaceGraph(owner.get(), pzdyn::kEnhancedBlockKey, graph()->objectId()),
             Pzen::eNotHandled);
   EXPECT_FALSE(graph()->equals(graph()));
   EXPECT_FALSE(graph()->isSubgraphOf(graph()));

@@ -98,7 +98,7 @@ TEST(BlkParamPropertyDescriptor, CopyKeepsTheSourceAndMoveTakesTheAllowedValues)
 TEST(BlkParamPropertyDescriptor, AppendRealVariantsKeepsOrderAfterWhatIsThere) {
   PzArray<PzDbEvalVariant> out;
   out.append(PzDbEvalVariant(L"first"));
-  appendRealVariants(PzArray<double>{3.0, -1.5, 0.0}, out);
+  pzdyn::appendRealVariants(PzArray<double>{3.0, -1.5, 0.0}, out);
   ASSERT_EQ(out.length(), 4);
   EXPECT_EQ(out[0].getType(), 1);
   for (int i = 1; i < 4; ++i)

@@ -27,8 +27,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbSectionTestElement, L"AcDbSectionTestElement", &PzDbBlockElement::desc,
-                     nullptr, 25, 55, PzDynClassKind::kConcrete, L"SECTIONTESTELEMENT",
-                     &pzdynPseudoConstructor<PzDbSectionTestElement>)
+                     nullptr, 25, 55, pzdyn::ClassKind::kConcrete, L"SECTIONTESTELEMENT",
+                     &pzdyn::pseudoConstructor<PzDbSectionTestElement>)
 
 class SectionParamImpl : public PzDbBlockParameterImpl {
 public:
@@ -44,8 +44,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbSectionTestParameter, L"AcDbSectionTestParameter",
-                     &PzDbBlockParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"SECTIONTESTPARAMETER", &pzdynPseudoConstructor<PzDbSectionTestParameter>)
+                     &PzDbBlockParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"SECTIONTESTPARAMETER", &pzdyn::pseudoConstructor<PzDbSectionTestParameter>)
 
 class SectionReaders : public ::testing::Test {
 protected:
@@ -188,7 +188,7 @@ TEST_F(SectionReaders, MalformedValueMidSectionKeepsEveryField) {
        [&] { return fieldsOf(parameter.get()); }},
       {"connection points", "92\n7\n301\nUpdatedX\n93\nx\n302\nUpdatedY\n",
        [&](PzDbDxfFiler* filer) {
-         dxfInConnectionPoints(filer, records);
+         pzdyn::dxfInConnectionPoints(filer, records);
          return filer->filerStatus();
        },
        [&] { return fieldsOf(records); }},
@@ -248,8 +248,9 @@ TEST(DxfCountedRuns, ARunCutShortLeavesTheItemThatStartsWhatFollows) {
          PzDbDxfFilerWrap wrap(filer);
          EXPECT_EQ(wrap.nextItem(), 70);
          std::string read;
-         readDxfRun(wrap, wrap.rdInt16(), 91,
-                    [&](PzDbDxfFilerWrap& item) { read += std::to_string(item.rdInt32()) + " "; });
+         pzdyn::readDxfRun(wrap, wrap.rdInt16(), 91, [&](PzDbDxfFilerWrap& item) {
+           read += std::to_string(item.rdInt32()) + " ";
+         });
          return read;
        }},
   };

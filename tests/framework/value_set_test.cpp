@@ -520,21 +520,21 @@ TEST(BlockParamValueSet, DxfReaderRuns) {
 // Tolerance predicates
 
 TEST(TolerancePredicates, OneSidedForms) {
-  EXPECT_TRUE(exceedsTolerance(0.2, 0.1));
-  EXPECT_FALSE(exceedsTolerance(0.1, 0.1));
-  EXPECT_TRUE(belowNegativeTolerance(-0.2, 0.1));
-  EXPECT_FALSE(belowNegativeTolerance(-0.1, 0.1));
-  EXPECT_TRUE(isZeroWithTolerance(-0.1, 0.1));
-  EXPECT_FALSE(isZeroWithTolerance(0.11, 0.1));
-  EXPECT_TRUE(isNonZeroWithTolerance(-0.11, 0.1));
-  EXPECT_FALSE(isNonZeroWithTolerance(0.1, 0.1));
-  EXPECT_TRUE(greaterOrEqualWithTolerance(0.96, 1.0, 0.05));
-  EXPECT_FALSE(greaterOrEqualWithTolerance(0.9, 1.0, 0.05));
-  EXPECT_TRUE(greaterWithTolerance(1.2, 1.0, 0.1));
-  EXPECT_FALSE(greaterWithTolerance(1.05, 1.0, 0.1));
-  EXPECT_TRUE(lessWithTolerance(0.8, 1.0, 0.1));
-  EXPECT_FALSE(lessWithTolerance(0.95, 1.0, 0.1));
-  EXPECT_EQ(largestDouble(), 1.7976931348623157e308);
+  EXPECT_TRUE(pzdyn::exceedsTolerance(0.2, 0.1));
+  EXPECT_FALSE(pzdyn::exceedsTolerance(0.1, 0.1));
+  EXPECT_TRUE(pzdyn::belowNegativeTolerance(-0.2, 0.1));
+  EXPECT_FALSE(pzdyn::belowNegativeTolerance(-0.1, 0.1));
+  EXPECT_TRUE(pzdyn::isZeroWithTolerance(-0.1, 0.1));
+  EXPECT_FALSE(pzdyn::isZeroWithTolerance(0.11, 0.1));
+  EXPECT_TRUE(pzdyn::isNonZeroWithTolerance(-0.11, 0.1));
+  EXPECT_FALSE(pzdyn::isNonZeroWithTolerance(0.1, 0.1));
+  EXPECT_TRUE(pzdyn::greaterOrEqualWithTolerance(0.96, 1.0, 0.05));
+  EXPECT_FALSE(pzdyn::greaterOrEqualWithTolerance(0.9, 1.0, 0.05));
+  EXPECT_TRUE(pzdyn::greaterWithTolerance(1.2, 1.0, 0.1));
+  EXPECT_FALSE(pzdyn::greaterWithTolerance(1.05, 1.0, 0.1));
+  EXPECT_TRUE(pzdyn::lessWithTolerance(0.8, 1.0, 0.1));
+  EXPECT_FALSE(pzdyn::lessWithTolerance(0.95, 1.0, 0.1));
+  EXPECT_EQ(pzdyn::largestDouble(), 1.7976931348623157e308);
 }
 
 TEST(TolerancePredicates, EqualAndCompare) {
@@ -556,8 +556,8 @@ TEST(TolerancePredicates, EqualAndCompare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(equalWithTolerance(c.a, c.b, c.tol), c.equal);
-    EXPECT_EQ(compareWithTolerance(c.a, c.b, c.tol), c.compare);
+    EXPECT_EQ(pzdyn::equalWithTolerance(c.a, c.b, c.tol), c.equal);
+    EXPECT_EQ(pzdyn::compareWithTolerance(c.a, c.b, c.tol), c.compare);
   }
 }
 

@@ -49,8 +49,8 @@ void expectRun(const std::vector<std::uint8_t>& input, const Statuses& statuses)
 TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
   ModuleReaderHarness& harness = ModuleReaderHarness::instance();
   int classes = 0;
-  for (int i = 0; i < moduleClassCount(); ++i) {
-    PzRxClass* cls = moduleClassAt(i);
+  for (int i = 0; i < pzdyn::moduleClassCount(); ++i) {
+    PzRxClass* cls = pzdyn::moduleClassAt(i);
     ASSERT_NE(cls, nullptr);
     SCOPED_TRACE(cls->name().toUtf8());
     const bool withData = cls->hasFactory() && cls->isDerivedFrom(PzDbObject::desc());

@@ -31,8 +31,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbTestOnePointParameter, L"AcDbTestOnePointParameter",
-                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"TESTONEPOINTPARAMETER", &pzdynPseudoConstructor<PzDbTestOnePointParameter>)
+                     &PzDbBlock1PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"TESTONEPOINTPARAMETER", &pzdyn::pseudoConstructor<PzDbTestOnePointParameter>)
 
 using Parameter = PzSmartPtr<PzDbTestOnePointParameter>;
 
@@ -42,12 +42,12 @@ const PzGePlane kYZPlane(PzGePoint3d::kOrigin, PzGeVector3d::kXAxis);
 class OnePointParameter : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    registerModuleClasses();
+    pzdyn::registerModuleClasses();
     PzDbTestOnePointParameter::rxInit();
   }
   static void TearDownTestSuite() {
     PzDbTestOnePointParameter::rxUninit();
-    deleteModuleClasses();
+    pzdyn::deleteModuleClasses();
   }
 
   /// A parameter drawn at kDefinition, evaluated there.

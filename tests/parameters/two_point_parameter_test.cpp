@@ -36,8 +36,8 @@ public:
 };
 
 PZDYN_DEFINE_MEMBERS(PzDbTestTwoPointParameter, L"AcDbTestTwoPointParameter",
-                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, PzDynClassKind::kConcrete,
-                     L"TESTTWOPOINTPARAMETER", &pzdynPseudoConstructor<PzDbTestTwoPointParameter>)
+                     &PzDbBlock2PtParameter::desc, nullptr, 25, 55, pzdyn::ClassKind::kConcrete,
+                     L"TESTTWOPOINTPARAMETER", &pzdyn::pseudoConstructor<PzDbTestTwoPointParameter>)
 
 using Parameter = PzSmartPtr<PzDbTestTwoPointParameter>;
 using Component = PzDbBlockParameter::ParameterComponent;
@@ -50,12 +50,12 @@ const PzGePlane kYZPlane(PzGePoint3d::kOrigin, PzGeVector3d::kXAxis);
 class TwoPointParameter : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    registerModuleClasses();
+    pzdyn::registerModuleClasses();
     PzDbTestTwoPointParameter::rxInit();
   }
   static void TearDownTestSuite() {
     PzDbTestTwoPointParameter::rxUninit();
-    deleteModuleClasses();
+    pzdyn::deleteModuleClasses();
   }
 
   /// A parameter drawn from `base` to `end`, evaluated there.

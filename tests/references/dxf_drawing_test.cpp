@@ -27,10 +27,11 @@ protected:
     sample = fillSampleDrawing(*db);
     PzSmartPtr<PzDbBlockTableRecord> panel =
         pzdbOpen<PzDbBlockTableRecord>(sample.panel, PzDb::kForWrite);
-    ASSERT_EQ(PzDbEvalGraph::createGraph(panel.get(), kEnhancedBlockKey), Pzen::eOk);
+    ASSERT_EQ(PzDbEvalGraph::createGraph(panel.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
     PzDbEvalGraph* graph = nullptr;
-    ASSERT_EQ(PzDbEvalGraph::getGraph(panel.get(), kEnhancedBlockKey, &graph, PzDb::kForWrite),
-              Pzen::eOk);
+    ASSERT_EQ(
+        PzDbEvalGraph::getGraph(panel.get(), pzdyn::kEnhancedBlockKey, &graph, PzDb::kForWrite),
+        Pzen::eOk);
     PzSmartPtr<PzDbEvalGraph> held(graph, kPzAttach);
     unsigned parameter = addNode(graph, L"AcDbBlockLinearParameter");
     (void)addNode(graph, L"AcDbBlockLinearGrip");
@@ -95,7 +96,7 @@ TEST_F(DxfDrawingWithModule, SaveOpenSaveGivesTheSameText) {
   PzSmartPtr<PzDbBlockTableRecord> panel = pzdbOpen<PzDbBlockTableRecord>(
       opened->getPzDbObjectId(sample.panel.handle()), PzDb::kForRead);
   PzDbEvalGraph* graph = nullptr;
-  ASSERT_EQ(PzDbEvalGraph::getGraph(panel.get(), kEnhancedBlockKey, &graph, PzDb::kForRead),
+  ASSERT_EQ(PzDbEvalGraph::getGraph(panel.get(), pzdyn::kEnhancedBlockKey, &graph, PzDb::kForRead),
             Pzen::eOk);
   PzSmartPtr<PzDbEvalGraph> held(graph, kPzAttach);
   PzArray<unsigned> nodes;

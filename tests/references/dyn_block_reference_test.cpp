@@ -218,7 +218,7 @@ TEST_F(DynBlockReference, ResolvesEveryRouteToALiveDynamicDefinitionOrToNothing)
     EXPECT_EQ(fromObject.anonymousBlockTableRecord(), expected.anonymous);
     PzDbDynBlockReferenceImpl impl;
     impl.dynamicBlockId = object->objectId(); // overwritten by the resolution
-    resolveBlockTableRecords(impl, object.get());
+    pzdyn::resolveBlockTableRecords(impl, object.get());
     EXPECT_EQ(impl.dynamicBlockId, expected.definition);
     EXPECT_EQ(impl.anonymousBlockId, expected.anonymous);
   }
@@ -228,7 +228,7 @@ TEST_F(DynBlockReference, ResolvesNothingForANullReference) {
   PzDbDynBlockReferenceImpl impl;
   impl.dynamicBlockId = drawing().addDefinition(L"DOOR");
   impl.anonymousBlockId = impl.dynamicBlockId;
-  resolveBlockTableRecords(impl, nullptr);
+  pzdyn::resolveBlockTableRecords(impl, nullptr);
   EXPECT_TRUE(impl.dynamicBlockId.isNull());
   EXPECT_TRUE(impl.anonymousBlockId.isNull());
 }
@@ -323,25 +323,25 @@ TEST_F(DynBlockReference, RepresentationDataRouteNeedsTheEntityDataReader) {
   const PzDbObjectId door = drawing().addDefinition(L"DOOR");
   const PzDbObjectId referenceId = drawing().addReference(drawing().addBlock(L"*U"));
   drawing().addRepresentationData(referenceId, door);
-  PzDbEntGetXFunction reader = findEntityDataReader();
+  PzDbEntGetXFunction reader = pzdyn::findEntityDataReader();
   ASSERT_NE(reader, nullptr);
 
   PzRxDictionary* registry = pzrxSysRegistry();
   PzSmartPtr<PzRxObject> installed(registry->remove(kPzDbEntityDataDictionaryKey), kPzAttach);
-  EXPECT_EQ(findEntityDataReader(), nullptr);
+  EXPECT_EQ(pzdyn::findEntityDataReader(), nullptr);
   EXPECT_FALSE(PzDbDynBlockReference(referenceId).isDynamicBlock());
 
   PzSmartPtr<PzRxDictionary> emptyDictionary = pzMakeCounted<PzRxDictionary>();
   pzrxRelease(registry->putAt(kPzDbEntityDataDictionaryKey, emptyDictionary.get()));
-  EXPECT_EQ(findEntityDataReader(), nullptr);
+  EXPECT_EQ(pzdyn::findEntityDataReader(), nullptr);
 
   PzSmartPtr<PzDbLine> otherClass = pzMakeCounted<PzDbLine>();
   pzrxRelease(registry->putAt(kPzDbEntityDataDictionaryKey, otherClass.get()));
-  EXPECT_THROW(findEntityDataReader(), PzError_NotThatKindOfClass);
+  EXPECT_THROW(pzdyn::findEntityDataReader(), PzError_NotThatKindOfClass);
   EXPECT_FALSE(PzDbDynBlockReference(referenceId).isDynamicBlock());
 
   pzrxRelease(registry->putAt(kPzDbEntityDataDictionaryKey, installed.get()));
-  EXPECT_EQ(findEntityDataReader(), reader);
+  EXPECT_EQ(pzdyn::findEntityDataReader(), reader);
   EXPECT_EQ(PzDbDynBlockReference(referenceId).dynamicBlockTableRecord(), door);
 }
 

@@ -63,24 +63,24 @@ TEST_F(DynBlocksService, EvaluationAsksThePublishedServiceWhileTheModuleRuns) {
   PzLoadedModule loaded;
   std::string why;
   ASSERT_EQ(pzrxLoadModule(modulePath(), loaded, &why), Pzen::eOk) << why;
-  PzDynBlocksSvr* service = dynBlocksService();
+  PzDynBlocksSvr* service = pzdyn::dynBlocksService();
   ASSERT_NE(service, nullptr);
   EXPECT_TRUE(service->isKindOf(PzDynBlocksSvrImpl::desc()));
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
 
   service->setAlternateEvaluationCallback(&countingCallback);
   g_log.answer = true;
-  EXPECT_TRUE(alternateEvaluationInUse());
+  EXPECT_TRUE(pzdyn::alternateEvaluationInUse());
   EXPECT_EQ(g_log.calls, 1);
   EXPECT_EQ(g_log.service, service);
   service->setAlternateEvaluationCallback(nullptr);
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
   EXPECT_EQ(g_log.calls, 1);
 
   service->setAlternateEvaluationCallback(&countingCallback);
   loaded.module->stopModule();
-  EXPECT_EQ(dynBlocksService(), nullptr);
-  EXPECT_FALSE(alternateEvaluationInUse());
+  EXPECT_EQ(pzdyn::dynBlocksService(), nullptr);
+  EXPECT_FALSE(pzdyn::alternateEvaluationInUse());
   EXPECT_EQ(g_log.calls, 1);
   loaded.module->destroyModule();
   loaded.module = nullptr;

@@ -172,7 +172,7 @@ TEST(ModuleEntry, CreateAnswersOneObjectAndTakesTheHandleOnce) {
   EXPECT_EQ(module->moduleHandle(), &first);
 
   module->destroyModule();
-  EXPECT_EQ(pzdynModule(), nullptr);
+  EXPECT_EQ(pzdyn::moduleObject(), nullptr);
   void* freshSlot = &second;
   PzRxModule* fresh = pzrxCreateModuleObject(&freshSlot);
   ASSERT_NE(fresh, nullptr);
@@ -224,7 +224,7 @@ TEST(ModuleEntry, DestroyWithoutStopDetachesTheTools) {
   PzRxModule* module = pzrxCreateModuleObject(&slot);
   pzrxRelease(module->startModule());
   PzRxClass* references = PzDbBlockReference::desc();
-  ASSERT_EQ(references->getX(DynBlocksTools::desc()), pzdynModule()->tools());
+  ASSERT_EQ(references->getX(DynBlocksTools::desc()), pzdyn::moduleObject()->tools());
   module->destroyModule();
 
   EXPECT_EQ(references->getX(DynBlocksTools::desc()), nullptr);
@@ -281,13 +281,13 @@ TEST_F(LoadedModule, ClassTableAnswersTheRecordsInRegistrationOrder) {
   // The table holds the 53 database and evaluation classes, not the tools
   // and service classes registered after them.
   const int count = static_cast<int>(std::size(kModuleClasses)) - 2;
-  ASSERT_EQ(moduleClassCount(), count);
+  ASSERT_EQ(pzdyn::moduleClassCount(), count);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(PzString(kModuleClasses[i].typeName).toUtf8());
-    EXPECT_EQ(moduleClassAt(i), pzrxFindPzRxClass(kModuleClasses[i].typeName));
+    EXPECT_EQ(pzdyn::moduleClassAt(i), pzrxFindPzRxClass(kModuleClasses[i].typeName));
   }
-  EXPECT_EQ(moduleClassAt(-1), nullptr);
-  EXPECT_EQ(moduleClassAt(count), nullptr);
+  EXPECT_EQ(pzdyn::moduleClassAt(-1), nullptr);
+  EXPECT_EQ(pzdyn::moduleClassAt(count), nullptr);
 }
 
 TEST_F(LoadedModule, ConcreteFactoriesMakeObjectsOfTheirClass) {
@@ -307,7 +307,7 @@ TEST_F(LoadedModule, ToolsAttachToBlockReferencesAndServiceIsPublished) {
   PzRxClass* references = PzDbBlockReference::desc();
   PzRxObject* tools = references->getX(DynBlocksTools::desc());
   ASSERT_NE(tools, nullptr);
-  EXPECT_EQ(tools, pzdynModule()->tools());
+  EXPECT_EQ(tools, pzdyn::moduleObject()->tools());
   EXPECT_TRUE(tools->isKindOf(DynBlocksTools::desc()));
   EXPECT_EQ(implOf<PzRxImpClass>(references)->extensionHookDepth(), 1);
 

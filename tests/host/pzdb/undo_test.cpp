@@ -628,16 +628,16 @@ protected:
     {
       auto record = pzdbOpen<PzDbBlockTableRecord>(door, PzDb::kForWrite);
       ASSERT_EQ(record->createExtensionDictionary(), Pzen::eOk);
-      PzSmartPtr<PzDbTestObject> graph = PzDbTestObject::create();
+      PzSmartPtr<PzDbTestObject> made = PzDbTestObject::create();
       ASSERT_EQ(pzdbOpen<PzDbDictionary>(record->extensionDictionary(), PzDb::kForWrite)
-                    ->setAt(L"ACAD_ENHANCEDBLOCK", graph.get(), graphId),
+                    ->setAt(L"ACAD_ENHANCEDBLOCK", made.get(), graphId),
                 Pzen::eOk);
     }
     referenceId = blocktest::addReference(blocktest::modelSpaceId(db), door, {10, 0, 0});
     {
-      auto reference = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite);
+      auto writing = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite);
       PzSmartPtr<PzDbAttribute> attribute = pzMakeCounted<PzDbAttribute>();
-      ASSERT_EQ(reference->appendAttribute(attribute.get()), Pzen::eOk);
+      ASSERT_EQ(writing->appendAttribute(attribute.get()), Pzen::eOk);
     }
     reference = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
     graph = pzdbOpen<PzDbTestObject>(graphId, PzDb::kForRead);

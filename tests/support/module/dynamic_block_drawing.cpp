@@ -65,7 +65,7 @@ PzDbObjectId DynamicBlockDrawing::addDefinition(const PzString& name, TrueNameAp
   const PzDbObjectId id = addRecord(name);
   {
     PzSmartPtr<PzDbObject> record = pzdbSafeOpen<PzDbObject>(id, PzDb::kForWrite);
-    EXPECT_EQ(PzDbEvalGraph::createGraph(record.get(), kEnhancedBlockKey), Pzen::eOk);
+    EXPECT_EQ(PzDbEvalGraph::createGraph(record.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
   }
   PzSmartPtr<PzDbDynamicBlockPurgePreventer> preventer(
       PzDbDynamicBlockPurgePreventer::desc()->create());
@@ -139,7 +139,7 @@ void DynamicBlockDrawing::removeGraph(const PzDbObjectId& definitionId) {
   PzSmartPtr<PzDbEvalGraph> graph = graphOf(definitionId, PzDb::kForWrite);
   ASSERT_TRUE(graph);
   PzSmartPtr<PzDbObject> record = pzdbSafeOpen<PzDbObject>(definitionId, PzDb::kForWrite);
-  EXPECT_EQ(PzDbEvalGraph::removeGraph(record.get(), kEnhancedBlockKey), Pzen::eOk);
+  EXPECT_EQ(PzDbEvalGraph::removeGraph(record.get(), pzdyn::kEnhancedBlockKey), Pzen::eOk);
   EXPECT_EQ(graph->erase(), Pzen::eOk);
 }
 
@@ -151,7 +151,7 @@ PzSmartPtr<PzDbEvalGraph> DynamicBlockDrawing::graphOf(const PzDbObjectId& defin
                                                        PzDb::OpenMode mode) const {
   PzSmartPtr<PzDbObject> record = pzdbSafeOpen<PzDbObject>(definitionId, PzDb::kForRead, true);
   PzDbEvalGraph* graph = nullptr;
-  if (PzDbEvalGraph::getGraph(record.get(), kEnhancedBlockKey, &graph, mode) != Pzen::eOk)
+  if (PzDbEvalGraph::getGraph(record.get(), pzdyn::kEnhancedBlockKey, &graph, mode) != Pzen::eOk)
     return nullptr;
   return PzSmartPtr<PzDbEvalGraph>(graph, kPzAttach);
 }

@@ -50,7 +50,7 @@ PropertyRecords propertyRecordsOf(const PzDbBlockParameter::PropertyInfo& info) 
 PzSmartPtr<PzResBuf> instanceDataHeader(const wchar_t* className) {
   std::int32_t forward = 0;
   std::int32_t backward = 0;
-  classNameHash(className, forward, backward);
+  pzdyn::classNameHash(className, forward, backward);
   return pzdbBuildChain({PzResBuf::newRb(1071, forward), PzResBuf::newRb(1071, backward),
                          PzResBuf::newRb(70, std::int16_t{33}),
                          PzResBuf::newRb(70, std::int16_t{1})});

@@ -43,8 +43,8 @@
 
 class RegisteredModuleClasses : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { registerModuleClasses(); }
-  static void TearDownTestSuite() { deleteModuleClasses(); }
+  static void SetUpTestSuite() { pzdyn::registerModuleClasses(); }
+  static void TearDownTestSuite() { pzdyn::deleteModuleClasses(); }
 };
 
 /// A new object of T, counted by the pointer: made by T's public default
