@@ -158,7 +158,7 @@ PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphShadow::getNode(const unsigned& nodeId,
       return nullptr;
     m_graph->assertReadEnabled();
     const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(m_graph);
-    return impl->openNode(impl->nodeIndexOf(nodeId), mode);
+    return impl->openNode(impl->table.nodeIndexOf(nodeId), mode);
   } catch (const PzError&) {
     return nullptr;
   }

@@ -1,5 +1,5 @@
-// The evaluation graph: the node and edge tables and their lists, editing
-// with the notifications each node receives, activation and evaluation,
+// The evaluation graph: editing its edge table with the notifications each
+// node receives, activation and evaluation,
 // moving one graph's nodes into another, the static functions that keep a
 // graph under a dictionary key, DWG and DXF data with the checks a reader
 // makes before it accepts a table, working copies, the move of an in-memory
@@ -48,301 +48,51 @@ unsigned KuDbEvalIdMapImpl::find(const unsigned& oldId) const {
 // Tables
 
 PzDbEvalGraphImpl::PzDbEvalGraphImpl() {
-  m_nodes.setGrowLength(8);
-  m_edges.setGrowLength(8);
   activeList.setGrowLength(8);
 }
 
 PzDbEvalGraphImpl::~PzDbEvalGraphImpl() = default;
 
 // ---------------------------------------------------------------------------
-// Lookups
-
-namespace {
-
-std::uint64_t endsKey(unsigned fromId, unsigned toId) {
-  return (static_cast<std::uint64_t>(fromId) << 32) | toId;
-}
-
-// The index `map` holds for `key`, -1 when none.
-template <class Map, class Key> int indexIn(const Map& map, const Key& key) {
-  auto it = map.find(key);
-  return it == map.end() ? -1 : it->second;
-}
-
-bool inRange(std::int32_t index, int length) {
-  return index >= 0 && index < length;
-}
-
-} // namespace
-
-// Only flags the lookups: clearing maps on every edit would cost their
-// bucket count each time.
-void PzDbEvalGraphImpl::Lookups::invalidate() {
-  m_valid = false;
-}
-
-void PzDbEvalGraphImpl::Lookups::rebuild(const PzArray<PzDbEvalGraphNode>& nodes,
-                                         const PzArray<Edge>& edges) {
-  m_byNodeId.clear();
-  m_byEnds.clear();
-  m_byObjectId.clear();
-  m_byPointer.clear();
-  const auto nodeCount = static_cast<std::size_t>(nodes.length());
-  m_byNodeId.reserve(nodeCount);
-  m_byObjectId.reserve(nodeCount);
-  m_byPointer.reserve(nodeCount);
-  m_byEnds.reserve(static_cast<std::size_t>(edges.length()));
-  for (int i = 0; i < nodes.length(); ++i)
-    addNode(nodes[i], i);
-  // An edge whose ends lie outside the node table joins no node ids.
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& edge = edges[i];
-    if (inRange(edge.fromIndex, nodes.length()) && inRange(edge.toIndex, nodes.length()))
-      addEdge(nodes[edge.fromIndex].nodeId, nodes[edge.toIndex].nodeId, i);
-  }
-  m_valid = true;
-}
-
-void PzDbEvalGraphImpl::Lookups::addNode(const PzDbEvalGraphNode& record, int index) {
-  m_byNodeId.emplace(record.nodeId, index);
-  if (!record.id.isNull())
-    m_byObjectId.emplace(record.id, index);
-  if (record.object)
-    m_byPointer.emplace(record.object.get(), index);
-}
-
-void PzDbEvalGraphImpl::Lookups::addEdge(unsigned fromId, unsigned toId, int index) {
-  m_byEnds.emplace(endsKey(fromId, toId), index);
-}
-
-int PzDbEvalGraphImpl::Lookups::nodeIndexOf(unsigned nodeId) const {
-  return indexIn(m_byNodeId, nodeId);
-}
-
-int PzDbEvalGraphImpl::Lookups::edgeIndexOf(unsigned fromId, unsigned toId) const {
-  return indexIn(m_byEnds, endsKey(fromId, toId));
-}
-
-int PzDbEvalGraphImpl::Lookups::indexOfObjectId(const PzDbObjectId& id) const {
-  return id.isNull() ? -1 : indexIn(m_byObjectId, id);
-}
-
-int PzDbEvalGraphImpl::Lookups::indexOfPointer(const PzDbEvalExpr* node) const {
-  return node ? indexIn(m_byPointer, node) : -1;
-}
-
-const PzDbEvalGraphImpl::Lookups& PzDbEvalGraphImpl::lookups() const {
-  if (!m_lookups.isValid())
-    m_lookups.rebuild(m_nodes, m_edges);
-  return m_lookups;
-}
-
-PzArray<PzDbEvalGraphNode>& PzDbEvalGraphImpl::editNodes() {
-  invalidateLookups();
-  return m_nodes;
-}
-
-PzArray<Edge>& PzDbEvalGraphImpl::editEdges() {
-  invalidateLookups();
-  return m_edges;
-}
-
-int PzDbEvalGraphImpl::nodeIndexOf(unsigned nodeId) const {
-  return lookups().nodeIndexOf(nodeId);
-}
-
-int PzDbEvalGraphImpl::findEdge(unsigned fromId, unsigned toId) const {
-  return lookups().edgeIndexOf(fromId, toId);
-}
+// The tables as the graph uses them
 
 int PzDbEvalGraphImpl::recordIndexOf(const PzDbEvalExpr* node) const {
   if (!node)
     return -1;
-  return databaseResident ? lookups().indexOfObjectId(node->objectId())
-                          : lookups().indexOfPointer(node);
-}
-
-// ---------------------------------------------------------------------------
-// Table edits: each keeps the lookups in step
-
-int PzDbEvalGraphImpl::appendNode(const PzDbEvalGraphNode& record) {
-  int index = m_nodes.append(record);
-  if (m_lookups.isValid())
-    m_lookups.addNode(record, index);
-  return index;
-}
-
-int PzDbEvalGraphImpl::appendEdgeRecord(const Edge& edge) {
-  int index = m_edges.append(edge);
-  const int nodeCount = m_nodes.length();
-  if (m_lookups.isValid() && inRange(edge.fromIndex, nodeCount) && inRange(edge.toIndex, nodeCount))
-    m_lookups.addEdge(nodes()[edge.fromIndex].nodeId, nodes()[edge.toIndex].nodeId, index);
-  return index;
-}
-
-namespace {
-
-// Links edge `index` at the end of its source's outgoing list.
-void linkOutgoing(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges, int index) {
-  PzDbEvalGraphNode& node = nodes[edges[index].fromIndex];
-  edges[index].prevOutgoing = node.lastOutgoing;
-  edges[index].nextOutgoing = -1;
-  if (node.lastOutgoing >= 0)
-    edges[node.lastOutgoing].nextOutgoing = index;
-  else
-    node.firstOutgoing = index;
-  node.lastOutgoing = index;
-}
-
-// Links edge `index` at the end of its target's incoming list.
-void linkIncoming(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges, int index) {
-  PzDbEvalGraphNode& node = nodes[edges[index].toIndex];
-  edges[index].prevIncoming = node.lastIncoming;
-  edges[index].nextIncoming = -1;
-  if (node.lastIncoming >= 0)
-    edges[node.lastIncoming].nextIncoming = index;
-  else
-    node.firstIncoming = index;
-  node.lastIncoming = index;
-}
-
-} // namespace
-
-int PzDbEvalGraphImpl::appendEdge(unsigned fromId, unsigned toId) {
-  int found = findEdge(fromId, toId);
-  if (found >= 0) {
-    ++m_edges[found].refCount;
-    return found;
-  }
-  int from = nodeIndexOf(fromId);
-  int to = nodeIndexOf(toId);
-  if (from < 0 || to < 0)
-    return -1;
-  Edge edge;
-  edge.fromIndex = from;
-  edge.toIndex = to;
-  int index = appendEdgeRecord(edge);
-  linkOutgoing(m_nodes, m_edges, index);
-  linkIncoming(m_nodes, m_edges, index);
-  return index;
-}
-
-void PzDbEvalGraphImpl::pairEdges(int forward, int backward) {
-  m_edges[forward].flags |= Edge::kEdgeBidirectional;
-  m_edges[backward].flags |= Edge::kEdgeBidirectional;
-  m_edges[forward].reverseEdge = backward;
-  m_edges[backward].reverseEdge = forward;
-}
-
-void PzDbEvalGraphImpl::releaseEdge(int index) {
-  int partner = -1;
-  if ((m_edges[index].flags & Edge::kEdgeBidirectional) && m_edges[index].reverseEdge >= 0)
-    partner = m_edges[index].reverseEdge;
-  // Each half keeps its own count; a half whose count is used up goes,
-  // and a half left alone is an ordinary edge from then on.
-  if (partner >= 0)
-    --m_edges[partner].refCount;
-  --m_edges[index].refCount;
-  bool dropEdge = m_edges[index].refCount <= 0;
-  bool dropPartner = partner >= 0 && partner != index && m_edges[partner].refCount <= 0;
-  if (!dropEdge && !dropPartner)
-    return;
-  if (partner >= 0 && partner != index && dropEdge != dropPartner) {
-    Edge& kept = m_edges[dropEdge ? partner : index];
-    kept.flags &= ~Edge::kEdgeBidirectional;
-    kept.reverseEdge = -1;
-  }
-  int first = dropEdge ? index : partner;
-  int second = dropEdge && dropPartner ? partner : -1;
-  if (second > first)
-    std::swap(first, second);
-  removeEdgeAt(first);
-  if (second >= 0)
-    removeEdgeAt(second);
-  rebuildEdgeLists();
-}
-
-void PzDbEvalGraphImpl::removeEdgeAt(int index) {
-  m_edges.removeAt(index);
-  invalidateLookups();
-}
-
-void PzDbEvalGraphImpl::removeNodeAt(int index) {
-  m_nodes.removeAt(index);
-  invalidateLookups();
-  for (Edge& edge : m_edges) {
-    if (edge.fromIndex > index)
-      --edge.fromIndex;
-    if (edge.toIndex > index)
-      --edge.toIndex;
-  }
-  rebuildEdgeLists();
-  // The active list holds node indexes, which have just moved.
-  activeList.removeAll();
-}
-
-void PzDbEvalGraphImpl::setRecordNode(int index, const PzDbObjectId& id,
-                                      const PzSmartPtr<PzDbEvalExpr>& object) {
-  PzDbEvalGraphNode& record = m_nodes[index];
-  record.id = id;
-  record.object = object;
-  invalidateLookups();
-}
-
-void PzDbEvalGraphImpl::rebuildEdgeLists() {
-  for (PzDbEvalGraphNode& node : m_nodes)
-    node.firstIncoming = node.lastIncoming = node.firstOutgoing = node.lastOutgoing = -1;
-  for (int i = 0; i < m_edges.length(); ++i) {
-    m_edges[i].reverseEdge = -1;
-    linkOutgoing(m_nodes, m_edges, i);
-    linkIncoming(m_nodes, m_edges, i);
-  }
-  for (int i = 0; i < m_edges.length(); ++i) {
-    if (!(m_edges[i].flags & Edge::kEdgeBidirectional))
-      continue;
-    for (int j = m_nodes[m_edges[i].toIndex].firstOutgoing; j >= 0; j = m_edges[j].nextOutgoing) {
-      if (m_edges[j].toIndex == m_edges[i].fromIndex) {
-        m_edges[i].reverseEdge = j;
-        m_edges[j].reverseEdge = i;
-        break;
-      }
-    }
-  }
+  return databaseResident ? table.indexOfObjectId(node->objectId()) : table.indexOfPointer(node);
 }
 
 void PzDbEvalGraphImpl::resetActivation() {
   activeList.removeAll();
-  for (PzDbEvalGraphNode& node : m_nodes)
-    node.activating = false;
-  for (Edge& edge : m_edges)
-    edge.flags &= ~Edge::kEdgeBlocked;
+  table.clearActivationMarks();
 }
 
 bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
-  std::vector<char> listed(static_cast<std::size_t>(m_nodes.length()), 0);
+  const PzArray<PzDbEvalGraphNode>& nodes = table.nodes();
+  const PzArray<Edge>& edges = table.edges();
+  std::vector<char> listed(static_cast<std::size_t>(nodes.length()), 0);
   for (unsigned id : nodeIds) {
-    int index = nodeIndexOf(id);
+    int index = table.nodeIndexOf(id);
     if (index < 0) {
       resetActivation();
       return false;
     }
     activeList.append(index);
-    m_nodes[index].activating = true;
+    table.markActivating(index);
     listed[static_cast<std::size_t>(index)] = 1;
   }
   int passStart = 0;
   while (passStart < activeList.length()) {
     int passEnd = activeList.length();
     for (int entry = passStart; entry < passEnd; ++entry) {
-      for (int e = m_nodes[activeList[entry]].firstOutgoing; e >= 0; e = m_edges[e].nextOutgoing) {
-        Edge& edge = m_edges[e];
-        if (listed[static_cast<std::size_t>(edge.toIndex)] || (edge.flags & Edge::kEdgeBlocked))
+      for (int e = nodes[activeList[entry]].firstOutgoing; e >= 0; e = edges[e].nextOutgoing) {
+        const std::int32_t to = edges[e].toIndex;
+        if (listed[static_cast<std::size_t>(to)] || (edges[e].flags & Edge::kEdgeBlocked))
           continue;
-        if ((edge.flags & Edge::kEdgeBidirectional) && edge.reverseEdge >= 0)
-          m_edges[edge.reverseEdge].flags |= Edge::kEdgeBlocked;
-        activeList.append(edge.toIndex);
-        listed[static_cast<std::size_t>(edge.toIndex)] = 1;
+        if ((edges[e].flags & Edge::kEdgeBidirectional) && edges[e].reverseEdge >= 0)
+          table.blockEdge(edges[e].reverseEdge);
+        activeList.append(to);
+        listed[static_cast<std::size_t>(to)] = 1;
       }
     }
     passStart = passEnd;
@@ -351,9 +101,9 @@ bool PzDbEvalGraphImpl::propagateActivation(const PzArray<unsigned>& nodeIds) {
 }
 
 PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphImpl::openNode(int index, PzDb::OpenMode mode) const {
-  if (index < 0 || index >= m_nodes.length())
+  if (index < 0 || index >= table.nodes().length())
     return nullptr;
-  const PzDbEvalGraphNode& record = m_nodes[index];
+  const PzDbEvalGraphNode& record = table.nodes()[index];
   if (!databaseResident)
     return record.object;
   PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(record.id, mode);
@@ -361,86 +111,8 @@ PzSmartPtr<PzDbEvalExpr> PzDbEvalGraphImpl::openNode(int index, PzDb::OpenMode m
 }
 
 void PzDbEvalGraphImpl::clearTables() {
-  m_nodes.removeAll();
-  m_edges.removeAll();
+  table.clear();
   activeList.removeAll();
-  invalidateLookups();
-}
-
-namespace {
-
-bool hasValidNodeIds(const PzArray<PzDbEvalGraphNode>& nodes, unsigned lastNodeId) {
-  std::unordered_set<unsigned> seen;
-  seen.reserve(static_cast<std::size_t>(nodes.length()));
-  for (const PzDbEvalGraphNode& node : nodes)
-    if (node.nodeId == 0 || node.nodeId > lastNodeId || !seen.insert(node.nodeId).second)
-      return false;
-  return true;
-}
-
-// Edge ends and partners in range; at most one edge per ordered pair, each
-// with a count of at least 1; an edge flagged bidirectional exactly when it
-// names a partner, the partner naming it back with the ends swapped.
-bool hasValidEdges(const PzArray<Edge>& edges, int nodeCount) {
-  std::unordered_set<std::uint64_t> pairs;
-  pairs.reserve(static_cast<std::size_t>(edges.length()));
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& edge = edges[i];
-    if (!inRange(edge.fromIndex, nodeCount) || !inRange(edge.toIndex, nodeCount) ||
-        edge.refCount < 1)
-      return false;
-    if (!pairs
-             .insert(endsKey(static_cast<unsigned>(edge.fromIndex),
-                             static_cast<unsigned>(edge.toIndex)))
-             .second)
-      return false;
-    const bool bidirectional = (edge.flags & Edge::kEdgeBidirectional) != 0;
-    if (bidirectional != (edge.reverseEdge != -1))
-      return false;
-    if (!bidirectional)
-      continue;
-    if (!inRange(edge.reverseEdge, edges.length()))
-      return false;
-    const Edge& partner = edges[edge.reverseEdge];
-    if (partner.reverseEdge != i || partner.fromIndex != edge.toIndex ||
-        partner.toIndex != edge.fromIndex)
-      return false;
-  }
-  return true;
-}
-
-// Every list links exactly its node's edges in table order: the lists are
-// rebuilt from the edge ends alone and compared.
-bool hasLinkedLists(const PzArray<PzDbEvalGraphNode>& nodes, const PzArray<Edge>& edges) {
-  PzArray<PzDbEvalGraphNode> expectedNodes;
-  expectedNodes.setLogicalLength(nodes.length());
-  PzArray<Edge> expectedEdges = edges;
-  for (int i = 0; i < expectedEdges.length(); ++i) {
-    linkOutgoing(expectedNodes, expectedEdges, i);
-    linkIncoming(expectedNodes, expectedEdges, i);
-  }
-  for (int i = 0; i < nodes.length(); ++i) {
-    const PzDbEvalGraphNode& a = nodes[i];
-    const PzDbEvalGraphNode& b = expectedNodes[i];
-    if (a.firstIncoming != b.firstIncoming || a.lastIncoming != b.lastIncoming ||
-        a.firstOutgoing != b.firstOutgoing || a.lastOutgoing != b.lastOutgoing)
-      return false;
-  }
-  for (int i = 0; i < edges.length(); ++i) {
-    const Edge& a = edges[i];
-    const Edge& b = expectedEdges[i];
-    if (a.prevIncoming != b.prevIncoming || a.nextIncoming != b.nextIncoming ||
-        a.prevOutgoing != b.prevOutgoing || a.nextOutgoing != b.nextOutgoing)
-      return false;
-  }
-  return true;
-}
-
-} // namespace
-
-bool PzDbEvalGraphImpl::verify() const {
-  return hasValidNodeIds(m_nodes, lastNodeId) && hasValidEdges(m_edges, m_nodes.length()) &&
-         hasLinkedLists(m_nodes, m_edges);
 }
 
 // ---------------------------------------------------------------------------
@@ -452,7 +124,7 @@ namespace {
 // or does not open.
 PzSmartPtr<PzDbEvalExpr> nodeById(const PzDbEvalGraphImpl& impl, unsigned nodeId,
                                   PzDb::OpenMode mode = PzDb::kForRead) {
-  return impl.openNode(impl.nodeIndexOf(nodeId), mode);
+  return impl.openNode(impl.table.nodeIndexOf(nodeId), mode);
 }
 
 // The source, then the target of the edge added (from, to) receive
@@ -467,11 +139,11 @@ void notifyEdgeAdded(const PzDbEvalGraphImpl& impl, unsigned from, unsigned to, 
 enum class EvalPhase { kStart, kEnd, kAbort };
 
 void notifyEveryNode(const PzDbEvalGraphImpl& impl, EvalPhase phase) {
-  for (int i = 0; i < impl.nodes().length(); ++i) {
+  for (int i = 0; i < impl.table.nodes().length(); ++i) {
     PzSmartPtr<PzDbEvalExpr> node = impl.openNode(i, PzDb::kForRead);
     if (!node)
       continue;
-    bool activating = impl.nodes()[i].activating;
+    bool activating = impl.table.nodes()[i].activating;
     switch (phase) {
     case EvalPhase::kStart:
       node->graphEvalStart(activating);
@@ -511,7 +183,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
       return Pzen::eInvalidInput;
     int held = impl->recordIndexOf(node);
     if (held >= 0) {
-      nodeId = impl->nodes()[held].nodeId;
+      nodeId = impl->table.nodes()[held].nodeId;
       return Pzen::eOk;
     }
     (void)node->setOwnerId(objectId());
@@ -521,7 +193,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addNode(PzDbEvalExpr* node, unsigned& nodeId) {
       record.id = node->objectId();
     else
       record.object = node;
-    (void)impl->appendNode(record);
+    (void)impl->table.appendNode(record);
     PzDbImpEvalExpr* nodeImpl = implOf<PzDbImpEvalExpr>(node);
     nodeImpl->nodeId = record.nodeId;
     if (!impl->databaseResident)
@@ -545,8 +217,8 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(PzDbEvalExpr* node) {
     if (!impl->databaseResident) {
       // Every node of a working copy has a null owner: the record itself
       // must hold this node.
-      int index = impl->nodeIndexOf(id);
-      if (index < 0 || impl->nodes()[index].object.get() != node)
+      int index = impl->table.nodeIndexOf(id);
+      if (index < 0 || impl->table.nodes()[index].object.get() != node)
         return Pzen::eNotInThisGraph;
     }
     return removeNode(id);
@@ -557,12 +229,12 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
   return pzStatusOf([&] {
     assertWriteEnabled();
     PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int index = impl->nodeIndexOf(nodeId);
+    int index = impl->table.nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eKeyNotFound;
     const unsigned removedId = nodeId;
-    for (int e = impl->edges().length() - 1; e >= 0; --e) {
-      const Edge& edge = impl->edges()[e];
+    for (int e = impl->table.edges().length() - 1; e >= 0; --e) {
+      const Edge& edge = impl->table.edges()[e];
       int neighbour = -1;
       if (edge.fromIndex == index)
         neighbour = edge.toIndex;
@@ -572,11 +244,13 @@ Pzen::ErrorStatus PzDbEvalGraph::removeNode(const unsigned& nodeId) {
         continue;
       if (PzSmartPtr<PzDbEvalExpr> other = impl->openNode(neighbour, PzDb::kForRead))
         other->adjacentNodeRemoved(removedId);
-      impl->removeEdgeAt(e);
+      impl->table.removeEdgeAt(e);
     }
     if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForRead))
       node->removedFromGraph(this);
-    impl->removeNodeAt(index);
+    impl->table.removeNodeAt(index);
+    // The active list holds node indexes, which have just moved.
+    impl->activeList.removeAll();
     return Pzen::eOk;
   });
 }
@@ -586,14 +260,14 @@ Pzen::ErrorStatus PzDbEvalGraph::addEdge(const unsigned& from, const unsigned& t
   return pzStatusOf([&] {
     assertWriteEnabled();
     PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int forward = impl->appendEdge(from, to);
+    int forward = impl->table.appendEdge(from, to);
     if (forward < 0)
       return Pzen::eFailed;
     notifyEdgeAdded(*impl, from, to, from, to, bidirectional);
     if (bidirectional) {
-      int backward = impl->appendEdge(to, from);
+      int backward = impl->table.appendEdge(to, from);
       notifyEdgeAdded(*impl, from, to, to, from, true);
-      impl->pairEdges(forward, backward);
+      impl->table.pairEdges(forward, backward);
     }
     return Pzen::eOk;
   });
@@ -607,10 +281,10 @@ Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned
   return pzStatusOf([&] {
     assertWriteEnabled();
     PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int index = impl->findEdge(from, to);
+    int index = impl->table.findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
-    impl->releaseEdge(index);
+    impl->table.releaseEdge(index);
     if (PzSmartPtr<PzDbEvalExpr> source = nodeById(*impl, from))
       source->adjacentEdgeRemoved(to);
     if (PzSmartPtr<PzDbEvalExpr> target = nodeById(*impl, to))
@@ -625,7 +299,7 @@ Pzen::ErrorStatus PzDbEvalGraph::removeEdge(const unsigned& from, const unsigned
 Pzen::ErrorStatus PzDbEvalGraph::getAllNodes(PzArray<unsigned>& nodeIds) const {
   return pzStatusOf([&] {
     assertReadEnabled();
-    for (const PzDbEvalGraphNode& record : implOf<PzDbEvalGraphImpl>(this)->nodes())
+    for (const PzDbEvalGraphNode& record : implOf<PzDbEvalGraphImpl>(this)->table.nodes())
       nodeIds.append(record.nodeId);
     return Pzen::eOk;
   });
@@ -637,10 +311,10 @@ Pzen::ErrorStatus PzDbEvalGraph::getNode(const unsigned& nodeId, PzDb::OpenMode 
   return pzStatusOf([&] {
     assertReadEnabled();
     const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int index = impl->nodeIndexOf(nodeId);
+    int index = impl->table.nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
-    const PzDbEvalGraphNode& record = impl->nodes()[index];
+    const PzDbEvalGraphNode& record = impl->table.nodes()[index];
     if (impl->databaseResident)
       (void)pzdbOpenObject(node, record.id, mode);
     else
@@ -657,16 +331,16 @@ Pzen::ErrorStatus listEdges(const PzDbEvalGraph* graph, unsigned nodeId, ListKin
                             PzArray<PzDbEvalEdgeInfo*>& out) {
   graph->assertReadEnabled();
   const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(graph);
-  int index = impl->nodeIndexOf(nodeId);
+  int index = impl->table.nodeIndexOf(nodeId);
   if (index < 0)
     return Pzen::eNodeNotInGraph;
-  const PzDbEvalGraphNode& record = impl->nodes()[index];
+  const PzDbEvalGraphNode& record = impl->table.nodes()[index];
   int e = kind == ListKind::kIncoming ? record.firstIncoming : record.firstOutgoing;
   while (e >= 0) {
-    const Edge& edge = impl->edges()[e];
-    auto info = std::make_unique<PzDbEvalEdgeInfo>(impl->nodes()[edge.fromIndex].nodeId,
-                                                   impl->nodes()[edge.toIndex].nodeId, edge.flags,
-                                                   edge.refCount);
+    const Edge& edge = impl->table.edges()[e];
+    auto info = std::make_unique<PzDbEvalEdgeInfo>(impl->table.nodes()[edge.fromIndex].nodeId,
+                                                   impl->table.nodes()[edge.toIndex].nodeId,
+                                                   edge.flags, edge.refCount);
     out.append(info.get());
     (void)info.release();
     e = kind == ListKind::kIncoming ? edge.nextIncoming : edge.nextOutgoing;
@@ -691,10 +365,10 @@ Pzen::ErrorStatus PzDbEvalGraph::getEdgeInfo(const unsigned& from, const unsigne
   return pzStatusOf([&] {
     assertReadEnabled();
     const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int index = impl->findEdge(from, to);
+    int index = impl->table.findEdge(from, to);
     if (index < 0)
       return Pzen::eFailed;
-    const Edge& edge = impl->edges()[index];
+    const Edge& edge = impl->table.edges()[index];
     info = PzDbEvalEdgeInfo(from, to, edge.flags, edge.refCount);
     return Pzen::eOk;
   });
@@ -704,10 +378,10 @@ Pzen::ErrorStatus PzDbEvalGraph::getIsActive(const unsigned& nodeId, bool& activ
   return pzStatusOf([&] {
     assertReadEnabled();
     const PzDbEvalGraphImpl* impl = implOf<PzDbEvalGraphImpl>(this);
-    int index = impl->nodeIndexOf(nodeId);
+    int index = impl->table.nodeIndexOf(nodeId);
     if (index < 0)
       return Pzen::eFailed;
-    active = impl->nodes()[index].activating;
+    active = impl->table.nodes()[index].activating;
     return Pzen::eOk;
   });
 }
@@ -735,7 +409,7 @@ Pzen::ErrorStatus PzDbEvalGraph::activate(const PzArray<unsigned>& nodeIds,
       return Pzen::eFailed;
     if (activated)
       for (int index : std::as_const(impl->activeList))
-        activated->append(impl->nodes()[index].nodeId);
+        activated->append(impl->table.nodes()[index].nodeId);
     return Pzen::eOk;
   });
 }
@@ -758,7 +432,7 @@ Pzen::ErrorStatus PzDbEvalGraph::evaluate(const PzDbEvalContext* context) {
     // Lengths are read again on every step: a node may edit the graph.
     for (int i = 0; i < impl->activeList.length() && !failed; ++i) {
       int index = impl->activeList[i];
-      if (index < 0 || index >= impl->nodes().length())
+      if (index < 0 || index >= impl->table.nodes().length())
         continue;
       if (PzSmartPtr<PzDbEvalExpr> node = impl->openNode(index, PzDb::kForWrite))
         failed = node->evaluate(context) != Pzen::eOk;
@@ -793,8 +467,8 @@ namespace {
 // The source's nodes, each open for write (definition graph) or held
 // (working copy); empty with false when one is missing.
 bool collectNodes(const PzDbEvalGraphImpl& source, std::vector<PzSmartPtr<PzDbEvalExpr>>& nodes) {
-  nodes.reserve(static_cast<std::size_t>(source.nodes().length()));
-  for (int i = 0; i < source.nodes().length(); ++i) {
+  nodes.reserve(static_cast<std::size_t>(source.table.nodes().length()));
+  for (int i = 0; i < source.table.nodes().length(); ++i) {
     PzSmartPtr<PzDbEvalExpr> node = source.openNode(i, PzDb::kForWrite);
     if (!node) {
       nodes.clear();
@@ -826,20 +500,20 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
     if (!collectNodes(*from, moved))
       return Pzen::eInvalidInput;
 
-    const int nodeShift = impl->nodes().length();
-    const int edgeShift = impl->edges().length();
+    const int nodeShift = impl->table.nodes().length();
+    const int edgeShift = impl->table.edges().length();
     auto map = std::make_unique<KuDbEvalIdMapImpl>();
-    for (int i = 0; i < from->nodes().length(); ++i) {
+    for (int i = 0; i < from->table.nodes().length(); ++i) {
       PzDbEvalExpr* node = moved[static_cast<std::size_t>(i)].get();
       node->movedFromGraph(source);
-      PzDbEvalGraphNode record = from->nodes()[i];
+      PzDbEvalGraphNode record = from->table.nodes()[i];
       unsigned oldId = record.nodeId;
       record.nodeId = ++impl->lastNodeId;
       record.firstIncoming = shifted(record.firstIncoming, edgeShift);
       record.lastIncoming = shifted(record.lastIncoming, edgeShift);
       record.firstOutgoing = shifted(record.firstOutgoing, edgeShift);
       record.lastOutgoing = shifted(record.lastOutgoing, edgeShift);
-      (void)impl->appendNode(record);
+      (void)impl->table.appendNode(record);
       implOf<PzDbImpEvalExpr>(node)->nodeId = record.nodeId;
       (void)node->setOwnerId(objectId());
       map->insert(oldId, record.nodeId);
@@ -848,7 +522,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
     }
     for (const PzSmartPtr<PzDbEvalExpr>& node : moved)
       node->remappedNodeIds(*map);
-    for (Edge edge : from->edges()) {
+    for (Edge edge : from->table.edges()) {
       edge.fromIndex += nodeShift;
       edge.toIndex += nodeShift;
       edge.prevIncoming = shifted(edge.prevIncoming, edgeShift);
@@ -856,7 +530,7 @@ Pzen::ErrorStatus PzDbEvalGraph::addGraph(PzDbEvalGraph* source, PzDbEvalIdMap*&
       edge.prevOutgoing = shifted(edge.prevOutgoing, edgeShift);
       edge.nextOutgoing = shifted(edge.nextOutgoing, edgeShift);
       edge.reverseEdge = shifted(edge.reverseEdge, edgeShift);
-      (void)impl->appendEdgeRecord(edge);
+      (void)impl->table.appendEdgeRecord(edge);
     }
     // The source keeps its lastNodeId so that its ids are never handed out
     // again.
@@ -874,7 +548,7 @@ namespace {
 /// The first refusal among the nodes a working copy holds (see
 /// postRefusalOf); eOk when every node would be posted.
 Pzen::ErrorStatus nodePostRefusal(const PzDbEvalGraphImpl& impl, const PzDbDatabase* database) {
-  for (const PzDbEvalGraphNode& record : impl.nodes())
+  for (const PzDbEvalGraphNode& record : impl.table.nodes())
     if (record.object)
       if (Pzen::ErrorStatus refusal = pzdyn::postRefusalOf(record.object.get(), database);
           refusal != Pzen::eOk)
@@ -902,7 +576,7 @@ Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDataba
     if (impl->databaseResident)
       return Pzen::eOk;
     // The records keep their pointers until every node is posted.
-    for (const PzDbEvalGraphNode& record : impl->nodes()) {
+    for (const PzDbEvalGraphNode& record : impl->table.nodes()) {
       if (!record.object)
         continue;
       PzDbObjectId unused;
@@ -910,9 +584,9 @@ Pzen::ErrorStatus PzDbEvalGraph::postInDatabase(PzDbObjectId& /*id*/, PzDbDataba
       if (status != Pzen::eOk)
         return status;
     }
-    for (int i = 0; i < impl->nodes().length(); ++i) {
-      const PzSmartPtr<PzDbEvalExpr> node = impl->nodes()[i].object;
-      impl->setRecordNode(i, node ? node->objectId() : PzDbObjectId(), nullptr);
+    for (int i = 0; i < impl->table.nodes().length(); ++i) {
+      const PzSmartPtr<PzDbEvalExpr> node = impl->table.nodes()[i].object;
+      impl->table.setRecordNode(i, node ? node->objectId() : PzDbObjectId(), nullptr);
       if (node)
         (void)node->setOwnerId(objectId());
     }
@@ -1034,9 +708,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
   const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
   filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
   filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
-  filer->wrInt32(m_nodes.length());
-  for (int i = 0; i < m_nodes.length(); ++i) {
-    const PzDbEvalGraphNode& node = m_nodes[i];
+  filer->wrInt32(table.nodes().length());
+  for (int i = 0; i < table.nodes().length(); ++i) {
+    const PzDbEvalGraphNode& node = table.nodes()[i];
     filer->wrInt32(i);
     filer->wrInt32(32);
     filer->wrInt32(static_cast<std::int32_t>(node.nodeId));
@@ -1048,9 +722,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
     if (!persistent)
       filer->wrBool(node.activating);
   }
-  filer->wrInt32(m_edges.length());
-  for (int i = 0; i < m_edges.length(); ++i) {
-    const Edge& edge = m_edges[i];
+  filer->wrInt32(table.edges().length());
+  for (int i = 0; i < table.edges().length(); ++i) {
+    const Edge& edge = table.edges()[i];
     filer->wrInt32(i);
     for (std::int32_t value :
          {edge.flags, edge.refCount, edge.fromIndex, edge.toIndex, edge.prevIncoming,
@@ -1117,14 +791,14 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgInFields(PzDbDwgFiler* filer) {
   clearTables();
   unsigned readLastNodeId = static_cast<unsigned>(filer->rdInt32());
   (void)filer->rdInt32();
-  bool counted = readDwgNodes(filer, m_nodes) && readDwgEdges(filer, m_edges);
+  bool counted = readDwgNodes(filer, table.editNodes()) && readDwgEdges(filer, table.editEdges());
   if (!readOk(filer)) {
     clearTables();
     return filer->filerStatus();
   }
   unsigned previousLastNodeId = lastNodeId;
   lastNodeId = readLastNodeId;
-  if (!counted || !verify()) {
+  if (!counted || !table.verify(lastNodeId)) {
     clearTables();
     lastNodeId = previousLastNodeId;
     return Pzen::eFilerError;
@@ -1143,8 +817,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
   wrap.wrSubclassMarker(PzDbEvalGraph::desc()->name());
   wrap.wrUInt32(96, lastNodeId);
   wrap.wrUInt32(97, lastNodeId);
-  for (int i = 0; i < m_nodes.length(); ++i) {
-    const PzDbEvalGraphNode& node = m_nodes[i];
+  for (int i = 0; i < table.nodes().length(); ++i) {
+    const PzDbEvalGraphNode& node = table.nodes()[i];
     wrap.wrInt32(91, i);
     wrap.wrInt32(93, 32);
     wrap.wrUInt32(95, node.nodeId);
@@ -1154,8 +828,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
     wrap.wrInt32(92, node.firstOutgoing);
     wrap.wrInt32(92, node.lastOutgoing);
   }
-  for (int i = 0; i < m_edges.length(); ++i) {
-    const Edge& edge = m_edges[i];
+  for (int i = 0; i < table.edges().length(); ++i) {
+    const Edge& edge = table.edges()[i];
     wrap.wrInt32(92, i);
     wrap.wrInt32(93, edge.flags);
     wrap.wrInt32(94, edge.refCount);
@@ -1233,6 +907,10 @@ bool readDxfEdges(PzDbDxfFilerWrap& wrap, PzArray<Edge>& edges) {
   return false;
 }
 
+bool isNodeIndex(const PzArray<PzDbEvalGraphNode>& nodes, std::int32_t index) {
+  return index >= 0 && index < nodes.length();
+}
+
 // After an interrupted edge list: the links that name an edge past those
 // read are dropped, as removing those edges would drop them. Lists hold
 // their edges in table order, so such an edge ends every list it is in:
@@ -1252,12 +930,12 @@ void dropUnreadEdges(PzArray<PzDbEvalGraphNode>& nodes, PzArray<Edge>& edges) {
     Edge& edge = edges[i];
     if (unread(edge.nextIncoming)) {
       edge.nextIncoming = -1;
-      if (inRange(edge.toIndex, nodes.length()) && unread(nodes[edge.toIndex].lastIncoming))
+      if (isNodeIndex(nodes, edge.toIndex) && unread(nodes[edge.toIndex].lastIncoming))
         nodes[edge.toIndex].lastIncoming = i;
     }
     if (unread(edge.nextOutgoing)) {
       edge.nextOutgoing = -1;
-      if (inRange(edge.fromIndex, nodes.length()) && unread(nodes[edge.fromIndex].lastOutgoing))
+      if (isNodeIndex(nodes, edge.fromIndex) && unread(nodes[edge.fromIndex].lastOutgoing))
         nodes[edge.fromIndex].lastOutgoing = i;
     }
     if (unread(edge.reverseEdge)) {
@@ -1279,16 +957,16 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dxfInFields(PzDbDxfFiler* filer) {
   std::int32_t dropped = 0;
   bool ok = wrap.atSubclassData(PzDbEvalGraph::desc()->name()) &&
             readGroup(wrap, 96, readLastNodeId) && readGroup(wrap, 97, dropped) &&
-            readDxfNodes(wrap, m_nodes);
-  if (ok && readDxfEdges(wrap, m_edges))
-    dropUnreadEdges(m_nodes, m_edges);
+            readDxfNodes(wrap, table.editNodes());
+  if (ok && readDxfEdges(wrap, table.editEdges()))
+    dropUnreadEdges(table.editNodes(), table.editEdges());
   if (filer->filerStatus() != Pzen::eOk) {
     clearTables();
     return filer->filerStatus();
   }
   unsigned previousLastNodeId = lastNodeId;
   lastNodeId = static_cast<unsigned>(readLastNodeId);
-  if (!ok || !verify()) {
+  if (!ok || !table.verify(lastNodeId)) {
     clearTables();
     lastNodeId = previousLastNodeId;
     return Pzen::eBadDxfData;
@@ -1315,8 +993,8 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
     databaseResident = false;
     PzDbEvalGraph* self = graph();
     // The copy's records mirror the source's, index for index.
-    for (int i = 0; i < m_nodes.length(); ++i) {
-      setRecordNode(i, PzDbObjectId(), nullptr);
+    for (int i = 0; i < table.nodes().length(); ++i) {
+      table.setRecordNode(i, PzDbObjectId(), nullptr);
       PzSmartPtr<PzDbEvalExpr> original = fromImpl->openNode(i, PzDb::kForRead);
       if (!original)
         continue;
@@ -1324,7 +1002,7 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::copyFrom(const PzDbObject* source) {
       if (!clone)
         continue;
       clone->copiedIntoGraph(self);
-      setRecordNode(i, PzDbObjectId(), clone);
+      table.setRecordNode(i, PzDbObjectId(), clone);
     }
     return Pzen::eOk;
   });
@@ -1338,8 +1016,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::decomposeForSave(PzDbObject* object, PzDb::
   Pzen::ErrorStatus status = PzDbImpObject::decomposeForSave(object, saveType, dwgVersion);
   if (status != Pzen::eOk)
     return status;
-  for (int i = 0; i < m_nodes.length(); ++i) {
-    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
+  for (int i = 0; i < table.nodes().length(); ++i) {
+    PzSmartPtr<PzDbObject> node =
+        PzDbObjectIdImpl::openObject(table.nodes()[i].id, PzDb::kForWrite);
     if (!node)
       continue;
     (void)implOf<PzDbImpObject>(node.get())->decomposeForSave(node.get(), saveType, dwgVersion);
@@ -1356,8 +1035,9 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::composeForLoad(PzDb::SaveType saveType, int
   PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(object->database());
   if (!db || db->composeSuppressed())
     return Pzen::eOk;
-  for (int i = 0; i < m_nodes.length(); ++i) {
-    PzSmartPtr<PzDbObject> node = PzDbObjectIdImpl::openObject(m_nodes[i].id, PzDb::kForWrite);
+  for (int i = 0; i < table.nodes().length(); ++i) {
+    PzSmartPtr<PzDbObject> node =
+        PzDbObjectIdImpl::openObject(table.nodes()[i].id, PzDb::kForWrite);
     if (!node)
       continue;
     (void)implOf<PzDbImpObject>(node.get())

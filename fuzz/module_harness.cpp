@@ -299,15 +299,19 @@ PzArray<unsigned> arrayOf(const std::vector<unsigned>& ids) {
 
 std::vector<unsigned> tableNodeIds(const PzDbEvalGraphImpl& impl) {
   std::vector<unsigned> ids;
-  for (const PzDbEvalGraphNode& record : impl.nodes())
+  for (const PzDbEvalGraphNode& record : impl.table.nodes())
     ids.push_back(record.nodeId);
   return ids;
 }
 
 // The tables keep their invariants; `after` names the step.
 bool expectConsistent(const PzDbEvalGraph& graph, const std::string& after, Broken& broken) {
-  const std::string fault = edgeTableFault(*implOf<PzDbEvalGraphImpl>(&graph));
+  const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(&graph);
+  const std::string fault = edgeTableFault(impl);
   expect(fault.empty(), "after " + after + " the edge table breaks: " + fault, broken);
+  expect(tablesVerify(impl) == fault.empty(),
+         "after " + after + " the edge table's own check disagrees with the independent one",
+         broken);
   return fault.empty();
 }
 
@@ -339,10 +343,10 @@ void queryGraph(const PzDbEvalGraph& graph, Broken& broken) {
       }
     }
   }
-  for (const PzDbEvalGraphEdge& edge : impl.edges()) {
+  for (const PzDbEvalGraphEdge& edge : impl.table.edges()) {
     PzDbEvalEdgeInfo info;
-    expect(graph.getEdgeInfo(impl.nodes()[edge.fromIndex].nodeId, impl.nodes()[edge.toIndex].nodeId,
-                             info) == Pzen::eOk &&
+    expect(graph.getEdgeInfo(impl.table.nodes()[edge.fromIndex].nodeId,
+                             impl.table.nodes()[edge.toIndex].nodeId, info) == Pzen::eOk &&
                info.refCount() == edge.refCount,
            "getEdgeInfo does not answer an edge of the table", broken);
   }

@@ -34,7 +34,7 @@ std::array<std::int32_t, 9> fieldsOf(const Edge& e) {
 
 std::vector<std::array<std::int32_t, 9>> edgesOf(const PzDbEvalGraphImpl& impl) {
   std::vector<std::array<std::int32_t, 9>> edges;
-  for (const Edge& e : impl.edges())
+  for (const Edge& e : impl.table.edges())
     edges.push_back(fieldsOf(e));
   return edges;
 }
@@ -49,7 +49,7 @@ struct NodeFields {
 
 std::vector<NodeFields> nodesOf(const PzDbEvalGraphImpl& impl) {
   std::vector<NodeFields> nodes;
-  for (const PzDbEvalGraphNode& n : impl.nodes())
+  for (const PzDbEvalGraphNode& n : impl.table.nodes())
     nodes.push_back({n.nodeId,
                      n.id,
                      n.activating,
@@ -136,8 +136,8 @@ TEST_F(EvalGraphFiling, EveryTruncatedDwgStreamIsRefused) {
         PzDb::kCopyFiler, &fixture.database());
     PzSmartPtr<PzDbEvalGraph> copy = newEvalGraph();
     EXPECT_EQ(copy->dwgInFields(&reader), Pzen::eFilerError);
-    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->nodes().length(), 0);
-    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->edges().length(), 0);
+    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->table.nodes().length(), 0);
+    EXPECT_EQ(implOf<PzDbEvalGraphImpl>(copy.get())->table.edges().length(), 0);
   }
 }
 
@@ -165,44 +165,49 @@ struct TableFault {
 };
 
 const TableFault kTableFaults[] = {
-    {"edge source out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[0].fromIndex = 3; }},
-    {"edge target negative", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].toIndex = -2; }},
-    {"reverse edge out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].reverseEdge = 9; }},
-    {"reverse edge not mutual", [](PzDbEvalGraphImpl& g) { g.editEdges()[2].reverseEdge = 0; }},
+    {"edge source out of range",
+     [](PzDbEvalGraphImpl& g) { g.table.editEdges()[0].fromIndex = 3; }},
+    {"edge target negative", [](PzDbEvalGraphImpl& g) { g.table.editEdges()[1].toIndex = -2; }},
+    {"reverse edge out of range",
+     [](PzDbEvalGraphImpl& g) { g.table.editEdges()[1].reverseEdge = 9; }},
+    {"reverse edge not mutual",
+     [](PzDbEvalGraphImpl& g) { g.table.editEdges()[2].reverseEdge = 0; }},
     {"reverse edge of a plain edge",
      [](PzDbEvalGraphImpl& g) {
-       g.editEdges()[0].reverseEdge = 3;
-       g.editEdges()[3].reverseEdge = 0;
+       g.table.editEdges()[0].reverseEdge = 3;
+       g.table.editEdges()[3].reverseEdge = 0;
      }},
-    {"list end out of range", [](PzDbEvalGraphImpl& g) { g.editNodes()[0].firstOutgoing = 7; }},
+    {"list end out of range",
+     [](PzDbEvalGraphImpl& g) { g.table.editNodes()[0].firstOutgoing = 7; }},
     {"list end names another node's edge",
-     [](PzDbEvalGraphImpl& g) { g.editNodes()[0].lastOutgoing = 1; }},
-    {"list that loops", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].nextIncoming = 3; }},
-    {"list link out of range", [](PzDbEvalGraphImpl& g) { g.editEdges()[1].nextOutgoing = 12; }},
-    {"wrong back link", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].prevIncoming = 0; }},
+     [](PzDbEvalGraphImpl& g) { g.table.editNodes()[0].lastOutgoing = 1; }},
+    {"list that loops", [](PzDbEvalGraphImpl& g) { g.table.editEdges()[3].nextIncoming = 3; }},
+    {"list link out of range",
+     [](PzDbEvalGraphImpl& g) { g.table.editEdges()[1].nextOutgoing = 12; }},
+    {"wrong back link", [](PzDbEvalGraphImpl& g) { g.table.editEdges()[3].prevIncoming = 0; }},
     {"edge left out of its lists",
      [](PzDbEvalGraphImpl& g) {
-       g.editNodes()[2].firstOutgoing = 3;
-       g.editEdges()[3].prevOutgoing = -1;
+       g.table.editNodes()[2].firstOutgoing = 3;
+       g.table.editEdges()[3].prevOutgoing = -1;
      }},
-    {"edge count zero", [](PzDbEvalGraphImpl& g) { g.editEdges()[0].refCount = 0; }},
-    {"edge count negative", [](PzDbEvalGraphImpl& g) { g.editEdges()[3].refCount = -1; }},
+    {"edge count zero", [](PzDbEvalGraphImpl& g) { g.table.editEdges()[0].refCount = 0; }},
+    {"edge count negative", [](PzDbEvalGraphImpl& g) { g.table.editEdges()[3].refCount = -1; }},
     {"same ordered pair twice",
      [](PzDbEvalGraphImpl& g) {
-       g.editEdges()[3].fromIndex = 0;
-       g.editEdges()[3].toIndex = 1;
-       g.rebuildEdgeLists();
+       g.table.editEdges()[3].fromIndex = 0;
+       g.table.editEdges()[3].toIndex = 1;
+       g.table.rebuildEdgeLists();
      }},
     {"bidirectional flag without a partner",
      [](PzDbEvalGraphImpl& g) {
-       g.editEdges()[1].reverseEdge = -1;
-       g.editEdges()[2].reverseEdge = -1;
+       g.table.editEdges()[1].reverseEdge = -1;
+       g.table.editEdges()[2].reverseEdge = -1;
      }},
     {"partner without the bidirectional flag",
-     [](PzDbEvalGraphImpl& g) { g.editEdges()[1].flags = 0; }},
+     [](PzDbEvalGraphImpl& g) { g.table.editEdges()[1].flags = 0; }},
     {"node id above lastNodeId", [](PzDbEvalGraphImpl& g) { g.lastNodeId = 2; }},
-    {"node id twice", [](PzDbEvalGraphImpl& g) { g.editNodes()[2].nodeId = 1; }},
-    {"node id zero", [](PzDbEvalGraphImpl& g) { g.editNodes()[1].nodeId = 0; }},
+    {"node id twice", [](PzDbEvalGraphImpl& g) { g.table.editNodes()[2].nodeId = 1; }},
+    {"node id zero", [](PzDbEvalGraphImpl& g) { g.table.editNodes()[1].nodeId = 0; }},
 };
 
 TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
@@ -214,6 +219,7 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     PzDbEvalGraphImpl& tables = *implOf<PzDbEvalGraphImpl>(damaged.get());
     fault.damage(tables);
     ASSERT_NE(edgeTableFault(tables), "");
+    EXPECT_FALSE(tablesVerify(tables));
 
     PzDbMemoryDwgFiler dwg(PzDb::kCopyFiler, &fixture.database());
     ASSERT_EQ(damaged->dwgOutFields(&dwg), Pzen::eOk);
@@ -222,8 +228,8 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     implOf<PzDbEvalGraphImpl>(fromDwg.get())->lastNodeId = 40;
     EXPECT_EQ(fromDwg->dwgInFields(&dwg), Pzen::eFilerError);
     const PzDbEvalGraphImpl& dwgRead = *implOf<PzDbEvalGraphImpl>(fromDwg.get());
-    EXPECT_EQ(dwgRead.nodes().length(), 0);
-    EXPECT_EQ(dwgRead.edges().length(), 0);
+    EXPECT_EQ(dwgRead.table.nodes().length(), 0);
+    EXPECT_EQ(dwgRead.table.edges().length(), 0);
     EXPECT_EQ(dwgRead.lastNodeId, 40u);
 
     PzDbAsciiDxfFiler dxfOut(&fixture.database());
@@ -232,8 +238,8 @@ TEST_F(EvalGraphFiling, ReadersRefuseTablesThatBreakTheInvariants) {
     PzSmartPtr<PzDbEvalGraph> fromDxf = newEvalGraph();
     EXPECT_EQ(fromDxf->dxfInFields(&dxfIn), Pzen::eBadDxfData);
     const PzDbEvalGraphImpl& dxfRead = *implOf<PzDbEvalGraphImpl>(fromDxf.get());
-    EXPECT_EQ(dxfRead.nodes().length(), 0);
-    EXPECT_EQ(dxfRead.edges().length(), 0);
+    EXPECT_EQ(dxfRead.table.nodes().length(), 0);
+    EXPECT_EQ(dxfRead.table.edges().length(), 0);
   }
 }
 
@@ -363,9 +369,10 @@ TEST_F(EvalGraphFiling, DxfEdgesCutShortAreDroppedFromTheNodeLists) {
     ASSERT_EQ(copy->dxfInFields(&in), Pzen::eOk);
     const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(copy.get());
     EXPECT_EQ(read.lastNodeId, 3u);
-    EXPECT_EQ(read.nodes().length(), 3);
+    EXPECT_EQ(read.table.nodes().length(), 3);
     EXPECT_EQ(edgeSummary(read), c.edges);
     EXPECT_EQ(edgeTableFault(read), "");
+    EXPECT_TRUE(tablesVerify(read));
     EXPECT_EQ(in.nextItem(), c.nextCode);
   }
 }
@@ -458,8 +465,8 @@ TEST(EvalGraphDxf, ReaderStatuses) {
     PzSmartPtr<PzDbEvalGraph> graph = newEvalGraph();
     EXPECT_EQ(graph->dxfInFields(&filer), c.status);
     const PzDbEvalGraphImpl& read = *implOf<PzDbEvalGraphImpl>(graph.get());
-    EXPECT_EQ(read.nodes().length(), c.nodes);
-    EXPECT_EQ(read.edges().length(), 0);
+    EXPECT_EQ(read.table.nodes().length(), c.nodes);
+    EXPECT_EQ(read.table.edges().length(), 0);
     EXPECT_EQ(read.lastNodeId, c.status == Pzen::eOk ? 2u : 0u);
     if (c.status == Pzen::eOk) {
       EXPECT_EQ(filer.nextItem(), c.nextCode);
@@ -485,7 +492,8 @@ TEST_F(EvalGraphFiling, UndoOfAnEditRestoresTheTables) {
   ASSERT_EQ(fixture.database().undo(), Pzen::eOk);
   EXPECT_EQ(edgeSummary(impl()), before);
   EXPECT_EQ(edgeTableFault(impl()), "");
-  EXPECT_EQ(impl().nodes().length(), 3);
+  EXPECT_TRUE(tablesVerify(impl()));
+  EXPECT_EQ(impl().table.nodes().length(), 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,7 +74,7 @@ TEST_F(EvalGraphNodes, AddingANodeTwiceAnswersItsId) {
   unsigned again = 0;
   EXPECT_EQ(graph()->addNode(fixture.node(2), again), Pzen::eOk);
   EXPECT_EQ(again, 2u);
-  EXPECT_EQ(impl().nodes().length(), 2);
+  EXPECT_EQ(impl().table.nodes().length(), 2);
   EXPECT_EQ(impl().lastNodeId, 2u);
   EXPECT_TRUE(takeLog().empty());
 }
@@ -88,7 +88,7 @@ TEST_F(EvalGraphNodes, NodesWithoutObjectIdAreRefused) {
   EXPECT_EQ(graph()->addNode(first.get(), id), Pzen::eInvalidInput);
   EXPECT_EQ(graph()->addNode(second.get(), id), Pzen::eInvalidInput);
   EXPECT_EQ(id, 77u);
-  EXPECT_EQ(impl().nodes().length(), 0);
+  EXPECT_EQ(impl().table.nodes().length(), 0);
   EXPECT_EQ(first->nodeId(), 0u);
 }
 
@@ -113,7 +113,7 @@ TEST_F(EvalGraphNodes, EditingNeedsWriteAccess) {
   EXPECT_EQ(graph()->addNode(fixture.node(1), id), Pzen::eNotOpenForWrite);
   EXPECT_EQ(graph()->addEdge(1u, 2u), Pzen::eNotOpenForWrite);
   EXPECT_EQ(graph()->removeNode(1u), Pzen::eNotOpenForWrite);
-  EXPECT_EQ(impl().edges().length(), 0);
+  EXPECT_EQ(impl().table.edges().length(), 0);
   EXPECT_EQ(allNodes(), (std::vector<unsigned>{1, 2}));
 }
 
@@ -220,6 +220,7 @@ TEST_F(EvalGraphTest, EditSequencesKeepTheEdgeTableConsistent) {
       SCOPED_TRACE(step.what);
       EXPECT_EQ(step.edit(*g.graph()), step.status);
       EXPECT_EQ(edgeTableFault(g.impl()), "");
+      EXPECT_TRUE(tablesVerify(g.impl()));
       EXPECT_EQ(edgeSummary(g.impl()), step.edges);
     }
   }
@@ -232,17 +233,18 @@ TEST_F(EvalGraphTest, EditSequencesKeepTheEdgeTableConsistent) {
 
 // The first record with `nodeId`, -1 when none.
 int scanNode(const PzDbEvalGraphImpl& impl, unsigned nodeId) {
-  for (int i = 0; i < impl.nodes().length(); ++i)
-    if (impl.nodes()[i].nodeId == nodeId)
+  for (int i = 0; i < impl.table.nodes().length(); ++i)
+    if (impl.table.nodes()[i].nodeId == nodeId)
       return i;
   return -1;
 }
 
 // The first edge between those node ids, -1 when none.
 int scanEdge(const PzDbEvalGraphImpl& impl, unsigned fromId, unsigned toId) {
-  for (int i = 0; i < impl.edges().length(); ++i) {
-    const PzDbEvalGraphEdge& edge = impl.edges()[i];
-    if (impl.nodes()[edge.fromIndex].nodeId == fromId && impl.nodes()[edge.toIndex].nodeId == toId)
+  for (int i = 0; i < impl.table.edges().length(); ++i) {
+    const PzDbEvalGraphEdge& edge = impl.table.edges()[i];
+    if (impl.table.nodes()[edge.fromIndex].nodeId == fromId &&
+        impl.table.nodes()[edge.toIndex].nodeId == toId)
       return i;
   }
   return -1;
@@ -250,8 +252,8 @@ int scanEdge(const PzDbEvalGraphImpl& impl, unsigned fromId, unsigned toId) {
 
 // The first record holding `node` as the graph keeps it, -1 when none.
 int scanRecord(const PzDbEvalGraphImpl& impl, const PzDbEvalExpr* node) {
-  for (int i = 0; i < impl.nodes().length(); ++i) {
-    const PzDbEvalGraphNode& record = impl.nodes()[i];
+  for (int i = 0; i < impl.table.nodes().length(); ++i) {
+    const PzDbEvalGraphNode& record = impl.table.nodes()[i];
     bool same = impl.databaseResident ? !record.id.isNull() && record.id == node->objectId()
                                       : record.object.get() == node;
     if (same)
@@ -264,10 +266,10 @@ int scanRecord(const PzDbEvalGraphImpl& impl, const PzDbEvalExpr* node) {
 // order, ends as node ids.
 std::vector<std::string> scanEdgesOf(const PzDbEvalGraphImpl& impl, int index, bool incoming) {
   std::vector<std::string> texts;
-  for (const PzDbEvalGraphEdge& edge : impl.edges())
+  for (const PzDbEvalGraphEdge& edge : impl.table.edges())
     if ((incoming ? edge.toIndex : edge.fromIndex) == index)
-      texts.push_back(std::to_string(impl.nodes()[edge.fromIndex].nodeId) + ">" +
-                      std::to_string(impl.nodes()[edge.toIndex].nodeId));
+      texts.push_back(std::to_string(impl.table.nodes()[edge.fromIndex].nodeId) + ">" +
+                      std::to_string(impl.table.nodes()[edge.toIndex].nodeId));
   return texts;
 }
 
@@ -288,11 +290,11 @@ void expectNodeQueriesFollowTables(PzDbEvalGraph& graph) {
   for (unsigned id = 0; id <= impl.lastNodeId + 1; ++id) {
     SCOPED_TRACE("node id " + std::to_string(id));
     const int index = scanNode(impl, id);
-    EXPECT_EQ(impl.nodeIndexOf(id), index);
+    EXPECT_EQ(impl.table.nodeIndexOf(id), index);
     bool active = false;
     EXPECT_EQ(graph.getIsActive(id, active), index >= 0 ? Pzen::eOk : Pzen::eFailed);
     if (index >= 0) {
-      EXPECT_EQ(active, impl.nodes()[index].activating);
+      EXPECT_EQ(active, impl.table.nodes()[index].activating);
     }
     const PzSmartPtr<PzDbEvalExpr> expected = impl.openNode(index, PzDb::kForRead);
     EXPECT_EQ(PzDbEvalGraphShadow(&graph).getNode(id, PzDb::kForRead).get(), expected.get());
@@ -317,12 +319,12 @@ void expectEdgeQueriesFollowTables(PzDbEvalGraph& graph) {
     for (unsigned to = 0; to <= impl.lastNodeId + 1; ++to) {
       SCOPED_TRACE("edge " + std::to_string(from) + ">" + std::to_string(to));
       const int index = scanEdge(impl, from, to);
-      EXPECT_EQ(impl.findEdge(from, to), index);
+      EXPECT_EQ(impl.table.findEdge(from, to), index);
       PzDbEvalEdgeInfo info;
       ASSERT_EQ(graph.getEdgeInfo(from, to, info), index >= 0 ? Pzen::eOk : Pzen::eFailed);
       if (index >= 0) {
-        EXPECT_EQ(info.flags(), impl.edges()[index].flags);
-        EXPECT_EQ(info.refCount(), impl.edges()[index].refCount);
+        EXPECT_EQ(info.flags(), impl.table.edges()[index].flags);
+        EXPECT_EQ(info.refCount(), impl.table.edges()[index].refCount);
       }
     }
   }
@@ -355,8 +357,8 @@ public:
   /// Offers the node of the record at `index` again: its id comes back
   /// and no record is added.
   Pzen::ErrorStatus addRecordAgain(int index) {
-    const int count = impl().nodes().length();
-    const unsigned held = impl().nodes()[index].nodeId;
+    const int count = impl().table.nodes().length();
+    const unsigned held = impl().table.nodes()[index].nodeId;
     PzSmartPtr<PzDbEvalExpr> node = impl().openNode(index, PzDb::kForRead);
     if (!node)
       return Pzen::eNullObjectId;
@@ -365,7 +367,7 @@ public:
     if (impl().databaseResident)
       (void)node->close();
     EXPECT_EQ(id, held);
-    EXPECT_EQ(impl().nodes().length(), count);
+    EXPECT_EQ(impl().table.nodes().length(), count);
     return status;
   }
   Pzen::ErrorStatus addSource() {
@@ -411,7 +413,7 @@ public:
       known.push_back(node.get());
     for (unsigned id = 1; id <= 3; ++id)
       known.push_back(source.node(id));
-    for (const PzDbEvalGraphNode& record : impl.nodes())
+    for (const PzDbEvalGraphNode& record : impl.table.nodes())
       if (record.object)
         known.push_back(record.object.get());
     for (std::size_t k = 0; k < known.size(); ++k) {
@@ -481,7 +483,7 @@ LookupStep activate(std::vector<unsigned> ids) {
 LookupStep renumber(int index, unsigned id) {
   return {"give record " + std::to_string(index) + " id " + std::to_string(id),
           [=](LookupScene& s) {
-            s.impl().editNodes()[index].nodeId = id;
+            s.impl().table.editNodes()[index].nodeId = id;
             return Pzen::eOk;
           }};
 }
@@ -490,8 +492,8 @@ LookupStep shareNode(int index, int like) {
   return {"make record " + std::to_string(index) + " hold the node of record " +
               std::to_string(like),
           [=](LookupScene& s) {
-            PzDbEvalGraphNode model = s.impl().nodes()[like];
-            PzDbEvalGraphNode& record = s.impl().editNodes()[index];
+            PzDbEvalGraphNode model = s.impl().table.nodes()[like];
+            PzDbEvalGraphNode& record = s.impl().table.editNodes()[index];
             record.id = model.id;
             record.object = model.object;
             return Pzen::eOk;
@@ -502,12 +504,12 @@ LookupStep shareNode(int index, int like) {
 LookupStep repeatEdge(int index, int like) {
   return {"make edge " + std::to_string(index) + " repeat edge " + std::to_string(like),
           [=](LookupScene& s) {
-            PzDbEvalGraphEdge model = s.impl().edges()[like];
-            PzDbEvalGraphEdge& edge = s.impl().editEdges()[index];
+            PzDbEvalGraphEdge model = s.impl().table.edges()[like];
+            PzDbEvalGraphEdge& edge = s.impl().table.editEdges()[index];
             edge.fromIndex = model.fromIndex;
             edge.toIndex = model.toIndex;
             edge.refCount = 5;
-            s.impl().rebuildEdgeLists();
+            s.impl().table.rebuildEdgeLists();
             return Pzen::eOk;
           }};
 }
@@ -919,6 +921,7 @@ TEST_F(EvalGraphAddGraph, MovedNodesGetFreshIdsAndTheSourceKeepsItsLastId) {
 
   EXPECT_EQ(allNodes(), (std::vector<unsigned>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(edgeTableFault(impl()), "");
+  EXPECT_TRUE(tablesVerify(impl()));
   EXPECT_EQ(edgeSummary(impl()),
             (std::vector<std::string>{"1>2 x1", "4>5 x1", "5>6 x1 bi", "6>5 x1 bi"}));
   EXPECT_EQ(source.node(9)->nodeId(), 6u);
@@ -929,8 +932,8 @@ TEST_F(EvalGraphAddGraph, MovedNodesGetFreshIdsAndTheSourceKeepsItsLastId) {
   (void)moved->close();
 
   // The source is empty but hands out no id it used before.
-  EXPECT_EQ(source.impl().nodes().length(), 0);
-  EXPECT_EQ(source.impl().edges().length(), 0);
+  EXPECT_EQ(source.impl().table.nodes().length(), 0);
+  EXPECT_EQ(source.impl().table.edges().length(), 0);
   EXPECT_EQ(source.addNode(), 10u);
 }
 
@@ -945,7 +948,7 @@ TEST_F(EvalGraphAddGraph, RefusedSourcesChangeNothing) {
   EXPECT_EQ(graph()->addGraph(nullptr, map), Pzen::eInvalidInput);
   EXPECT_EQ(map, nullptr);
   EXPECT_EQ(allNodes(), (std::vector<unsigned>{1, 2}));
-  EXPECT_EQ(source.impl().nodes().length(), 2);
+  EXPECT_EQ(source.impl().table.nodes().length(), 2);
   EXPECT_EQ(source.node(1)->nodeId(), 1u);
 }
 
@@ -966,7 +969,8 @@ protected:
   }
   static PzDbTestEvalExpr* nodeOf(const PzDbEvalGraph* graph, unsigned id) {
     const PzDbEvalGraphImpl& impl = *implOf<PzDbEvalGraphImpl>(graph);
-    return dynamic_cast<PzDbTestEvalExpr*>(impl.nodes()[impl.nodeIndexOf(id)].object.get());
+    return dynamic_cast<PzDbTestEvalExpr*>(
+        impl.table.nodes()[impl.table.nodeIndexOf(id)].object.get());
   }
 };
 
@@ -981,13 +985,14 @@ TEST_F(EvalGraphWorkingCopy, NodesAreClonesThatLeadToTheCopy) {
   EXPECT_EQ(copied.lastNodeId, 3u);
   EXPECT_EQ(edgeSummary(copied), edgeSummary(impl()));
   EXPECT_EQ(edgeTableFault(copied), "");
+  EXPECT_TRUE(tablesVerify(copied));
   for (unsigned id : {1u, 2u, 3u}) {
     SCOPED_TRACE(id);
     PzDbObject* node = nullptr;
     ASSERT_EQ(copy->getNode(id, PzDb::kForRead, node), Pzen::eOk);
     EXPECT_NE(node, fixture.node(id));
     EXPECT_TRUE(node->objectId().isNull());
-    EXPECT_EQ(copied.nodes()[copied.nodeIndexOf(id)].id, PzDbObjectId());
+    EXPECT_EQ(copied.table.nodes()[copied.table.nodeIndexOf(id)].id, PzDbObjectId());
     PzDbEvalGraph* owner = nullptr;
     ASSERT_EQ(static_cast<PzDbEvalExpr*>(node)->getGraph(owner), Pzen::eOk);
     EXPECT_EQ(owner, copy.get());
@@ -1029,7 +1034,7 @@ TEST_F(EvalGraphWorkingCopy, ANodeThatDoesNotOpenLeavesAnEmptyRecord) {
   ASSERT_EQ(fixture.node(2)->erase(), Pzen::eOk);
   PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
   ASSERT_TRUE(copy);
-  const PzDbEvalGraphNode& record = implOf<PzDbEvalGraphImpl>(copy.get())->nodes()[1];
+  const PzDbEvalGraphNode& record = implOf<PzDbEvalGraphImpl>(copy.get())->table.nodes()[1];
   EXPECT_EQ(record.nodeId, 2u);
   EXPECT_TRUE(record.id.isNull());
   EXPECT_FALSE(record.object);
@@ -1053,6 +1058,7 @@ TEST_F(EvalGraphWorkingCopy, EditingACopyKeepsPointers) {
   EXPECT_EQ(pzdyn::owningGraphOf(extra.get()).get(), copy.get());
   ASSERT_EQ(copy->addEdge(3u, 4u), Pzen::eOk);
   EXPECT_EQ(edgeTableFault(*implOf<PzDbEvalGraphImpl>(copy.get())), "");
+  EXPECT_TRUE(tablesVerify(*implOf<PzDbEvalGraphImpl>(copy.get())));
   // A node the copy does not hold is not removed in its place.
   PzSmartPtr<PzDbTestEvalExpr> stranger = PzDbTestEvalExpr::create();
   EXPECT_EQ(copy->removeNode(stranger.get()), Pzen::eNotInThisGraph);
@@ -1082,7 +1088,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseMovesTheCopyAndItsNodes) {
   EXPECT_FALSE(copy->objectId().isNull());
   PzDbEvalGraphImpl& posted = *implOf<PzDbEvalGraphImpl>(copy.get());
   EXPECT_TRUE(posted.databaseResident);
-  for (const PzDbEvalGraphNode& record : posted.nodes()) {
+  for (const PzDbEvalGraphNode& record : posted.table.nodes()) {
     EXPECT_FALSE(record.object);
     ASSERT_FALSE(record.id.isNull());
     PzSmartPtr<PzDbEvalExpr> resident = pzdbOpen<PzDbEvalExpr>(record.id, PzDb::kForRead);
@@ -1129,9 +1135,9 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas)
     PzSmartPtr<PzDbEvalGraph> copy = copyOf(graph());
     PzDbEvalGraphImpl& copied = *implOf<PzDbEvalGraphImpl>(copy.get());
     PzSmartPtr<PzDbTestEvalExpr> refusing = c.refusing(fixture.database(), other);
-    copied.setRecordNode(c.record, PzDbObjectId(), refusing);
+    copied.table.setRecordNode(c.record, PzDbObjectId(), refusing);
     std::vector<PzDbEvalExpr*> held;
-    for (const PzDbEvalGraphNode& record : copied.nodes())
+    for (const PzDbEvalGraphNode& record : copied.table.nodes())
       held.push_back(record.object.get());
     const std::size_t objects = fixture.database().allObjectIds().size();
 
@@ -1140,9 +1146,9 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas)
     EXPECT_TRUE(copy->objectId().isNull());
     EXPECT_FALSE(copied.databaseResident);
     EXPECT_EQ(fixture.database().allObjectIds().size(), objects);
-    for (int i = 0; i < copied.nodes().length(); ++i) {
+    for (int i = 0; i < copied.table.nodes().length(); ++i) {
       SCOPED_TRACE(i);
-      const PzDbEvalGraphNode& record = copied.nodes()[i];
+      const PzDbEvalGraphNode& record = copied.table.nodes()[i];
       EXPECT_TRUE(record.id.isNull());
       EXPECT_EQ(record.object.get(), held[static_cast<std::size_t>(i)]);
       PzDbObject* node = nullptr;
@@ -1154,6 +1160,7 @@ TEST_F(EvalGraphWorkingCopy, PostInDatabaseThatANodeRefusesLeavesTheCopyAsItWas)
       }
     }
     EXPECT_EQ(edgeTableFault(copied), "");
+    EXPECT_TRUE(tablesVerify(copied));
   }
 }
 

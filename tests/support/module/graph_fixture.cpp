@@ -46,8 +46,8 @@ using Edge = PzDbEvalGraphEdge;
 
 std::string nodeFault(const PzDbEvalGraphImpl& impl) {
   std::set<unsigned> seen;
-  for (int i = 0; i < impl.nodes().length(); ++i) {
-    unsigned id = impl.nodes()[i].nodeId;
+  for (int i = 0; i < impl.table.nodes().length(); ++i) {
+    unsigned id = impl.table.nodes()[i].nodeId;
     if (id == 0 || id > impl.lastNodeId)
       return "node " + std::to_string(i) + " has id " + std::to_string(id) + " outside 1.." +
              std::to_string(impl.lastNodeId);
@@ -58,23 +58,24 @@ std::string nodeFault(const PzDbEvalGraphImpl& impl) {
 }
 
 std::string edgeFault(const PzDbEvalGraphImpl& impl, int i) {
-  const int nodeCount = impl.nodes().length();
-  const int edgeCount = impl.edges().length();
-  const Edge& e = impl.edges()[i];
+  const int nodeCount = impl.table.nodes().length();
+  const int edgeCount = impl.table.edges().length();
+  const Edge& e = impl.table.edges()[i];
   std::string name = "edge " + std::to_string(i);
   if (e.fromIndex < 0 || e.fromIndex >= nodeCount || e.toIndex < 0 || e.toIndex >= nodeCount)
     return name + " has an end out of range";
   if (e.refCount < 1)
     return name + " has count " + std::to_string(e.refCount);
   for (int j = 0; j < i; ++j)
-    if (impl.edges()[j].fromIndex == e.fromIndex && impl.edges()[j].toIndex == e.toIndex)
+    if (impl.table.edges()[j].fromIndex == e.fromIndex &&
+        impl.table.edges()[j].toIndex == e.toIndex)
       return name + " repeats edge " + std::to_string(j);
   bool bidirectional = (e.flags & Edge::kEdgeBidirectional) != 0;
   if (!bidirectional)
     return e.reverseEdge == -1 ? std::string() : name + " names a partner but is not bidirectional";
   if (e.reverseEdge < 0 || e.reverseEdge >= edgeCount)
     return name + " is bidirectional without a partner";
-  const Edge& partner = impl.edges()[e.reverseEdge];
+  const Edge& partner = impl.table.edges()[e.reverseEdge];
   if (partner.reverseEdge != i || partner.fromIndex != e.toIndex ||
       partner.toIndex != e.fromIndex || !(partner.flags & Edge::kEdgeBidirectional))
     return name + " and its partner do not match";
@@ -84,10 +85,10 @@ std::string edgeFault(const PzDbEvalGraphImpl& impl, int i) {
 // Empty when the node's incoming (or outgoing) list links exactly its edges
 // in table order, with matching back links and last edge.
 std::string listFault(const PzDbEvalGraphImpl& impl, int node, bool incoming) {
-  const PzDbEvalGraphNode& record = impl.nodes()[node];
+  const PzDbEvalGraphNode& record = impl.table.nodes()[node];
   std::vector<int> expected;
-  for (int i = 0; i < impl.edges().length(); ++i)
-    if ((incoming ? impl.edges()[i].toIndex : impl.edges()[i].fromIndex) == node)
+  for (int i = 0; i < impl.table.edges().length(); ++i)
+    if ((incoming ? impl.table.edges()[i].toIndex : impl.table.edges()[i].fromIndex) == node)
       expected.push_back(i);
   std::vector<int> linked;
   int previous = -1;
@@ -95,9 +96,9 @@ std::string listFault(const PzDbEvalGraphImpl& impl, int node, bool incoming) {
   std::string name =
       std::string(incoming ? "incoming" : "outgoing") + " list of node " + std::to_string(node);
   while (at != -1) {
-    if (at < 0 || at >= impl.edges().length() || linked.size() > expected.size())
+    if (at < 0 || at >= impl.table.edges().length() || linked.size() > expected.size())
       return name + " runs out of the table";
-    const Edge& e = impl.edges()[at];
+    const Edge& e = impl.table.edges()[at];
     if ((incoming ? e.prevIncoming : e.prevOutgoing) != previous)
       return name + " has a wrong back link at edge " + std::to_string(at);
     linked.push_back(at);
@@ -116,10 +117,10 @@ std::string listFault(const PzDbEvalGraphImpl& impl, int node, bool incoming) {
 std::string edgeTableFault(const PzDbEvalGraphImpl& impl) {
   if (std::string fault = nodeFault(impl); !fault.empty())
     return fault;
-  for (int i = 0; i < impl.edges().length(); ++i)
+  for (int i = 0; i < impl.table.edges().length(); ++i)
     if (std::string fault = edgeFault(impl, i); !fault.empty())
       return fault;
-  for (int n = 0; n < impl.nodes().length(); ++n)
+  for (int n = 0; n < impl.table.nodes().length(); ++n)
     for (bool incoming : {true, false})
       if (std::string fault = listFault(impl, n, incoming); !fault.empty())
         return fault;
@@ -128,10 +129,10 @@ std::string edgeTableFault(const PzDbEvalGraphImpl& impl) {
 
 std::vector<std::string> edgeSummary(const PzDbEvalGraphImpl& impl) {
   std::vector<std::string> summary;
-  for (const Edge& e : impl.edges()) {
+  for (const Edge& e : impl.table.edges()) {
     auto idAt = [&](int index) {
-      return index >= 0 && index < impl.nodes().length()
-                 ? std::to_string(impl.nodes()[index].nodeId)
+      return index >= 0 && index < impl.table.nodes().length()
+                 ? std::to_string(impl.table.nodes()[index].nodeId)
                  : "?";
     };
     std::string text =

@@ -48,6 +48,12 @@ PzSmartPtr<PzDbEvalGraph> newEvalGraph();
 /// links included, ending in -1. Otherwise the first fault found.
 std::string edgeTableFault(const PzDbEvalGraphImpl& impl);
 
+/// What the graph's own check (EvalEdgeTable::verify) says of the tables;
+/// the tests ask it beside edgeTableFault, and the two must agree.
+inline bool tablesVerify(const PzDbEvalGraphImpl& impl) {
+  return impl.table.verify(impl.lastNodeId);
+}
+
 /// The edges in table order as "from>to xCount", with " bi" for a
 /// bidirectional half and " blocked" for a blocked edge; ends as node ids.
 std::vector<std::string> edgeSummary(const PzDbEvalGraphImpl& impl);
