@@ -13,25 +13,18 @@ namespace {
 class ActionClasses : public RegisteredModuleClasses {};
 
 const ModuleClassCase kActionRows[] = {
-    abstractClassCase<PzDbBlockAction, PzDbBlockElement>(L"AcDbBlockAction"),
-    concreteClassCase<PzDbBlockMoveAction, PzDbBlockAction, PzDbBlockMoveActionImpl>(
-        L"AcDbBlockMoveAction", L"BLOCKMOVEACTION"),
-    concreteClassCase<PzDbBlockStretchAction, PzDbBlockAction, PzDbBlockStretchActionImpl>(
-        L"AcDbBlockStretchAction", L"BLOCKSTRETCHACTION"),
-    abstractClassCase<PzDbBlockActionWithBasePt, PzDbBlockAction>(L"AcDbBlockActionWithBasePt"),
-    concreteClassCase<PzDbBlockScaleAction, PzDbBlockActionWithBasePt, PzDbBlockScaleActionImpl>(
-        L"AcDbBlockScaleAction", L"BLOCKSCALEACTION"),
-    concreteClassCase<PzDbBlockRotateAction, PzDbBlockActionWithBasePt, PzDbBlockRotateActionImpl>(
-        L"AcDbBlockRotateAction", L"BLOCKROTATEACTION"),
-    concreteClassCase<PzDbBlockFlipAction, PzDbBlockAction, PzDbBlockFlipActionImpl>(
-        L"AcDbBlockFlipAction", L"BLOCKFLIPACTION"),
-    concreteClassCase<PzDbBlockArrayAction, PzDbBlockAction, PzDbBlockArrayActionImpl>(
-        L"AcDbBlockArrayAction", L"BLOCKARRAYACTION"),
-    concreteClassCase<PzDbBlockLookupAction, PzDbBlockAction, PzDbBlockLookupActionImpl>(
-        L"AcDbBlockLookupAction", L"BLOCKLOOKUPACTION"),
+    abstractClassCase<PzDbBlockAction, PzDbBlockElement>(),
+    concreteClassCase<PzDbBlockMoveAction, PzDbBlockAction, PzDbBlockMoveActionImpl>(),
+    concreteClassCase<PzDbBlockStretchAction, PzDbBlockAction, PzDbBlockStretchActionImpl>(),
+    abstractClassCase<PzDbBlockActionWithBasePt, PzDbBlockAction>(),
+    concreteClassCase<PzDbBlockScaleAction, PzDbBlockActionWithBasePt, PzDbBlockScaleActionImpl>(),
+    concreteClassCase<PzDbBlockRotateAction, PzDbBlockActionWithBasePt,
+                      PzDbBlockRotateActionImpl>(),
+    concreteClassCase<PzDbBlockFlipAction, PzDbBlockAction, PzDbBlockFlipActionImpl>(),
+    concreteClassCase<PzDbBlockArrayAction, PzDbBlockAction, PzDbBlockArrayActionImpl>(),
+    concreteClassCase<PzDbBlockLookupAction, PzDbBlockAction, PzDbBlockLookupActionImpl>(),
     concreteClassCase<PzDbBlockPolarStretchAction, PzDbBlockAction,
-                      PzDbBlockPolarStretchActionImpl>(L"AcDbBlockPolarStretchAction",
-                                                       L"BLOCKPOLARSTRETCHACTION"),
+                      PzDbBlockPolarStretchActionImpl>(),
 };
 
 TEST_F(ActionClasses, RegisteredUnderTheirRows) {

@@ -8,6 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/expected_classes.h"
 #include "support/module/module_classes.h"
 
 #include <gtest/gtest.h>
@@ -119,58 +120,6 @@ std::u16string utf16(const wchar_t* name) {
   return PzString(name).toUtf16();
 }
 
-// Registered names of the module's element and node classes.
-const wchar_t* const kRegisteredNames[] = {
-    L"AcDbBlockElement",
-    L"AcDbBlockParameter",
-    L"AcDbBlock1PtParameter",
-    L"AcDbBlockPointParameter",
-    L"AcDbBlockGrip",
-    L"AcDbBlockXYGrip",
-    L"AcDbBlockGripExpr",
-    L"AcDbBlockAction",
-    L"AcDbBlockMoveAction",
-    L"AcDbBlockLinearGrip",
-    L"AcDbBlockStretchAction",
-    L"AcDbBlock2PtParameter",
-    L"AcDbBlockLinearParameter",
-    L"AcDbBlockPolarParameter",
-    L"AcDbBlockPolarGrip",
-    L"AcDbBlockActionWithBasePt",
-    L"AcDbBlockScaleAction",
-    L"AcDbBlockRotationParameter",
-    L"AcDbBlockRotationGrip",
-    L"AcDbBlockRotateAction",
-    L"AcDbBlockFlipParameter",
-    L"AcDbBlockFlipGrip",
-    L"AcDbBlockFlipAction",
-    L"AcDbBlockXYParameter",
-    L"AcDbBlockArrayAction",
-    L"AcDbBlockLookupParameter",
-    L"AcDbBlockLookupGrip",
-    L"AcDbBlockLookupAction",
-    L"AcDbBlockAlignmentParameter",
-    L"AcDbBlockAlignmentGrip",
-    L"AcDbBlockBasepointParameter",
-    L"AcDbBlockVisibilityParameter",
-    L"AcDbBlockVisibilityGrip",
-    L"AcDbBlockPolarStretchAction",
-    L"AcDbBlockRepresentationData",
-    L"AcDbDynamicBlockPurgePreventer",
-    L"AcDbBlockConstraintParameter",
-    L"AcDbBlockLinearConstraintParameter",
-    L"AcDbBlockHorizontalConstraintParameter",
-    L"AcDbBlockVerticalConstraintParameter",
-    L"AcDbBlockAlignedConstraintParameter",
-    L"AcDbBlockAngularConstraintParameter",
-    L"AcDbBlockDiametricConstraintParameter",
-    L"AcDbBlockRadialConstraintParameter",
-    L"AcDbDynamicBlockProxyNode",
-    L"AcDbBlockUserParameter",
-    L"AcDbBlockPropertiesTable",
-    L"AcDbBlockPropertiesTableGrip",
-};
-
 // Long enough that a fused multiply-add changes the forward hash.
 constexpr const wchar_t* kFusionSensitiveName =
     L"AcDbBlockLinearConstraintParameterAcDbBlockLinearConstraintParameter";
@@ -196,7 +145,9 @@ TEST(ClassNameHash, WorkedExamples) {
 }
 
 TEST(ClassNameHash, MatchesPlainDoubleArithmeticForEveryRegisteredName) {
-  std::vector<const wchar_t*> names(std::begin(kRegisteredNames), std::end(kRegisteredNames));
+  std::vector<const wchar_t*> names;
+  for (const ExpectedClass& row : kExpectedModuleClasses)
+    names.push_back(row.registeredName);
   names.push_back(kFusionSensitiveName);
   for (const wchar_t* name : names) {
     SCOPED_TRACE(PzString(name).toUtf8());

@@ -14,82 +14,54 @@ namespace {
 class ParameterClasses : public RegisteredModuleClasses {};
 
 const ModuleClassCase kParameterRows[] = {
-    abstractClassCase<PzDbBlock1PtParameter, PzDbBlockParameter>(L"AcDbBlock1PtParameter"),
-    concreteClassCase<PzDbBlockPointParameter, PzDbBlock1PtParameter, PzDbBlockPointParameterImpl>(
-        L"AcDbBlockPointParameter", L"BLOCKPOINTPARAMETER"),
-    concreteClassCase<PzDbBlockXYGrip, PzDbBlockGrip, PzDbBlockGripImpl>(L"AcDbBlockXYGrip",
-                                                                         L"BLOCKXYGRIP"),
-    concreteClassCase<PzDbBlockGripExpr, PzDbEvalExpr, PzDbBlockGripExprImpl>(
-        L"AcDbBlockGripExpr", L"BLOCKGRIPLOCATIONCOMPONENT"),
-    concreteClassCase<PzDbBlockLinearGrip, PzDbBlockGrip, PzDbBlockLinearGripImpl>(
-        L"AcDbBlockLinearGrip", L"BLOCKLINEARGRIP"),
-    abstractClassCase<PzDbBlock2PtParameter, PzDbBlockParameter>(L"AcDbBlock2PtParameter"),
+    abstractClassCase<PzDbBlock1PtParameter, PzDbBlockParameter>(),
+    concreteClassCase<PzDbBlockPointParameter, PzDbBlock1PtParameter,
+                      PzDbBlockPointParameterImpl>(),
+    concreteClassCase<PzDbBlockXYGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
+    concreteClassCase<PzDbBlockGripExpr, PzDbEvalExpr, PzDbBlockGripExprImpl>(),
+    concreteClassCase<PzDbBlockLinearGrip, PzDbBlockGrip, PzDbBlockLinearGripImpl>(),
+    abstractClassCase<PzDbBlock2PtParameter, PzDbBlockParameter>(),
     concreteClassCase<PzDbBlockLinearParameter, PzDbBlock2PtParameter,
-                      PzDbBlockLinearParameterImpl>(L"AcDbBlockLinearParameter",
-                                                    L"BLOCKLINEARPARAMETER"),
-    concreteClassCase<PzDbBlockPolarParameter, PzDbBlock2PtParameter, PzDbBlockPolarParameterImpl>(
-        L"AcDbBlockPolarParameter", L"BLOCKPOLARPARAMETER"),
-    concreteClassCase<PzDbBlockPolarGrip, PzDbBlockGrip, PzDbBlockGripImpl>(L"AcDbBlockPolarGrip",
-                                                                            L"BLOCKPOLARGRIP"),
+                      PzDbBlockLinearParameterImpl>(),
+    concreteClassCase<PzDbBlockPolarParameter, PzDbBlock2PtParameter,
+                      PzDbBlockPolarParameterImpl>(),
+    concreteClassCase<PzDbBlockPolarGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
     concreteClassCase<PzDbBlockRotationParameter, PzDbBlock2PtParameter,
-                      PzDbBlockRotationParameterImpl>(L"AcDbBlockRotationParameter",
-                                                      L"BLOCKROTATIONPARAMETER"),
-    concreteClassCase<PzDbBlockRotationGrip, PzDbBlockGrip, PzDbBlockGripImpl>(
-        L"AcDbBlockRotationGrip", L"BLOCKROTATIONGRIP"),
-    concreteClassCase<PzDbBlockFlipParameter, PzDbBlock2PtParameter, PzDbBlockFlipParameterImpl>(
-        L"AcDbBlockFlipParameter", L"BLOCKFLIPPARAMETER"),
-    concreteClassCase<PzDbBlockFlipGrip, PzDbBlockGrip, PzDbBlockFlipGripImpl>(L"AcDbBlockFlipGrip",
-                                                                               L"BLOCKFLIPGRIP"),
-    concreteClassCase<PzDbBlockXYParameter, PzDbBlock2PtParameter, PzDbBlockXYParameterImpl>(
-        L"AcDbBlockXYParameter", L"BLOCKXYPARAMETER"),
+                      PzDbBlockRotationParameterImpl>(),
+    concreteClassCase<PzDbBlockRotationGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
+    concreteClassCase<PzDbBlockFlipParameter, PzDbBlock2PtParameter, PzDbBlockFlipParameterImpl>(),
+    concreteClassCase<PzDbBlockFlipGrip, PzDbBlockGrip, PzDbBlockFlipGripImpl>(),
+    concreteClassCase<PzDbBlockXYParameter, PzDbBlock2PtParameter, PzDbBlockXYParameterImpl>(),
     concreteClassCase<PzDbBlockLookUpParameter, PzDbBlock1PtParameter,
-                      PzDbBlockLookUpParameterImpl>(L"AcDbBlockLookupParameter",
-                                                    L"BLOCKLOOKUPPARAMETER"),
-    concreteClassCase<PzDbBlockLookupGrip, PzDbBlockGrip, PzDbBlockGripImpl>(L"AcDbBlockLookupGrip",
-                                                                             L"BLOCKLOOKUPGRIP"),
+                      PzDbBlockLookUpParameterImpl>(),
+    concreteClassCase<PzDbBlockLookupGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
     concreteClassCase<PzDbBlockAlignmentParameter, PzDbBlock2PtParameter,
-                      PzDbBlockAlignmentParameterImpl>(L"AcDbBlockAlignmentParameter",
-                                                       L"BLOCKALIGNMENTPARAMETER"),
-    concreteClassCase<PzDbBlockAlignmentGrip, PzDbBlockGrip, PzDbBlockAlignmentGripImpl>(
-        L"AcDbBlockAlignmentGrip", L"BLOCKALIGNMENTGRIP"),
+                      PzDbBlockAlignmentParameterImpl>(),
+    concreteClassCase<PzDbBlockAlignmentGrip, PzDbBlockGrip, PzDbBlockAlignmentGripImpl>(),
     concreteClassCase<PzDbBlockBasepointParameter, PzDbBlock1PtParameter,
-                      PzDbBlockBasepointParameterImpl>(L"AcDbBlockBasepointParameter",
-                                                       L"BLOCKBASEPOINTPARAMETER"),
+                      PzDbBlockBasepointParameterImpl>(),
     concreteClassCase<PzDbBlockVisibilityParameter, PzDbBlock1PtParameter,
-                      PzDbBlockVisibilityParameterImpl>(L"AcDbBlockVisibilityParameter",
-                                                        L"BLOCKVISIBILITYPARAMETER"),
-    concreteClassCase<PzDbBlockVisibilityGrip, PzDbBlockGrip, PzDbBlockGripImpl>(
-        L"AcDbBlockVisibilityGrip", L"BLOCKVISIBILITYGRIP"),
-    abstractClassCase<PzDbBlockConstraintParameter, PzDbBlock2PtParameter>(
-        L"AcDbBlockConstraintParameter"),
+                      PzDbBlockVisibilityParameterImpl>(),
+    concreteClassCase<PzDbBlockVisibilityGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
+    abstractClassCase<PzDbBlockConstraintParameter, PzDbBlock2PtParameter>(),
     concreteClassCase<PzDbBlockLinearConstraintParameter, PzDbBlockConstraintParameter,
-                      KuDbBlockLinearConstraintParameterImpl>(L"AcDbBlockLinearConstraintParameter",
-                                                              L"BLOCKLINEARCONSTRAINTPARAMETER"),
+                      KuDbBlockLinearConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockHorizontalConstraintParameter, PzDbBlockLinearConstraintParameter,
-                      KuDbBlockHorizontalConstraintParameterImpl>(
-        L"AcDbBlockHorizontalConstraintParameter", L"BLOCKHORIZONTALCONSTRAINTPARAMETER"),
+                      KuDbBlockHorizontalConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockVerticalConstraintParameter, PzDbBlockLinearConstraintParameter,
-                      KuDbBlockVerticalConstraintParameterImpl>(
-        L"AcDbBlockVerticalConstraintParameter", L"BLOCKVERTICALCONSTRAINTPARAMETER"),
+                      KuDbBlockVerticalConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockAlignedConstraintParameter, PzDbBlockLinearConstraintParameter,
-                      KuDbBlockLinearConstraintParameterImpl>(
-        L"AcDbBlockAlignedConstraintParameter", L"BLOCKALIGNEDCONSTRAINTPARAMETER"),
+                      KuDbBlockLinearConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockAngularConstraintParameter, PzDbBlockConstraintParameter,
-                      PzDbBlockAngularConstraintParameterImpl>(
-        L"AcDbBlockAngularConstraintParameter", L"BLOCKANGULARCONSTRAINTPARAMETER"),
+                      PzDbBlockAngularConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockDiametricConstraintParameter, PzDbBlockConstraintParameter,
-                      KuDbBlockLinearConstraintParameterImpl>(
-        L"AcDbBlockDiametricConstraintParameter", L"BLOCKDIAMETRICCONSTRAINTPARAMETER"),
+                      KuDbBlockLinearConstraintParameterImpl>(),
     concreteClassCase<PzDbBlockRadialConstraintParameter, PzDbBlockConstraintParameter,
-                      KuDbBlockLinearConstraintParameterImpl>(L"AcDbBlockRadialConstraintParameter",
-                                                              L"BLOCKRADIALCONSTRAINTPARAMETER"),
-    concreteClassCase<PzDbBlockUserParameter, PzDbBlock1PtParameter, PzDbBlockUserParameterImpl>(
-        L"AcDbBlockUserParameter", L"BLOCKUSERPARAMETER"),
+                      KuDbBlockLinearConstraintParameterImpl>(),
+    concreteClassCase<PzDbBlockUserParameter, PzDbBlock1PtParameter, PzDbBlockUserParameterImpl>(),
     concreteClassCase<PzDbBlockPropertiesTable, PzDbBlock1PtParameter,
-                      PzDbBlockPropertiesTableImpl>(L"AcDbBlockPropertiesTable",
-                                                    L"BLOCKPROPERTIESTABLE"),
-    concreteClassCase<PzDbBlockPropertiesTableGrip, PzDbBlockGrip, PzDbBlockGripImpl>(
-        L"AcDbBlockPropertiesTableGrip", L"BLOCKPROPERTIESTABLEGRIP"),
+                      PzDbBlockPropertiesTableImpl>(),
+    concreteClassCase<PzDbBlockPropertiesTableGrip, PzDbBlockGrip, PzDbBlockGripImpl>(),
 };
 
 TEST_F(ParameterClasses, RegisteredUnderTheirRows) {

@@ -11,13 +11,10 @@ namespace {
 class ReferenceClasses : public RegisteredModuleClasses {};
 
 const ModuleClassCase kReferenceRows[] = {
-    concreteClassCase<PzDbBlockRepresentationData, PzDbObject, PzDbBlockRepresentationDataImpl>(
-        L"AcDbBlockRepresentationData", L"ACDB_BLOCKREPRESENTATION_DATA"),
+    concreteClassCase<PzDbBlockRepresentationData, PzDbObject, PzDbBlockRepresentationDataImpl>(),
     concreteClassCase<PzDbDynamicBlockPurgePreventer, PzDbBlockRepresentationData,
-                      PzDbDynamicBlockPurgePreventerImpl>(
-        L"AcDbDynamicBlockPurgePreventer", L"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION"),
-    concreteClassCase<PzDbDynamicBlockProxyNode, PzDbEvalExpr, PzDbImpEvalExpr>(
-        L"AcDbDynamicBlockProxyNode", L"ACDB_DYNAMICBLOCKPROXYNODE"),
+                      PzDbDynamicBlockPurgePreventerImpl>(),
+    concreteClassCase<PzDbDynamicBlockProxyNode, PzDbEvalExpr, PzDbImpEvalExpr>(),
 };
 
 TEST_F(ReferenceClasses, RegisteredUnderTheirRows) {

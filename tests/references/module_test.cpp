@@ -10,6 +10,7 @@
 #include "references/class_registration.h"
 #include "references/module.h"
 #include "support/abort_capture.h"
+#include "support/module/expected_classes.h"
 #include "support/module/loaded_module.h"
 
 #include <gtest/gtest.h>
@@ -20,129 +21,6 @@
 #include <string>
 
 namespace {
-
-enum class Kind { kConcrete, kAbstract, kShort };
-
-struct ClassFacts {
-  const wchar_t* registeredName;
-  const wchar_t* typeName;
-  const wchar_t* parentName;
-  int dwgVersion;
-  int maintenanceVersion;
-  Kind kind;
-  const wchar_t* dxfName;
-};
-
-// Every runtime class the module registers, in registration order.
-const ClassFacts kModuleClasses[] = {
-    {L"AcDbEvalGraph", L"PzDbEvalGraph", L"AcDbObject", 25, 55, Kind::kConcrete,
-     L"ACAD_EVALUATION_GRAPH"},
-    {L"AcDbEvalExpr", L"PzDbEvalExpr", L"AcDbObject", 25, 55, Kind::kAbstract, L""},
-    {L"AcDbEvalConnectable", L"PzDbEvalConnectable", L"AcDbEvalExpr", 0, 0, Kind::kShort, nullptr},
-    {L"PzDbEvalContext", L"PzDbEvalContext", L"PzRxObject", 0, 0, Kind::kShort, nullptr},
-    {L"PzDbEvalContextIterator", L"PzDbEvalContextIterator", L"PzRxObject", 0, 0, Kind::kShort,
-     nullptr},
-    {L"AcDbBlockElement", L"PzDbBlockElement", L"AcDbEvalConnectable", 25, 55, Kind::kAbstract,
-     L""},
-    {L"AcDbBlockParameter", L"PzDbBlockParameter", L"AcDbBlockElement", 25, 55, Kind::kAbstract,
-     L""},
-    {L"AcDbBlock1PtParameter", L"PzDbBlock1PtParameter", L"AcDbBlockParameter", 25, 55,
-     Kind::kAbstract, L""},
-    {L"AcDbBlockPointParameter", L"PzDbBlockPointParameter", L"AcDbBlock1PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKPOINTPARAMETER"},
-    {L"AcDbBlockGrip", L"PzDbBlockGrip", L"AcDbBlockElement", 25, 55, Kind::kAbstract, L""},
-    {L"AcDbBlockXYGrip", L"PzDbBlockXYGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKXYGRIP"},
-    {L"AcDbBlockGripExpr", L"PzDbBlockGripExpr", L"AcDbEvalExpr", 25, 20, Kind::kConcrete,
-     L"BLOCKGRIPLOCATIONCOMPONENT"},
-    {L"AcDbBlockAction", L"PzDbBlockAction", L"AcDbBlockElement", 25, 55, Kind::kAbstract, L""},
-    {L"AcDbBlockMoveAction", L"PzDbBlockMoveAction", L"AcDbBlockAction", 25, 55, Kind::kConcrete,
-     L"BLOCKMOVEACTION"},
-    {L"AcDbBlockLinearGrip", L"PzDbBlockLinearGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKLINEARGRIP"},
-    {L"AcDbBlockStretchAction", L"PzDbBlockStretchAction", L"AcDbBlockAction", 25, 55,
-     Kind::kConcrete, L"BLOCKSTRETCHACTION"},
-    {L"AcDbBlock2PtParameter", L"PzDbBlock2PtParameter", L"AcDbBlockParameter", 25, 55,
-     Kind::kAbstract, L""},
-    {L"AcDbBlockLinearParameter", L"PzDbBlockLinearParameter", L"AcDbBlock2PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKLINEARPARAMETER"},
-    {L"AcDbBlockPolarParameter", L"PzDbBlockPolarParameter", L"AcDbBlock2PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKPOLARPARAMETER"},
-    {L"AcDbBlockPolarGrip", L"PzDbBlockPolarGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKPOLARGRIP"},
-    {L"AcDbBlockActionWithBasePt", L"PzDbBlockActionWithBasePt", L"AcDbBlockAction", 25, 55,
-     Kind::kAbstract, L""},
-    {L"AcDbBlockScaleAction", L"PzDbBlockScaleAction", L"AcDbBlockActionWithBasePt", 25, 55,
-     Kind::kConcrete, L"BLOCKSCALEACTION"},
-    {L"AcDbBlockRotationParameter", L"PzDbBlockRotationParameter", L"AcDbBlock2PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKROTATIONPARAMETER"},
-    {L"AcDbBlockRotationGrip", L"PzDbBlockRotationGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKROTATIONGRIP"},
-    {L"AcDbBlockRotateAction", L"PzDbBlockRotateAction", L"AcDbBlockActionWithBasePt", 25, 55,
-     Kind::kConcrete, L"BLOCKROTATEACTION"},
-    {L"AcDbBlockFlipParameter", L"PzDbBlockFlipParameter", L"AcDbBlock2PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKFLIPPARAMETER"},
-    {L"AcDbBlockFlipGrip", L"PzDbBlockFlipGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKFLIPGRIP"},
-    {L"AcDbBlockFlipAction", L"PzDbBlockFlipAction", L"AcDbBlockAction", 25, 55, Kind::kConcrete,
-     L"BLOCKFLIPACTION"},
-    {L"AcDbBlockXYParameter", L"PzDbBlockXYParameter", L"AcDbBlock2PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKXYPARAMETER"},
-    {L"AcDbBlockArrayAction", L"PzDbBlockArrayAction", L"AcDbBlockAction", 25, 55, Kind::kConcrete,
-     L"BLOCKARRAYACTION"},
-    {L"AcDbBlockLookupParameter", L"PzDbBlockLookUpParameter", L"AcDbBlock1PtParameter", 25, 55,
-     Kind::kConcrete, L"BLOCKLOOKUPPARAMETER"},
-    {L"AcDbBlockLookupGrip", L"PzDbBlockLookupGrip", L"AcDbBlockGrip", 25, 55, Kind::kConcrete,
-     L"BLOCKLOOKUPGRIP"},
-    {L"AcDbBlockLookupAction", L"PzDbBlockLookupAction", L"AcDbBlockAction", 25, 55,
-     Kind::kConcrete, L"BLOCKLOOKUPACTION"},
-    {L"AcDbBlockAlignmentParameter", L"PzDbBlockAlignmentParameter", L"AcDbBlock2PtParameter", 25,
-     55, Kind::kConcrete, L"BLOCKALIGNMENTPARAMETER"},
-    {L"AcDbBlockAlignmentGrip", L"PzDbBlockAlignmentGrip", L"AcDbBlockGrip", 25, 55,
-     Kind::kConcrete, L"BLOCKALIGNMENTGRIP"},
-    {L"AcDbBlockBasepointParameter", L"PzDbBlockBasepointParameter", L"AcDbBlock1PtParameter", 25,
-     55, Kind::kConcrete, L"BLOCKBASEPOINTPARAMETER"},
-    {L"AcDbBlockVisibilityParameter", L"PzDbBlockVisibilityParameter", L"AcDbBlock1PtParameter", 25,
-     55, Kind::kConcrete, L"BLOCKVISIBILITYPARAMETER"},
-    {L"AcDbBlockVisibilityGrip", L"PzDbBlockVisibilityGrip", L"AcDbBlockGrip", 25, 55,
-     Kind::kConcrete, L"BLOCKVISIBILITYGRIP"},
-    {L"AcDbBlockPolarStretchAction", L"PzDbBlockPolarStretchAction", L"AcDbBlockAction", 25, 55,
-     Kind::kConcrete, L"BLOCKPOLARSTRETCHACTION"},
-    {L"AcDbBlockRepresentationData", L"PzDbBlockRepresentationData", L"AcDbObject", 25, 58,
-     Kind::kConcrete, L"ACDB_BLOCKREPRESENTATION_DATA"},
-    {L"AcDbDynamicBlockPurgePreventer", L"PzDbDynamicBlockPurgePreventer",
-     L"AcDbBlockRepresentationData", 25, 61, Kind::kConcrete,
-     L"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION"},
-    {L"AcDbBlockConstraintParameter", L"PzDbBlockConstraintParameter", L"AcDbBlock2PtParameter", 28,
-     1, Kind::kAbstract, L""},
-    {L"AcDbBlockLinearConstraintParameter", L"PzDbBlockLinearConstraintParameter",
-     L"AcDbBlockConstraintParameter", 28, 1, Kind::kConcrete, L"BLOCKLINEARCONSTRAINTPARAMETER"},
-    {L"AcDbBlockHorizontalConstraintParameter", L"PzDbBlockHorizontalConstraintParameter",
-     L"AcDbBlockLinearConstraintParameter", 28, 1, Kind::kConcrete,
-     L"BLOCKHORIZONTALCONSTRAINTPARAMETER"},
-    {L"AcDbBlockVerticalConstraintParameter", L"PzDbBlockVerticalConstraintParameter",
-     L"AcDbBlockLinearConstraintParameter", 28, 1, Kind::kConcrete,
-     L"BLOCKVERTICALCONSTRAINTPARAMETER"},
-    {L"AcDbBlockAlignedConstraintParameter", L"PzDbBlockAlignedConstraintParameter",
-     L"AcDbBlockLinearConstraintParameter", 28, 1, Kind::kConcrete,
-     L"BLOCKALIGNEDCONSTRAINTPARAMETER"},
-    {L"AcDbBlockAngularConstraintParameter", L"PzDbBlockAngularConstraintParameter",
-     L"AcDbBlockConstraintParameter", 28, 1, Kind::kConcrete, L"BLOCKANGULARCONSTRAINTPARAMETER"},
-    {L"AcDbBlockDiametricConstraintParameter", L"PzDbBlockDiametricConstraintParameter",
-     L"AcDbBlockConstraintParameter", 28, 1, Kind::kConcrete, L"BLOCKDIAMETRICCONSTRAINTPARAMETER"},
-    {L"AcDbBlockRadialConstraintParameter", L"PzDbBlockRadialConstraintParameter",
-     L"AcDbBlockConstraintParameter", 28, 1, Kind::kConcrete, L"BLOCKRADIALCONSTRAINTPARAMETER"},
-    {L"AcDbDynamicBlockProxyNode", L"PzDbDynamicBlockProxyNode", L"AcDbEvalExpr", 28, 2,
-     Kind::kConcrete, L"ACDB_DYNAMICBLOCKPROXYNODE"},
-    {L"AcDbBlockUserParameter", L"PzDbBlockUserParameter", L"AcDbBlock1PtParameter", 28, 1,
-     Kind::kConcrete, L"BLOCKUSERPARAMETER"},
-    {L"AcDbBlockPropertiesTable", L"PzDbBlockPropertiesTable", L"AcDbBlock1PtParameter", 28, 55,
-     Kind::kConcrete, L"BLOCKPROPERTIESTABLE"},
-    {L"AcDbBlockPropertiesTableGrip", L"PzDbBlockPropertiesTableGrip", L"AcDbBlockGrip", 28, 55,
-     Kind::kConcrete, L"BLOCKPROPERTIESTABLEGRIP"},
-    {L"DynBlocksToolsImpl", L"DynBlocksToolsImpl", L"DynBlocksTools", 0, 0, Kind::kShort, nullptr},
-    {L"PzDynBlocksSvrImpl", L"PzDynBlocksSvrImpl", L"PzDynBlocksSvr", 0, 0, Kind::kShort, nullptr},
-};
 
 TEST(ModuleEntry, ApiVersionIs26000) {
   void* library = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -245,7 +123,7 @@ TEST_F(LoadedModule, FileNameIsTheLoadedLibrary) {
 
 TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
   const PzRxClass* previous = nullptr;
-  for (const ClassFacts& facts : kModuleClasses) {
+  for (const ExpectedClass& facts : kExpectedModuleClasses) {
     SCOPED_TRACE(PzString(facts.typeName).toUtf8());
     PzRxClass* cls = pzrxFindPzRxClass(facts.typeName);
     ASSERT_NE(cls, nullptr);
@@ -256,8 +134,8 @@ TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
     EXPECT_EQ(cls->myParent()->name(), PzString(facts.parentName));
     EXPECT_EQ(cls->dwgVersion(), facts.dwgVersion);
     EXPECT_EQ(cls->maintenanceVersion(), facts.maintenanceVersion);
-    EXPECT_EQ(cls->proxyFlags(), facts.kind == Kind::kConcrete ? 0x481 : 0);
-    if (facts.kind == Kind::kShort) {
+    EXPECT_EQ(cls->proxyFlags(), facts.kind == ExpectedKind::kConcrete ? 0x481 : 0);
+    if (facts.kind == ExpectedKind::kShort) {
       EXPECT_EQ(cls->dxfName(), nullptr);
       EXPECT_EQ(cls->appName(), nullptr);
       EXPECT_EQ(implOf<PzRxImpClass>(cls)->customFlags(), 0);
@@ -266,11 +144,11 @@ TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
       EXPECT_EQ(PzString(cls->dxfName()), PzString(facts.dxfName));
       ASSERT_NE(cls->appName(), nullptr);
       EXPECT_EQ(PzString(cls->appName()),
-                PzString(facts.kind == Kind::kConcrete ? L"ObjectDBX Classes" : L""));
+                PzString(facts.kind == ExpectedKind::kConcrete ? L"ObjectDBX Classes" : L""));
       EXPECT_EQ(implOf<PzRxImpClass>(cls)->customFlags(), 0x180);
     }
-    EXPECT_EQ(cls->hasFactory(),
-              facts.kind == Kind::kConcrete || PzString(facts.typeName) == L"DynBlocksToolsImpl");
+    EXPECT_EQ(cls->hasFactory(), facts.kind == ExpectedKind::kConcrete ||
+                                     PzString(facts.typeName) == L"DynBlocksToolsImpl");
     // Each type name finds a record of its own.
     EXPECT_NE(cls, previous);
     previous = cls;
@@ -280,19 +158,19 @@ TEST_F(LoadedModule, StartRegistersEveryClassInOrder) {
 TEST_F(LoadedModule, ClassTableAnswersTheRecordsInRegistrationOrder) {
   // The table holds the 53 database and evaluation classes, not the tools
   // and service classes registered after them.
-  const int count = static_cast<int>(std::size(kModuleClasses)) - 2;
+  const int count = static_cast<int>(std::size(kExpectedModuleClasses)) - 2;
   ASSERT_EQ(pzdyn::moduleClassCount(), count);
   for (int i = 0; i < count; ++i) {
-    SCOPED_TRACE(PzString(kModuleClasses[i].typeName).toUtf8());
-    EXPECT_EQ(pzdyn::moduleClassAt(i), pzrxFindPzRxClass(kModuleClasses[i].typeName));
+    SCOPED_TRACE(PzString(kExpectedModuleClasses[i].typeName).toUtf8());
+    EXPECT_EQ(pzdyn::moduleClassAt(i), pzrxFindPzRxClass(kExpectedModuleClasses[i].typeName));
   }
   EXPECT_EQ(pzdyn::moduleClassAt(-1), nullptr);
   EXPECT_EQ(pzdyn::moduleClassAt(count), nullptr);
 }
 
 TEST_F(LoadedModule, ConcreteFactoriesMakeObjectsOfTheirClass) {
-  for (const ClassFacts& facts : kModuleClasses) {
-    if (facts.kind != Kind::kConcrete)
+  for (const ExpectedClass& facts : kExpectedModuleClasses) {
+    if (facts.kind != ExpectedKind::kConcrete)
       continue;
     SCOPED_TRACE(PzString(facts.typeName).toUtf8());
     PzRxClass* cls = pzrxFindPzRxClass(facts.typeName);
@@ -318,7 +196,7 @@ TEST_F(LoadedModule, ToolsAttachToBlockReferencesAndServiceIsPublished) {
 
 TEST_F(LoadedModule, StopRemovesEverythingAndAStartRegistersAfresh) {
   m_loaded.module->stopModule();
-  for (const ClassFacts& facts : kModuleClasses) {
+  for (const ExpectedClass& facts : kExpectedModuleClasses) {
     SCOPED_TRACE(PzString(facts.typeName).toUtf8());
     EXPECT_EQ(pzrxFindPzRxClass(facts.typeName), nullptr);
   }
@@ -329,7 +207,7 @@ TEST_F(LoadedModule, StopRemovesEverythingAndAStartRegistersAfresh) {
   EXPECT_EQ(PzDbEvalGraph::desc(), nullptr) << "class caches are cleared";
 
   pzrxRelease(m_loaded.module->startModule());
-  for (const ClassFacts& facts : kModuleClasses) {
+  for (const ExpectedClass& facts : kExpectedModuleClasses) {
     SCOPED_TRACE(PzString(facts.typeName).toUtf8());
     EXPECT_NE(pzrxFindPzRxClass(facts.typeName), nullptr);
   }

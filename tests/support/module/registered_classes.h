@@ -34,6 +34,7 @@
 #include "parameters/xy_parameter.h"
 #include "references/class_registration.h"
 #include "references/representation_data.h"
+#include "support/module/expected_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -85,29 +86,32 @@ std::vector<PzDbConnectionPoint> connectionRecordsOf(const PzDbObject* object) {
   return {records.begin(), records.end()};
 }
 
-/// A class's registration row as the construction tests check it, and how
-/// to make and recognise objects of a concrete class.
+/// A class's registration as the construction tests check it: its row of
+/// the expected class table (names, kind), its parent, and how to make and
+/// recognise objects of a concrete class.
 struct ModuleClassCase {
   const wchar_t* (*className)();
   PzRxClass* (*desc)();
-  const wchar_t* registeredName;
+  const ExpectedClass* expected; // null when the table has no row for the class
   PzRxClass* (*parentDesc)();
-  const wchar_t* dxfName;                  // "" for abstract classes
   PzSmartPtr<PzDbObject> (*make)();        // null for abstract classes
   bool (*hasOwnImpl)(const PzDbObject*);   // its implementation is of the class's own kind
   bool (*castsToClass)(const PzRxObject*); // T::cast answers the object
 };
 
-template <class T, class Parent> ModuleClassCase abstractClassCase(const wchar_t* registeredName) {
-  return {&T::className, &T::desc, registeredName, &Parent::desc, L"", nullptr, nullptr, nullptr};
+template <class T, class Parent> ModuleClassCase abstractClassCase() {
+  return {&T::className, &T::desc, expectedClass(T::className()), &Parent::desc, nullptr,
+          nullptr,       nullptr};
 }
 
-template <class T, class Parent, class Impl>
-ModuleClassCase concreteClassCase(const wchar_t* registeredName, const wchar_t* dxfName) {
-  return {&T::className,   &T::desc,
-          registeredName,  &Parent::desc,
-          dxfName,         &makeDbObject<T>,
-          &standsOn<Impl>, +[](const PzRxObject* object) { return T::cast(object) == object; }};
+template <class T, class Parent, class Impl> ModuleClassCase concreteClassCase() {
+  return {&T::className,
+          &T::desc,
+          expectedClass(T::className()),
+          &Parent::desc,
+          &makeDbObject<T>,
+          &standsOn<Impl>,
+          +[](const PzRxObject* object) { return T::cast(object) == object; }};
 }
 
 inline std::string traceName(const ModuleClassCase& row) {
@@ -118,12 +122,14 @@ inline std::string traceName(const ModuleClassCase& row) {
 /// classes without a factory.
 inline void expectRegisteredAsRow(const ModuleClassCase& row) {
   SCOPED_TRACE(traceName(row));
+  ASSERT_NE(row.expected, nullptr) << "no row in the expected class table";
+  EXPECT_EQ(row.expected->kind, row.make ? ExpectedKind::kConcrete : ExpectedKind::kAbstract);
   PzRxClass* cls = row.desc();
   ASSERT_NE(cls, nullptr);
-  EXPECT_EQ(cls->name().toUtf8(), PzString(row.registeredName).toUtf8());
+  EXPECT_EQ(cls->name().toUtf8(), PzString(row.expected->registeredName).toUtf8());
   EXPECT_EQ(cls->myParent(), row.parentDesc());
   ASSERT_NE(cls->dxfName(), nullptr);
-  EXPECT_EQ(PzString(cls->dxfName()).toUtf8(), PzString(row.dxfName).toUtf8());
+  EXPECT_EQ(PzString(cls->dxfName()).toUtf8(), PzString(row.expected->dxfName).toUtf8());
   EXPECT_EQ(cls->hasFactory(), row.make != nullptr);
 }
 
