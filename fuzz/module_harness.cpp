@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kEntryPointCount = 3;
 
-template <class T> PzSmartPtr<T> make() {
-  return pzMakeCounted<T>();
-}
-
 // "AcDbBlockXYGrip" as "block_xy_grip": the registered name without its
 // first four letters, each word in lower case after an underscore.
 std::string entryNameOf(const PzRxClass* cls) {
@@ -90,7 +86,7 @@ void ModuleReaderHarness::build() {
   // A default object of every database class of the registration table, in
   // a dictionary of the named-objects dictionary.
   auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
-  auto defaults = make<PzDbDictionary>();
+  auto defaults = pzMakeCounted<PzDbDictionary>();
   (void)named->setAt(L"FUZZ_MODULE", defaults.get());
   for (int i = 0; i < pzdyn::moduleClassCount(); ++i) {
     PzRxClass* cls = pzdyn::moduleClassAt(i);
@@ -105,7 +101,7 @@ void ModuleReaderHarness::build() {
   // A dynamic block definition: a line, and the graph of its extension
   // dictionary with configured elements.
   auto table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
-  auto block = make<PzDbBlockTableRecord>();
+  auto block = pzMakeCounted<PzDbBlockTableRecord>();
   (void)block->setName(L"FUZZ_DYNAMIC");
   (void)table->add(block.get());
   auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(4.0, 0.0, 0.0));
@@ -123,15 +119,15 @@ void ModuleReaderHarness::build() {
     addEntry(name, node->objectId());
     return nodeId;
   };
-  auto distance = make<PzDbBlockLinearParameter>();
+  auto distance = pzMakeCounted<PzDbBlockLinearParameter>();
   distance->setName(L"Distance1");
   distance->setChainActions(true);
   distance->setShowProperties(false);
   const unsigned distanceId = add("dynamic_linear_parameter", distance.get());
 
-  auto expression = make<PzDbBlockGripExpr>();
+  auto expression = pzMakeCounted<PzDbBlockGripExpr>();
   const unsigned expressionId = add("dynamic_grip_expression", expression.get());
-  auto endGrip = make<PzDbBlockLinearGrip>();
+  auto endGrip = pzMakeCounted<PzDbBlockLinearGrip>();
   endGrip->setName(L"End");
   endGrip->setDefinitionPoint(PzGePoint3d(4.0, 0.0, 0.0));
   endGrip->setUpdatedLocation(PzGePoint3d(4.5, 0.25, 0.0));
@@ -139,10 +135,10 @@ void ModuleReaderHarness::build() {
   endGrip->setInsertionCycling(true);
   endGrip->setInsertionCyclingWeight(2);
   const unsigned endGripId = add("dynamic_linear_grip", endGrip.get());
-  auto baseGrip = make<PzDbBlockLinearGrip>();
+  auto baseGrip = pzMakeCounted<PzDbBlockLinearGrip>();
   const unsigned baseGripId = add("dynamic_base_grip", baseGrip.get());
 
-  auto move = make<PzDbBlockMoveAction>();
+  auto move = pzMakeCounted<PzDbBlockMoveAction>();
   move->setName(L"Move1");
   PzDbConnectionPoint record;
   move->getConnections(record, 0);
@@ -151,13 +147,13 @@ void ModuleReaderHarness::build() {
   move->setConnections(record, 0);
   const unsigned moveId = add("dynamic_move_action", move.get());
 
-  auto position = make<PzDbBlockPointParameter>();
+  auto position = pzMakeCounted<PzDbBlockPointParameter>();
   position->setName(L"Position1");
   const unsigned positionId = add("dynamic_point_parameter", position.get());
-  auto xyGrip = make<PzDbBlockXYGrip>();
+  auto xyGrip = pzMakeCounted<PzDbBlockXYGrip>();
   xyGrip->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 0.0));
   const unsigned xyGripId = add("dynamic_xy_grip", xyGrip.get());
-  auto proxy = make<PzDbDynamicBlockProxyNode>();
+  auto proxy = pzMakeCounted<PzDbDynamicBlockProxyNode>();
   const unsigned proxyId = add("dynamic_proxy_node", proxy.get());
 
   // A pair, a plain edge, an edge of count 2, a self-loop and a pair
@@ -174,15 +170,15 @@ void ModuleReaderHarness::build() {
 
   // The definition's purge preventer in its extension dictionary, and
   // representation data naming the definition, as a reference keeps it.
-  auto preventer = make<PzDbDynamicBlockPurgePreventer>();
+  auto preventer = pzMakeCounted<PzDbDynamicBlockPurgePreventer>();
   preventer->setDynamicBlockId(block->objectId());
   auto extension = pzdbOpen<PzDbDictionary>(block->extensionDictionary(), PzDb::kForWrite);
   PzDbObjectId preventerId;
   (void)extension->setAt(kPurgePreventerKey, preventer.get(), preventerId);
   addEntry("definition_purge_preventer", preventerId);
-  auto representation = make<PzDbDictionary>();
+  auto representation = pzMakeCounted<PzDbDictionary>();
   (void)defaults->setAt(kBlockRepresentationKey, representation.get());
-  auto data = make<PzDbBlockRepresentationData>();
+  auto data = pzMakeCounted<PzDbBlockRepresentationData>();
   data->setDynamicBlockId(block->objectId());
   PzDbObjectId dataId;
   (void)representation->setAt(kRepresentationDataKey, data.get(), dataId);

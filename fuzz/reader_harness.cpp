@@ -27,10 +27,6 @@ namespace {
 
 constexpr const wchar_t* kApp = L"FUZZ";
 
-template <class T, class... Args> PzSmartPtr<T> make(Args&&... args) {
-  return pzMakeCounted<T>(std::forward<Args>(args)...);
-}
-
 PzSmartPtr<PzDbObject> freshObject(const PzRxClass* cls) {
   return PzSmartPtr<PzDbObject>(cls->create());
 }
@@ -411,21 +407,22 @@ void HostReaderHarness::build() {
   auto table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
 
   // The record a reference shows: a line and the attribute definition.
-  auto shown = make<PzDbBlockTableRecord>();
+  auto shown = pzMakeCounted<PzDbBlockTableRecord>();
   (void)shown->setName(L"FUZZ_SHOWN");
   (void)shown->setOrigin(PzGePoint3d(1.0, 0.5, 0.0));
-  auto definition = make<PzDbAttributeDefinition>();
+  auto definition = pzMakeCounted<PzDbAttributeDefinition>();
   (void)definition->setTag(L"NAME");
   definition->setTextString(L"value");
   definition->setPosition(PzGePoint3d(0.5, 0.5, 0.0));
   (void)definition->setHeight(0.25);
-  (void)shown->appendPzDbEntity(make<PzDbLine>(PzGePoint3d(), PzGePoint3d(2.0, 1.0, 0.0)).get());
+  (void)shown->appendPzDbEntity(
+      pzMakeCounted<PzDbLine>(PzGePoint3d(), PzGePoint3d(2.0, 1.0, 0.0)).get());
   (void)shown->appendPzDbEntity(definition.get());
   (void)table->add(slot(PzDbBlockTableRecord::desc()), shown.get());
   slot(PzDbAttributeDefinition::desc()) = definition->objectId();
 
   // The block holding one entity of every other kind.
-  auto block = make<PzDbBlockTableRecord>();
+  auto block = pzMakeCounted<PzDbBlockTableRecord>();
   (void)block->setName(L"FUZZ_BLOCK");
   PzDbObjectId blockId;
   (void)table->add(blockId, block.get());
@@ -434,12 +431,13 @@ void HostReaderHarness::build() {
     (void)block->appendPzDbEntity(id, entity.get());
     slot(entity->isA()) = id;
   };
-  append(make<PzDbLine>(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(3.0, 4.0, 0.5)));
-  append(make<PzDbArc>(PzGePoint3d(1.0, 1.0, 0.0), PzGeVector3d::kZAxis, 2.0, 0.5, 2.5));
-  auto circle = make<PzDbCircle>(PzGePoint3d(5.0, 5.0, 0.0), PzGeVector3d(0.0, 0.6, 0.8), 1.5);
+  append(pzMakeCounted<PzDbLine>(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(3.0, 4.0, 0.5)));
+  append(pzMakeCounted<PzDbArc>(PzGePoint3d(1.0, 1.0, 0.0), PzGeVector3d::kZAxis, 2.0, 0.5, 2.5));
+  auto circle =
+      pzMakeCounted<PzDbCircle>(PzGePoint3d(5.0, 5.0, 0.0), PzGeVector3d(0.0, 0.6, 0.8), 1.5);
   append(circle);
 
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   (void)polyline->addVertexAt(0, PzGePoint2d(0.0, 0.0), 0.5, 0.1, 0.2);
   (void)polyline->addVertexAt(1, PzGePoint2d(4.0, 0.0));
   (void)polyline->addVertexAt(2, PzGePoint2d(4.0, 3.0), -0.25);
@@ -447,7 +445,7 @@ void HostReaderHarness::build() {
   polyline->setElevation(1.5);
   append(polyline);
 
-  auto text = make<PzDbText>();
+  auto text = pzMakeCounted<PzDbText>();
   text->setPosition(PzGePoint3d(2.0, 2.0, 0.0));
   text->setAlignmentPoint(PzGePoint3d(3.0, 2.0, 0.0));
   (void)text->setHorizontalMode(PzDb::kTextCenter);
@@ -456,7 +454,7 @@ void HostReaderHarness::build() {
   text->setTextString(L"Text ^ line");
   append(text);
 
-  auto mtext = make<PzDbMText>();
+  auto mtext = pzMakeCounted<PzDbMText>();
   mtext->setLocation(PzGePoint3d(0.0, 6.0, 0.0));
   (void)mtext->setWidth(10.0);
   (void)mtext->setTextHeight(0.35);
@@ -464,21 +462,21 @@ void HostReaderHarness::build() {
   mtext->setRotation(0.1);
   append(mtext);
 
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   (void)hatch->setPatternName(L"ANSI31");
   append(hatch);
   (void)hatch->setAssociative(true);
   (void)hatch->appendLoop({PzGePoint2d(0.0, 0.0), PzGePoint2d(1.0, 0.0), PzGePoint2d(1.0, 1.0)},
                           {circle->objectId()});
 
-  auto aligned = make<PzDbAlignedDimension>();
+  auto aligned = pzMakeCounted<PzDbAlignedDimension>();
   aligned->setXLine1Point(PzGePoint3d(0.0, 0.0, 0.0));
   aligned->setXLine2Point(PzGePoint3d(4.0, 0.0, 0.0));
   aligned->setDimLinePoint(PzGePoint3d(2.0, 1.0, 0.0));
   aligned->setTextPosition(PzGePoint3d(2.0, 1.2, 0.0));
   append(aligned);
 
-  auto rotated = make<PzDbRotatedDimension>();
+  auto rotated = pzMakeCounted<PzDbRotatedDimension>();
   rotated->setXLine1Point(PzGePoint3d(0.0, 0.0, 0.0));
   rotated->setXLine2Point(PzGePoint3d(3.0, 3.0, 0.0));
   rotated->setDimLinePoint(PzGePoint3d(1.0, 4.0, 0.0));
@@ -486,13 +484,13 @@ void HostReaderHarness::build() {
   rotated->setDimBlockId(shown->objectId());
   append(rotated);
 
-  auto leader = make<PzDbLeader>();
+  auto leader = pzMakeCounted<PzDbLeader>();
   leader->appendVertex(PzGePoint3d(0.0, 0.0, 0.0));
   leader->appendVertex(PzGePoint3d(1.0, 1.0, 0.0));
   leader->appendVertex(PzGePoint3d(2.0, 1.0, 0.0));
   append(leader);
 
-  auto mleader = make<PzDbMLeader>();
+  auto mleader = pzMakeCounted<PzDbMLeader>();
   int lineIndex = 0;
   mleader->addLeaderLine({PzGePoint3d(0.0, 0.0, 0.0), PzGePoint3d(1.0, 2.0, 0.0)}, lineIndex);
   mleader->addLeaderLine({PzGePoint3d(5.0, 0.0, 0.0)}, lineIndex);
@@ -500,13 +498,13 @@ void HostReaderHarness::build() {
   mleader->setContents(L"Note");
   append(mleader);
 
-  auto reference = make<PzDbBlockReference>();
+  auto reference = pzMakeCounted<PzDbBlockReference>();
   (void)reference->setBlockTableRecord(shown->objectId());
   (void)reference->setPosition(PzGePoint3d(10.0, 0.0, 0.0));
   (void)reference->setScaleFactors(PzGeScale3d(2.0, 2.0, 1.0));
   (void)reference->setRotation(0.25);
   append(reference);
-  auto attribute = make<PzDbAttribute>();
+  auto attribute = pzMakeCounted<PzDbAttribute>();
   (void)attribute->setAttributeFromBlock(definition.get(), reference->blockTransform());
   (void)reference->appendAttribute(slot(PzDbAttribute::desc()), attribute.get());
 
@@ -521,16 +519,16 @@ void HostReaderHarness::build() {
   auto line = pzdbOpen<PzDbLine>(slot(PzDbLine::desc()), PzDb::kForWrite);
   (void)line->createExtensionDictionary();
   auto extension = pzdbOpen<PzDbDictionary>(line->extensionDictionary(), PzDb::kForWrite);
-  auto note = make<PzDbXrecord>();
+  auto note = pzMakeCounted<PzDbXrecord>();
   (void)note->setFromRbChain(PzResBuf::newRb(1, L"note").get());
   (void)extension->setAt(L"FUZZ_NOTE", note.get());
 
   // A dictionary in the named-objects dictionary with an xrecord and a
   // test object.
   auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
-  auto dictionary = make<PzDbDictionary>();
+  auto dictionary = pzMakeCounted<PzDbDictionary>();
   (void)named->setAt(L"FUZZ_DICT", dictionary.get(), slot(PzDbDictionary::desc()));
-  auto xrecord = make<PzDbXrecord>();
+  auto xrecord = pzMakeCounted<PzDbXrecord>();
   (void)xrecord->setFromRbChain(
       pzdbBuildChain({PzResBuf::newRb(1, L"xrecord text"), PzResBuf::newRb(70, std::int16_t{3}),
                       PzResBuf::newRb(10, PzGePoint3d(1.0, 2.0, 3.0)),
@@ -543,8 +541,8 @@ void HostReaderHarness::build() {
   (void)dictionary->setAt(L"FUZZ_TEST", testObject.get(), slot(PzDbTestObject::desc()));
 
   // A line and an attribute in the drawing that no object owns.
-  (void)db.addPzDbObject(make<PzDbLine>().get());
-  (void)db.addPzDbObject(make<PzDbAttribute>().get());
+  (void)db.addPzDbObject(pzMakeCounted<PzDbLine>().get());
+  (void)db.addPzDbObject(pzMakeCounted<PzDbAttribute>().get());
 
   for (std::size_t i = 0; i < objects.size(); ++i)
     addEntry(kHostClasses[i].name, objects[i]);

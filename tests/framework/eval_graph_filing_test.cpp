@@ -25,7 +25,7 @@
 namespace {
 
 using Edge = PzDbEvalGraphEdge;
-using Items = std::vector<std::pair<int, std::string>>;
+using Items = DxfItems;
 
 std::array<std::int32_t, 9> fieldsOf(const Edge& e) {
   return {e.fromIndex,    e.toIndex,      e.flags,        e.refCount,   e.prevIncoming,
@@ -55,20 +55,6 @@ std::vector<NodeFields> nodesOf(const PzDbEvalGraphImpl& impl) {
                      n.activating,
                      {n.firstIncoming, n.lastIncoming, n.firstOutgoing, n.lastOutgoing}});
   return nodes;
-}
-
-// The (group, value line) items of DXF text.
-Items itemsOf(const std::string& text) {
-  Items items;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t codeEnd = text.find('\n', at);
-    std::size_t valueEnd = text.find('\n', codeEnd + 1);
-    items.emplace_back(std::stoi(text.substr(at, codeEnd - at)),
-                       text.substr(codeEnd + 1, valueEnd - codeEnd - 1));
-    at = valueEnd + 1;
-  }
-  return items;
 }
 
 // A definition graph of three nodes, 1>2, 2<>3 and 3>3, activated from 1.
@@ -270,7 +256,7 @@ TEST(EvalGraphDxf, EmptyGraphIsMarker96And97) {
   PzSmartPtr<PzDbEvalGraph> graph = newEvalGraph();
   PzDbAsciiDxfFiler filer;
   ASSERT_EQ(graph->dxfOutFields(&filer), Pzen::eOk);
-  EXPECT_EQ(itemsOf(filer.text()),
+  EXPECT_EQ(dxfItemsOf(filer.text()),
             (Items{{330, "0"}, {100, "AcDbEvalGraph"}, {96, "0"}, {97, "0"}}));
 }
 
@@ -302,7 +288,7 @@ TEST_F(EvalGraphFiling, DxfLayoutOfNodesAndEdges) {
     for (int k = 0; k < 9; ++k)
       expected.emplace_back(codes[k], std::to_string(edges[e][k]));
   }
-  EXPECT_EQ(itemsOf(filer.text()), expected);
+  EXPECT_EQ(dxfItemsOf(filer.text()), expected);
 }
 
 TEST_F(EvalGraphFiling, DxfRoundTrip) {
@@ -324,7 +310,7 @@ TEST_F(EvalGraphFiling, DxfRoundTrip) {
 TEST_F(EvalGraphFiling, DxfEdgesCutShortAreDroppedFromTheNodeLists) {
   PzDbAsciiDxfFiler out(&fixture.database());
   ASSERT_EQ(graph()->dxfOutFields(&out), Pzen::eOk);
-  const Items items = itemsOf(out.text());
+  const Items items = dxfItemsOf(out.text());
   // The first item of edge `e`: its (92 index) item, ten items per edge.
   const std::size_t firstEdge = items.size() - 4 * 10;
   auto edgeStart = [&](int e) { return firstEdge + static_cast<std::size_t>(e) * 10; };

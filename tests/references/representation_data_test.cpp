@@ -13,6 +13,7 @@
 #include "pzdb/dwg_filer.h"
 #include "references/module.h"
 #include "support/dxf_text.h"
+#include "support/made_by_factory.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/registered_classes.h"
 #include "support/test_object.h"
@@ -46,10 +47,6 @@ void setFields(PzDbBlockRepresentationData* data, const Fields& fields) {
   impl->dynamicBlockId = fields.dynamicBlockId;
 }
 
-template <class T> PzSmartPtr<T> fresh() {
-  return PzSmartPtr<T>(T::desc()->create());
-}
-
 // Both data classes, for tables that run over them.
 struct DataClass {
   const char* name;
@@ -58,10 +55,11 @@ struct DataClass {
 };
 
 const DataClass kDataClasses[] = {
-    {"representation data", [] { return fresh<PzDbBlockRepresentationData>(); }, false},
+    {"representation data", [] { return madeByFactory<PzDbBlockRepresentationData>(); }, false},
     {"purge preventer",
      [] {
-       return PzSmartPtr<PzDbBlockRepresentationData>(fresh<PzDbDynamicBlockPurgePreventer>());
+       return PzSmartPtr<PzDbBlockRepresentationData>(
+           madeByFactory<PzDbDynamicBlockPurgePreventer>());
      },
      true},
 };
@@ -131,7 +129,7 @@ TEST_F(RepresentationDataFiling, DwgReadersOfATruncatedStreamChangeNothing) {
 }
 
 TEST_F(RepresentationDataFiling, RepresentationDataDxfSection) {
-  PzSmartPtr<PzDbBlockRepresentationData> data = fresh<PzDbBlockRepresentationData>();
+  PzSmartPtr<PzDbBlockRepresentationData> data = madeByFactory<PzDbBlockRepresentationData>();
   setFields(data.get(), {7, m_door});
   const DxfItems items = dxfItemsOf(dxfTextOf(data.get()));
   const DxfItems section(items.end() - 3, items.end());
@@ -141,7 +139,8 @@ TEST_F(RepresentationDataFiling, RepresentationDataDxfSection) {
 }
 
 TEST_F(RepresentationDataFiling, PurgePreventerDxfSectionCarriesNoId) {
-  PzSmartPtr<PzDbDynamicBlockPurgePreventer> preventer = fresh<PzDbDynamicBlockPurgePreventer>();
+  PzSmartPtr<PzDbDynamicBlockPurgePreventer> preventer =
+      madeByFactory<PzDbDynamicBlockPurgePreventer>();
   setFields(preventer.get(), {7, m_door});
   const DxfItems items = dxfItemsOf(dxfTextOf(preventer.get()));
   const DxfItems section(items.end() - 2, items.end());
@@ -213,7 +212,7 @@ TEST_F(RepresentationDataFiling, RepresentationDataDxfReaderStatuses) {
   for (const DxfReadCase& c : kRepresentationDataCases) {
     SCOPED_TRACE(c.name);
     PzDbAsciiDxfFiler filer(withHandles(dataItems("0", c.section), m_door), &m_drawing.database());
-    PzSmartPtr<PzDbBlockRepresentationData> read = fresh<PzDbBlockRepresentationData>();
+    PzSmartPtr<PzDbBlockRepresentationData> read = madeByFactory<PzDbBlockRepresentationData>();
     setFields(read.get(), before);
     EXPECT_EQ(read->dxfInFields(&filer), c.status);
     EXPECT_EQ(fieldsOf(read.get()), c.expected(before, m_door));
@@ -221,12 +220,12 @@ TEST_F(RepresentationDataFiling, RepresentationDataDxfReaderStatuses) {
 }
 
 TEST_F(RepresentationDataFiling, DxfRoundTripInTheDrawing) {
-  PzSmartPtr<PzDbBlockRepresentationData> data = fresh<PzDbBlockRepresentationData>();
+  PzSmartPtr<PzDbBlockRepresentationData> data = madeByFactory<PzDbBlockRepresentationData>();
   setFields(data.get(), {7, m_door});
   PzDbAsciiDxfFiler out(&m_drawing.database());
   ASSERT_EQ(data->dxfOutFields(&out), Pzen::eOk);
   PzDbAsciiDxfFiler in(out.text(), &m_drawing.database());
-  PzSmartPtr<PzDbBlockRepresentationData> read = fresh<PzDbBlockRepresentationData>();
+  PzSmartPtr<PzDbBlockRepresentationData> read = madeByFactory<PzDbBlockRepresentationData>();
   EXPECT_EQ(read->dxfInFields(&in), Pzen::eOk);
   EXPECT_EQ(fieldsOf(read.get()), (Fields{7, m_door}));
 }
@@ -276,7 +275,8 @@ TEST_F(RepresentationDataFiling, PurgePreventerTakesTheRecordThatHoldsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PzDbAsciiDxfFiler filer(withHandles(c.items, m_door), &m_drawing.database());
-    PzSmartPtr<PzDbDynamicBlockPurgePreventer> read = fresh<PzDbDynamicBlockPurgePreventer>();
+    PzSmartPtr<PzDbDynamicBlockPurgePreventer> read =
+        madeByFactory<PzDbDynamicBlockPurgePreventer>();
     setFields(read.get(), before);
     EXPECT_EQ(read->dxfInFields(&filer), c.status);
     EXPECT_EQ(fieldsOf(read.get()), c.expected);
@@ -286,10 +286,11 @@ TEST_F(RepresentationDataFiling, PurgePreventerTakesTheRecordThatHoldsIt) {
 // What a purge preventer outside any drawing writes as DXF, a fresh one
 // reads: it names no definition then.
 TEST_F(RepresentationDataFiling, PurgePreventerOutsideADrawingReadsItsOwnDxf) {
-  PzSmartPtr<PzDbDynamicBlockPurgePreventer> source = fresh<PzDbDynamicBlockPurgePreventer>();
+  PzSmartPtr<PzDbDynamicBlockPurgePreventer> source =
+      madeByFactory<PzDbDynamicBlockPurgePreventer>();
   setFields(source.get(), {7, m_door});
   PzDbAsciiDxfFiler in(dxfTextOf(source.get()), &m_drawing.database());
-  PzSmartPtr<PzDbDynamicBlockPurgePreventer> read = fresh<PzDbDynamicBlockPurgePreventer>();
+  PzSmartPtr<PzDbDynamicBlockPurgePreventer> read = madeByFactory<PzDbDynamicBlockPurgePreventer>();
   EXPECT_EQ(read->dxfInFields(&in), Pzen::eOk);
   EXPECT_EQ(fieldsOf(read.get()), (Fields{7, PzDbObjectId()}));
 }
@@ -351,7 +352,7 @@ TEST(PurgePreventerByClassName, LoadsTheModuleWhenTheClassIsMissing) {
 TEST_F(RepresentationDataFiling, GraphWithAProxyNodeLoadsSavesAndEvaluates) {
   PzSmartPtr<PzDbEvalGraph> graph = m_drawing.graphOf(m_door, PzDb::kForWrite);
   ASSERT_TRUE(graph);
-  PzSmartPtr<PzDbDynamicBlockProxyNode> node = fresh<PzDbDynamicBlockProxyNode>();
+  PzSmartPtr<PzDbDynamicBlockProxyNode> node = madeByFactory<PzDbDynamicBlockProxyNode>();
   ASSERT_EQ(m_drawing.database().addPzDbObject(node.get()), Pzen::eOk);
   unsigned nodeId = 0;
   ASSERT_EQ(graph->addNode(node.get(), nodeId), Pzen::eOk);
@@ -362,7 +363,7 @@ TEST_F(RepresentationDataFiling, GraphWithAProxyNodeLoadsSavesAndEvaluates) {
             (DxfItems{{100, "AcDbEvalExpr"}, {90, std::to_string(nodeId)}, {98, "33"}, {99, "1"}}));
 
   PzDbAsciiDxfFiler nodeText(dxfTextOf(node.get()), &m_drawing.database());
-  PzSmartPtr<PzDbDynamicBlockProxyNode> fromDxf = fresh<PzDbDynamicBlockProxyNode>();
+  PzSmartPtr<PzDbDynamicBlockProxyNode> fromDxf = madeByFactory<PzDbDynamicBlockProxyNode>();
   ASSERT_EQ(fromDxf->dxfInFields(&nodeText), Pzen::eOk);
   EXPECT_EQ(fromDxf->nodeId(), nodeId);
 
@@ -370,7 +371,7 @@ TEST_F(RepresentationDataFiling, GraphWithAProxyNodeLoadsSavesAndEvaluates) {
   ASSERT_EQ(node->dwgOutFields(&out), Pzen::eOk);
   PzDbMemoryDwgFiler in =
       PzDbMemoryDwgFiler::fromBytes(out.bytes(), PzDb::kFileFiler, &m_drawing.database());
-  PzSmartPtr<PzDbDynamicBlockProxyNode> read = fresh<PzDbDynamicBlockProxyNode>();
+  PzSmartPtr<PzDbDynamicBlockProxyNode> read = madeByFactory<PzDbDynamicBlockProxyNode>();
   ASSERT_EQ(read->dwgInFields(&in), Pzen::eOk);
   EXPECT_EQ(read->nodeId(), nodeId);
 

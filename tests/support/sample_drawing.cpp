@@ -18,10 +18,6 @@
 
 namespace {
 
-template <class T> PzSmartPtr<T> make() {
-  return pzMakeCounted<T>();
-}
-
 // One entity of every kind the host has except references and attributes,
 // offset by `at`, on layer `layer`.
 std::vector<PzSmartPtr<PzDbEntity>>
@@ -33,49 +29,49 @@ entitiesOfEveryKind(const PzGeVector3d& at, const PzString& layer, const PzDbObj
       PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbCircle>(o, PzGeVector3d::kZAxis, 1.5)));
   entities.push_back(PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbArc>(
       o + PzGeVector3d(1, 1, 0), PzGeVector3d::kZAxis, 2.0, 0.25, std::numbers::pi)));
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   EXPECT_EQ(polyline->addVertexAt(0, PzGePoint2d(o.x, o.y)), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(1, PzGePoint2d(o.x + 2, o.y), 0.5, 0.1, 0.2), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(2, PzGePoint2d(o.x + 2, o.y + 3)), Pzen::eOk);
   polyline->setClosed(true);
   entities.push_back(polyline);
-  auto text = make<PzDbText>();
+  auto text = pzMakeCounted<PzDbText>();
   text->setPosition(o + PzGeVector3d(0, 5, 0));
   EXPECT_EQ(text->setHeight(0.5), Pzen::eOk);
   text->setTextString(L"Panel ^ caret, line\nbreak");
   text->setRotation(0.3);
   entities.push_back(text);
-  auto mtext = make<PzDbMText>();
+  auto mtext = pzMakeCounted<PzDbMText>();
   mtext->setLocation(o + PzGeVector3d(0, 7, 0));
   EXPECT_EQ(mtext->setWidth(6.0), Pzen::eOk);
   EXPECT_EQ(mtext->setTextHeight(0.4), Pzen::eOk);
   mtext->setContents(L"two\\Plines");
   entities.push_back(mtext);
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   EXPECT_EQ(hatch->appendLoop(PzArray<PzGePoint2d>{PzGePoint2d(o.x, o.y), PzGePoint2d(o.x + 1, o.y),
                                                    PzGePoint2d(o.x + 1, o.y + 1)}),
             Pzen::eOk);
   entities.push_back(hatch);
-  auto aligned = make<PzDbAlignedDimension>();
+  auto aligned = pzMakeCounted<PzDbAlignedDimension>();
   aligned->setXLine1Point(o);
   aligned->setXLine2Point(o + PzGeVector3d(4, 0, 0));
   aligned->setDimLinePoint(o + PzGeVector3d(4, -1, 0));
   aligned->setTextPosition(o + PzGeVector3d(2, -1, 0));
   aligned->setDimBlockId(picture);
   entities.push_back(aligned);
-  auto rotated = make<PzDbRotatedDimension>();
+  auto rotated = pzMakeCounted<PzDbRotatedDimension>();
   rotated->setXLine1Point(o);
   rotated->setXLine2Point(o + PzGeVector3d(0, 3, 0));
   rotated->setDimLinePoint(o + PzGeVector3d(-1, 3, 0));
   rotated->setRotation(std::numbers::pi / 2);
   rotated->setDimBlockId(picture);
   entities.push_back(rotated);
-  auto leader = make<PzDbLeader>();
+  auto leader = pzMakeCounted<PzDbLeader>();
   leader->appendVertex(o + PzGeVector3d(5, 5, 0));
   leader->appendVertex(o + PzGeVector3d(6, 6, 0));
   leader->appendVertex(o + PzGeVector3d(8, 6, 0));
   entities.push_back(leader);
-  auto mleader = make<PzDbMLeader>();
+  auto mleader = pzMakeCounted<PzDbMLeader>();
   int index = -1;
   mleader->addLeaderLine(
       PzArray<PzGePoint3d>{o + PzGeVector3d(9, 0, 0), o + PzGeVector3d(10, 1, 0)}, index);
@@ -89,7 +85,7 @@ entitiesOfEveryKind(const PzGeVector3d& at, const PzString& layer, const PzDbObj
 
 PzDbObjectId addBlock(PzDbDatabase& db, const PzString& name,
                       const std::vector<PzSmartPtr<PzDbEntity>>& entities) {
-  auto record = make<PzDbBlockTableRecord>();
+  auto record = pzMakeCounted<PzDbBlockTableRecord>();
   EXPECT_EQ(record->setName(name), Pzen::eOk);
   EXPECT_EQ(record->setOrigin(PzGePoint3d(0.5, 0.25, 0)), Pzen::eOk);
   for (const PzSmartPtr<PzDbEntity>& entity : entities)
@@ -110,11 +106,11 @@ PzDbObjectId appendTo(const PzDbObjectId& recordId, PzDbEntity* entity) {
 
 PzSmartPtr<PzDbBlockReference> referenceOf(const PzDbObjectId& record, const PzGePoint3d& at,
                                            double rotation, const PzString& value) {
-  auto reference = make<PzDbBlockReference>();
+  auto reference = pzMakeCounted<PzDbBlockReference>();
   EXPECT_EQ(reference->setBlockTableRecord(record), Pzen::eOk);
   EXPECT_EQ(reference->setPosition(at), Pzen::eOk);
   EXPECT_EQ(reference->setRotation(rotation), Pzen::eOk);
-  auto attribute = make<PzDbAttribute>();
+  auto attribute = pzMakeCounted<PzDbAttribute>();
   EXPECT_EQ(attribute->setTag(L"NUMBER"), Pzen::eOk);
   attribute->setTextString(value);
   attribute->setPosition(at + PzGeVector3d(0, -1, 0));
@@ -124,7 +120,7 @@ PzSmartPtr<PzDbBlockReference> referenceOf(const PzDbObjectId& record, const PzG
 
 PzDbObjectId addXrecord(PzDbDictionary* dictionary, const PzString& key,
                         const PzSmartPtr<PzResBuf>& chain) {
-  auto xrecord = make<PzDbXrecord>();
+  auto xrecord = pzMakeCounted<PzDbXrecord>();
   EXPECT_EQ(xrecord->setFromRbChain(chain.get()), Pzen::eOk);
   PzDbObjectId id;
   EXPECT_EQ(dictionary->setAt(key, xrecord.get(), id), Pzen::eOk);
@@ -146,7 +142,7 @@ SampleDrawing fillSampleDrawing(PzDbDatabase& db) {
                                             PzGePoint3d::kOrigin, PzGePoint3d(4, 0, 0)))});
   std::vector<PzSmartPtr<PzDbEntity>> panelEntities =
       entitiesOfEveryKind(PzGeVector3d(0, 0, 0), L"PANELS", picture);
-  auto definition = make<PzDbAttributeDefinition>();
+  auto definition = pzMakeCounted<PzDbAttributeDefinition>();
   EXPECT_EQ(definition->setTag(L"NUMBER"), Pzen::eOk);
   definition->setTextString(L"0");
   panelEntities.push_back(definition);
@@ -176,9 +172,9 @@ SampleDrawing fillSampleDrawing(PzDbDatabase& db) {
   // the reference's extension dictionary with one xrecord.
   PzSmartPtr<PzDbDictionary> named =
       pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
-  auto settings = make<PzDbDictionary>();
+  auto settings = pzMakeCounted<PzDbDictionary>();
   EXPECT_EQ(named->setAt(L"SETTINGS", settings.get(), sample.settings), Pzen::eOk);
-  auto limits = make<PzDbDictionary>();
+  auto limits = pzMakeCounted<PzDbDictionary>();
   EXPECT_EQ(settings->setAt(L"LIMITS", limits.get()), Pzen::eOk);
   (void)addXrecord(limits.get(), L"RANGE",
                    pzdbBuildChain({PzResBuf::newRb(40, 0.5), PzResBuf::newRb(40, 12.75),

@@ -2,6 +2,7 @@
 // the affine matrix (factories, products, inverse, determinant, scale, plane
 // frames), planes and scale factors. Results are checked to 1e-12.
 #include "pzbase/geometry.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kEps = 1e-12;
-
-void expectNear(const PzGePoint3d& actual, const PzGePoint3d& expected, double eps = kEps) {
-  EXPECT_NEAR(actual.x, expected.x, eps);
-  EXPECT_NEAR(actual.y, expected.y, eps);
-  EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
-void expectNear(const PzGeVector3d& actual, const PzGeVector3d& expected, double eps = kEps) {
-  EXPECT_NEAR(actual.x, expected.x, eps);
-  EXPECT_NEAR(actual.y, expected.y, eps);
-  EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
-void expectNear(const PzGeMatrix3d& actual, const PzGeMatrix3d& expected, double eps = kEps) {
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      EXPECT_NEAR(actual.entry[i][j], expected.entry[i][j], eps) << "entry " << i << "," << j;
-    }
-  }
-}
 
 // A matrix with every entry set, so a setter that forgets an entry shows.
 PzGeMatrix3d filledMatrix() {

@@ -5,6 +5,7 @@
 #include "pzdb/curves.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -17,37 +18,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTol = 1e-12;
-
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
-
-void expectPointNear(const PzGePoint3d& actual, const PzGePoint3d& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTol);
-  EXPECT_NEAR(actual.y, expected.y, kTol);
-  EXPECT_NEAR(actual.z, expected.z, kTol);
-}
-
-void expectPoint2dNear(const PzGePoint2d& actual, const PzGePoint2d& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTol);
-  EXPECT_NEAR(actual.y, expected.y, kTol);
-}
-
-void expectVectorNear(const PzGeVector3d& actual, const PzGeVector3d& expected) {
-  expectPointNear(PzGePoint3d::kOrigin + actual, PzGePoint3d::kOrigin + expected);
-}
-
-// Angles compare modulo 2π.
-void expectAngleNear(double actual, double expected) {
-  EXPECT_NEAR(std::remainder(actual - expected, 2.0 * kPi), 0.0, kTol)
-      << "actual " << actual << ", expected " << expected;
-}
-
-std::vector<PzGePoint3d> stretchPointsOf(const PzDbEntity& entity) {
-  PzArray<PzGePoint3d> points;
-  EXPECT_EQ(entity.getStretchPoints(points), Pzen::eOk);
-  return {points.begin(), points.end()};
-}
 
 std::string dxfText(const PzDbObject& object) {
   PzDbAsciiDxfFiler filer;
@@ -101,11 +71,10 @@ TEST(Line, TransformMapsBothPoints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto line = PzRxObjectImpl<PzDbLine>::createObject(PzGePoint3d(1.0, 2.0, 3.0),
-                                                       PzGePoint3d(4.0, 6.0, 3.0));
+    auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(1.0, 2.0, 3.0), PzGePoint3d(4.0, 6.0, 3.0));
     ASSERT_EQ(line->transformBy(c.matrix), Pzen::eOk);
-    expectPointNear(line->startPoint(), c.start);
-    expectPointNear(line->endPoint(), c.end);
+    expectNear(line->startPoint(), c.start);
+    expectNear(line->endPoint(), c.end);
   }
 }
 
@@ -124,8 +93,7 @@ TEST(Line, StretchPointsAreStartThenEndAndMoveAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto line = PzRxObjectImpl<PzDbLine>::createObject(PzGePoint3d(1.0, 2.0, 3.0),
-                                                       PzGePoint3d(4.0, 6.0, 3.0));
+    auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(1.0, 2.0, 3.0), PzGePoint3d(4.0, 6.0, 3.0));
     EXPECT_EQ(stretchPointsOf(*line), (std::vector<PzGePoint3d>{{1.0, 2.0, 3.0}, {4.0, 6.0, 3.0}}));
     ASSERT_EQ(line->moveStretchPointsAt(c.indices, {0.0, 1.0, 0.0}), Pzen::eOk);
     EXPECT_EQ(line->startPoint(), c.start);
@@ -134,8 +102,7 @@ TEST(Line, StretchPointsAreStartThenEndAndMoveAlone) {
 }
 
 TEST(Line, DxfSection) {
-  auto line = PzRxObjectImpl<PzDbLine>::createObject(PzGePoint3d(1.0, 2.0, 3.0),
-                                                     PzGePoint3d(4.0, 6.5, 3.0));
+  auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(1.0, 2.0, 3.0), PzGePoint3d(4.0, 6.5, 3.0));
   EXPECT_EQ(classSections(*line), "100\nAcDbLine\n10\n1\n20\n2\n30\n3\n11\n4\n21\n6.5\n31\n3\n");
 }
 
@@ -169,18 +136,16 @@ TEST(Circle, TransformMapsTheCenterAndScalesTheRadius) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto circle = PzRxObjectImpl<PzDbCircle>::createObject(PzGePoint3d(1.0, 2.0, 0.0),
-                                                           PzGeVector3d::kZAxis, 2.0);
+    auto circle = pzMakeCounted<PzDbCircle>(PzGePoint3d(1.0, 2.0, 0.0), PzGeVector3d::kZAxis, 2.0);
     ASSERT_EQ(circle->transformBy(c.matrix), Pzen::eOk);
-    expectPointNear(circle->center(), c.center);
+    expectNear(circle->center(), c.center);
     EXPECT_NEAR(circle->radius(), c.radius, kTol);
-    expectVectorNear(circle->normal(), c.normal);
+    expectNear(circle->normal(), c.normal);
   }
 }
 
 TEST(Circle, MovingTheCenterMovesTheCircle) {
-  auto circle = PzRxObjectImpl<PzDbCircle>::createObject(PzGePoint3d(1.0, 2.0, 0.0),
-                                                         PzGeVector3d::kZAxis, 2.0);
+  auto circle = pzMakeCounted<PzDbCircle>(PzGePoint3d(1.0, 2.0, 0.0), PzGeVector3d::kZAxis, 2.0);
   EXPECT_EQ(stretchPointsOf(*circle), (std::vector<PzGePoint3d>{{1.0, 2.0, 0.0}}));
   ASSERT_EQ(circle->moveStretchPointsAt({1}, {5.0, 0.0, 0.0}), Pzen::eOk);
   EXPECT_EQ(circle->center(), PzGePoint3d(1.0, 2.0, 0.0));
@@ -190,7 +155,7 @@ TEST(Circle, MovingTheCenterMovesTheCircle) {
 }
 
 TEST(Circle, RefusesANegativeRadiusAndAZeroNormal) {
-  auto circle = make<PzDbCircle>();
+  auto circle = pzMakeCounted<PzDbCircle>();
   EXPECT_EQ(circle->setRadius(-1.0), Pzen::eInvalidInput);
   EXPECT_EQ(circle->setRadius(std::nan("")), Pzen::eInvalidInput);
   EXPECT_EQ(circle->setNormal({}), Pzen::eInvalidInput);
@@ -211,8 +176,7 @@ TEST(Circle, RefusesANegativeRadiusAndAZeroNormal) {
 
 // The arc of the worked cases: center (0,0,0), radius 1, from 0 to π/2.
 PzSmartPtr<PzDbArc> quarterArc() {
-  return PzRxObjectImpl<PzDbArc>::createObject(PzGePoint3d::kOrigin, PzGeVector3d::kZAxis, 1.0, 0.0,
-                                               kPi / 2.0);
+  return pzMakeCounted<PzDbArc>(PzGePoint3d::kOrigin, PzGeVector3d::kZAxis, 1.0, 0.0, kPi / 2.0);
 }
 
 TEST(Arc, TransformKeepsTheArcCounterClockwiseAboutItsNormal) {
@@ -305,13 +269,13 @@ TEST(Arc, TransformKeepsTheArcCounterClockwiseAboutItsNormal) {
     SCOPED_TRACE(c.name);
     auto arc = quarterArc();
     ASSERT_EQ(arc->transformBy(c.matrix), Pzen::eOk);
-    expectPointNear(arc->center(), c.center);
+    expectNear(arc->center(), c.center);
     EXPECT_NEAR(arc->radius(), c.radius, kTol);
-    expectVectorNear(arc->normal(), c.normal);
+    expectNear(arc->normal(), c.normal);
     expectAngleNear(arc->startAngle(), c.startAngle);
     expectAngleNear(arc->endAngle(), c.endAngle);
-    expectPointNear(arc->startPoint(), c.startPoint);
-    expectPointNear(arc->endPoint(), c.endPoint);
+    expectNear(arc->startPoint(), c.startPoint);
+    expectNear(arc->endPoint(), c.endPoint);
   }
 }
 
@@ -321,9 +285,8 @@ TEST(Arc, MirroredArcRunsOverTheMirroredPoints) {
   // and runs from the image of the end, over the image of the middle, to
   // the image of the start.
   const PzGePoint3d center(1.0, 1.0, 0.0);
-  auto arc = PzRxObjectImpl<PzDbArc>::createObject(center, PzGeVector3d::kZAxis, 2.0, 0.5, 2.0);
-  auto middle =
-      PzRxObjectImpl<PzDbArc>::createObject(center, PzGeVector3d::kZAxis, 2.0, 1.25, 1.25);
+  auto arc = pzMakeCounted<PzDbArc>(center, PzGeVector3d::kZAxis, 2.0, 0.5, 2.0);
+  auto middle = pzMakeCounted<PzDbArc>(center, PzGeVector3d::kZAxis, 2.0, 1.25, 1.25);
   const PzGeMatrix3d mirror =
       PzGeMatrix3d::mirroring(PzGePlane(PzGePoint3d(0.0, 3.0, 0.0), PzGeVector3d(1.0, 1.0, 0.0)));
   const PzGePoint3d start = arc->startPoint();
@@ -332,20 +295,20 @@ TEST(Arc, MirroredArcRunsOverTheMirroredPoints) {
   ASSERT_EQ(arc->transformBy(mirror), Pzen::eOk);
   ASSERT_EQ(middle->transformBy(mirror), Pzen::eOk);
 
-  expectPointNear(arc->startPoint(), mirror * end);
-  expectPointNear(arc->endPoint(), mirror * start);
+  expectNear(arc->startPoint(), mirror * end);
+  expectNear(arc->endPoint(), mirror * start);
   expectAngleNear(arc->endAngle() - arc->startAngle(), 1.5);
   expectAngleNear(middle->startAngle(), arc->startAngle() + 0.75);
-  expectPointNear(middle->startPoint(), mirror * mid);
+  expectNear(middle->startPoint(), mirror * mid);
 }
 
 TEST(Arc, StretchPointsAreStartEndAndCenter) {
   auto arc = quarterArc();
   const std::vector<PzGePoint3d> points = stretchPointsOf(*arc);
   ASSERT_EQ(points.size(), 3u);
-  expectPointNear(points[0], {1.0, 0.0, 0.0});
-  expectPointNear(points[1], {0.0, 1.0, 0.0});
-  expectPointNear(points[2], {0.0, 0.0, 0.0});
+  expectNear(points[0], {1.0, 0.0, 0.0});
+  expectNear(points[1], {0.0, 1.0, 0.0});
+  expectNear(points[2], {0.0, 0.0, 0.0});
 }
 
 TEST(Arc, MovingAnEndTurnsItsAngleAboutTheFixedCenter) {
@@ -380,7 +343,7 @@ TEST(Arc, MovingAnEndTurnsItsAngleAboutTheFixedCenter) {
     SCOPED_TRACE(c.name);
     auto arc = quarterArc();
     ASSERT_EQ(arc->moveStretchPointsAt(c.indices, c.offset), Pzen::eOk);
-    expectPointNear(arc->center(), c.center);
+    expectNear(arc->center(), c.center);
     EXPECT_EQ(arc->radius(), 1.0);
     expectAngleNear(arc->startAngle(), c.startAngle);
     expectAngleNear(arc->endAngle(), c.endAngle);
@@ -400,7 +363,7 @@ TEST(Arc, DxfFilesTheCirclePartBeforeTheAngles) {
 // Vertices (0,0), (2,0) with bulge 1 (a half circle to (2,2)), (2,2); the
 // first segment has widths 0.5 and 0.25; elevation 1.
 PzSmartPtr<PzDbPolyline> samplePolyline() {
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   EXPECT_EQ(polyline->addVertexAt(0, {0.0, 0.0}, 0.0, 0.5, 0.25), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(1, {2.0, 0.0}, 1.0), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(2, {2.0, 2.0}), Pzen::eOk);
@@ -423,7 +386,7 @@ void expectVertices(const PzDbPolyline& polyline, const std::vector<VertexData>&
     ASSERT_EQ(polyline.getBulgeAt(i, bulge), Pzen::eOk);
     ASSERT_EQ(polyline.getWidthsAt(i, startWidth, endWidth), Pzen::eOk);
     const VertexData& e = expected[static_cast<std::size_t>(i)];
-    expectPoint2dNear(point, e.point);
+    expectNear(point, e.point);
     EXPECT_NEAR(bulge, e.bulge, kTol);
     EXPECT_NEAR(startWidth, e.startWidth, kTol);
     EXPECT_NEAR(endWidth, e.endWidth, kTol);
@@ -476,14 +439,14 @@ TEST(Polyline, TransformMapsTheVerticesIntoTheImagePlane) {
     SCOPED_TRACE(c.name);
     auto polyline = samplePolyline();
     ASSERT_EQ(polyline->transformBy(c.matrix), Pzen::eOk);
-    expectVectorNear(polyline->normal(), c.normal);
+    expectNear(polyline->normal(), c.normal);
     EXPECT_NEAR(polyline->elevation(), c.elevation, kTol);
     expectVertices(*polyline, c.vertices);
   }
 }
 
 TEST(Polyline, StraightThinPolylineTakesAnyNonSingularAffineMap) {
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   ASSERT_EQ(polyline->addVertexAt(0, {1.0, 1.0}), Pzen::eOk);
   ASSERT_EQ(polyline->addVertexAt(1, {3.0, 2.0}), Pzen::eOk);
   PzGeMatrix3d shear;
@@ -501,7 +464,7 @@ TEST(Polyline, StraightThinPolylineTakesAnyNonSingularAffineMap) {
 }
 
 TEST(Polyline, SingularMapThatLeavesNoPlaneIsRefused) {
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   ASSERT_EQ(polyline->setNormal({0.0, 1.0, 0.0}), Pzen::eOk);
   ASSERT_EQ(polyline->addVertexAt(0, {1.0, 1.0}), Pzen::eOk);
   ASSERT_EQ(polyline->addVertexAt(1, {3.0, 2.0}), Pzen::eOk);
@@ -516,17 +479,17 @@ TEST(Polyline, StretchPointsAreTheVerticesAsWorldPoints) {
   EXPECT_EQ(stretchPointsOf(*polyline),
             (std::vector<PzGePoint3d>{{0.0, 0.0, 1.0}, {2.0, 0.0, 1.0}, {2.0, 2.0, 1.0}}));
 
-  auto tilted = make<PzDbPolyline>();
+  auto tilted = pzMakeCounted<PzDbPolyline>();
   ASSERT_EQ(tilted->setNormal({1.0, 0.0, 0.0}), Pzen::eOk);
   tilted->setElevation(3.0);
   ASSERT_EQ(tilted->addVertexAt(0, {1.0, 2.0}), Pzen::eOk);
   // Normal +X: the plane's X axis is world +Y, its Y axis world +Z.
   const std::vector<PzGePoint3d> points = stretchPointsOf(*tilted);
   ASSERT_EQ(points.size(), 1u);
-  expectPointNear(points[0], {3.0, 1.0, 2.0});
+  expectNear(points[0], {3.0, 1.0, 2.0});
   PzGePoint3d world;
   ASSERT_EQ(tilted->getPointAt(0, world), Pzen::eOk);
-  expectPointNear(world, {3.0, 1.0, 2.0});
+  expectNear(world, {3.0, 1.0, 2.0});
 }
 
 TEST(Polyline, MovingVerticesMovesExactlyTheListedOnesInThePlane) {

@@ -5,6 +5,7 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/symbol_table.h"
+#include "support/made_by_factory.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(T::desc()->create());
-}
 
 // ---------------------------------------------------------------------------
 // A new drawing
@@ -292,7 +289,7 @@ TEST_F(DbSymbolTable, GetIdAtIsCaseBlindAndSkipsErasedRecords) {
   EXPECT_EQ(id, one);
 
   // The name of an erased record is free again.
-  PzSmartPtr<PzDbRegAppTableRecord> again = make<PzDbRegAppTableRecord>();
+  PzSmartPtr<PzDbRegAppTableRecord> again = madeByFactory<PzDbRegAppTableRecord>();
   ASSERT_EQ(again->setName(L"ONE"), Pzen::eOk);
   PzDbObjectId added;
   ASSERT_EQ(table->add(added, again.get()), Pzen::eOk);
@@ -314,7 +311,7 @@ TEST_F(DbSymbolTable, AddRefusesTakenNamesAndRecordsWithoutAName) {
   PzArray<PzDbObjectId> before = table->recordIds();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbRegAppTableRecord> record = make<PzDbRegAppTableRecord>();
+    PzSmartPtr<PzDbRegAppTableRecord> record = madeByFactory<PzDbRegAppTableRecord>();
     if (c.recordName) {
       ASSERT_EQ(record->setName(c.recordName), Pzen::eOk);
     }
@@ -356,7 +353,7 @@ TEST_F(DbSymbolTable, ANameReadBackByAFilerKeepsTheLookupsCurrent) {
   EXPECT_EQ(idOf(L"One"), one);
   EXPECT_EQ(idOf(L"Two"), two);
 
-  PzSmartPtr<PzDbRegAppTableRecord> renamed = make<PzDbRegAppTableRecord>();
+  PzSmartPtr<PzDbRegAppTableRecord> renamed = madeByFactory<PzDbRegAppTableRecord>();
   ASSERT_EQ(renamed->setName(L"Four"), Pzen::eOk);
   PzDbMemoryDwgFiler other(PzDb::kCopyFiler, &db);
   ASSERT_EQ(renamed->dwgOutFields(&other), Pzen::eOk);

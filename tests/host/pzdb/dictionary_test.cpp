@@ -7,6 +7,7 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/made_by_factory.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(T::desc()->create());
-}
 
 // The live entries of a dictionary in iteration order.
 std::vector<std::pair<std::wstring, PzDbObjectId>> entriesOf(const PzDbDictionary* dictionary) {
@@ -35,7 +32,7 @@ std::vector<std::pair<std::wstring, PzDbObjectId>> entriesOf(const PzDbDictionar
 class DbDictionary : public ::testing::Test {
 protected:
   void SetUp() override {
-    dictionary = make<PzDbDictionary>();
+    dictionary = madeByFactory<PzDbDictionary>();
     auto named = pzdbOpen<PzDbDictionary>(db.namedObjectsDictionaryId(), PzDb::kForWrite);
     ASSERT_EQ(named->setAt(L"Test", dictionary.get()), Pzen::eOk);
   }
@@ -156,7 +153,7 @@ TEST_F(DbDictionary, SetAtMakesAnObjectOutsideTheDrawingADrawingObjectItOwns) {
 TEST_F(DbDictionary, SetAtRefusals) {
   PzDbDatabase other;
   PzDbObjectId foreign = addTestObject(other);
-  PzSmartPtr<PzDbDictionary> outside = make<PzDbDictionary>();
+  PzSmartPtr<PzDbDictionary> outside = madeByFactory<PzDbDictionary>();
   struct Case {
     const char* name;
     PzDbDictionary* into;
@@ -265,7 +262,7 @@ TEST_F(DbDictionary, DwgRoundTripKeepsEntriesAndHardOwnership) {
   PzDbMemoryDwgFiler out(PzDb::kFileFiler, &db);
   ASSERT_EQ(dictionary->dwgOutFields(&out), Pzen::eOk);
   PzDbMemoryDwgFiler in = PzDbMemoryDwgFiler::fromBytes(out.bytes(), PzDb::kFileFiler, &db);
-  PzSmartPtr<PzDbDictionary> copy = make<PzDbDictionary>();
+  PzSmartPtr<PzDbDictionary> copy = madeByFactory<PzDbDictionary>();
   ASSERT_EQ(copy->dwgInFields(&in), Pzen::eOk);
   EXPECT_TRUE(in.atEnd());
   using Entries = std::vector<std::pair<std::wstring, PzDbObjectId>>;
@@ -285,7 +282,7 @@ TEST_F(DbDictionary, DxfRoundTripKeepsEntriesAndHardOwnership) {
     PzDbAsciiDxfFiler in(out.text(), &db);
     ASSERT_EQ(in.nextItem(), 0);
     EXPECT_EQ(in.rdString(), L"DICTIONARY");
-    PzSmartPtr<PzDbDictionary> copy = make<PzDbDictionary>();
+    PzSmartPtr<PzDbDictionary> copy = madeByFactory<PzDbDictionary>();
     ASSERT_EQ(copy->dxfIn(&in), Pzen::eOk);
     using Entries = std::vector<std::pair<std::wstring, PzDbObjectId>>;
     EXPECT_EQ(entriesOf(copy.get()), (Entries{{L"One", one}, {L"two", two}}));
@@ -295,7 +292,7 @@ TEST_F(DbDictionary, DxfRoundTripKeepsEntriesAndHardOwnership) {
 }
 
 TEST(DbDictionaryDxf, ReaderWithoutItsMarkerAnswersBadDxfData) {
-  PzSmartPtr<PzDbDictionary> dictionary = make<PzDbDictionary>();
+  PzSmartPtr<PzDbDictionary> dictionary = madeByFactory<PzDbDictionary>();
   PzDbAsciiDxfFiler in("330\n0\n280\n0\n3\nKey\n350\n1\n", nullptr);
   EXPECT_EQ(dictionary->dxfInFields(&in), Pzen::eBadDxfData);
   EXPECT_EQ(dictionary->numEntries(), 0);
@@ -311,7 +308,7 @@ PzSmartPtr<PzResBuf> sampleChain() {
 }
 
 TEST(DbXrecord, ChainsGoInAndOutAsCopies) {
-  PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+  PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
   EXPECT_EQ(record->rbChain(), nullptr);
   PzSmartPtr<PzResBuf> chain = sampleChain();
   const RbItems expected = rbItems(chain.get());
@@ -329,7 +326,7 @@ TEST(DbXrecord, ChainsGoInAndOutAsCopies) {
 }
 
 TEST(DbXrecord, AppendRbChainAddsCopiesAfterTheItemsHeld) {
-  PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+  PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
   PzSmartPtr<PzResBuf> tail = pzdbBuildChain({PzResBuf::newRb(90, std::int32_t{7})});
   ASSERT_EQ(record->appendRbChain(tail.get()), Pzen::eOk); // onto nothing
   ASSERT_EQ(record->appendRbChain(sampleChain().get()), Pzen::eOk);
@@ -348,7 +345,7 @@ TEST(DbXrecord, IdsHeldAsHandlesResolveInTheGivenDrawing) {
       {PzResBuf::newRb(330, target.handle()), PzResBuf::newRb(320, target.handle())});
 
   // Outside a drawing, without a drawing to resolve in, handles stay.
-  PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+  PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
   ASSERT_EQ(record->setFromRbChain(chain.get()), Pzen::eOk);
   EXPECT_EQ(rbItems(record->rbChain().get()),
             (RbItems{{330, target.handle()}, {320, target.handle()}}));
@@ -357,7 +354,7 @@ TEST(DbXrecord, IdsHeldAsHandlesResolveInTheGivenDrawing) {
   // Only id kinds resolve; 320 is a plain handle.
   EXPECT_EQ(rbItems(resolved.get()), (RbItems{{330, target}, {320, target.handle()}}));
 
-  PzSmartPtr<PzDbXrecord> stored = make<PzDbXrecord>();
+  PzSmartPtr<PzDbXrecord> stored = madeByFactory<PzDbXrecord>();
   ASSERT_EQ(stored->setFromRbChain(chain.get(), &db), Pzen::eOk);
   EXPECT_EQ(rbItems(stored->rbChain().get()), (RbItems{{330, target}, {320, target.handle()}}));
 
@@ -392,7 +389,7 @@ std::vector<XrecordItemCase> xrecordItemCases() {
 TEST(DbXrecord, ItemsItsDxfDataCannotCarryAreInvalidInput) {
   for (const XrecordItemCase& c : xrecordItemCases()) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
     ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
     PzSmartPtr<PzResBuf> chain = pzdbBuildChain({PzResBuf::newRb(90, std::int32_t{7}), c.item});
     const Pzen::ErrorStatus expected = c.taken ? Pzen::eOk : Pzen::eInvalidInput;
@@ -411,7 +408,7 @@ TEST(DbXrecord, ItemsItsDxfDataCannotCarryAreInvalidInput) {
 TEST(DbXrecord, DwgItemsItsDxfDataCannotCarryBreakTheStream) {
   for (const XrecordItemCase& c : xrecordItemCases()) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
     ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
     // A copy: no extended data, then the chain.
     PzSmartPtr<PzResBuf> chain = pzdbBuildChain({PzResBuf::newRb(90, std::int32_t{7}), c.item});
@@ -438,7 +435,7 @@ TEST(DbXrecord, DxfItemsOfACodeWithoutAKindAreBadData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+    PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
     ASSERT_EQ(record->setFromRbChain(sampleChain().get()), Pzen::eOk);
     PzDbAsciiDxfFiler filer(std::string("100\nAcDbXrecord\n280\n1\n") + c.items, nullptr);
     EXPECT_EQ(record->dxfInFields(&filer), c.status);
@@ -451,7 +448,7 @@ TEST(DbXrecord, DxfItemsOfACodeWithoutAKindAreBadData) {
 TEST(DbXrecord, DwgAndDxfRoundTripsKeepTheChain) {
   PzDbDatabase db;
   PzDbObjectId target = addTestObject(db);
-  PzSmartPtr<PzDbXrecord> record = make<PzDbXrecord>();
+  PzSmartPtr<PzDbXrecord> record = madeByFactory<PzDbXrecord>();
   PzSmartPtr<PzResBuf> chain = sampleChain();
   chain->last()->setNext(PzResBuf::newRb(340, target));
   ASSERT_EQ(record->setFromRbChain(chain.get()), Pzen::eOk);
@@ -464,7 +461,7 @@ TEST(DbXrecord, DwgAndDxfRoundTripsKeepTheChain) {
     PzDbMemoryDwgFiler out(PzDb::kFileFiler, &db);
     ASSERT_EQ(record->dwgOutFields(&out), Pzen::eOk);
     PzDbMemoryDwgFiler in = PzDbMemoryDwgFiler::fromBytes(out.bytes(), PzDb::kFileFiler, &db);
-    PzSmartPtr<PzDbXrecord> copy = make<PzDbXrecord>();
+    PzSmartPtr<PzDbXrecord> copy = madeByFactory<PzDbXrecord>();
     ASSERT_EQ(copy->dwgInFields(&in), Pzen::eOk);
     EXPECT_EQ(rbItems(copy->rbChain().get()), expected);
   }
@@ -475,7 +472,7 @@ TEST(DbXrecord, DwgAndDxfRoundTripsKeepTheChain) {
     PzDbAsciiDxfFiler in(out.text(), &db);
     ASSERT_EQ(in.nextItem(), 0);
     EXPECT_EQ(in.rdString(), L"XRECORD");
-    PzSmartPtr<PzDbXrecord> copy = make<PzDbXrecord>();
+    PzSmartPtr<PzDbXrecord> copy = madeByFactory<PzDbXrecord>();
     ASSERT_EQ(copy->dxfIn(&in), Pzen::eOk);
     EXPECT_EQ(rbItems(copy->rbChain().get()), expected);
   }

@@ -8,6 +8,7 @@
 #include "pzdb/dimension.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTol = 1e-12;
 
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
-
-void expectPointNear(const PzGePoint3d& actual, const PzGePoint3d& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTol);
-  EXPECT_NEAR(actual.y, expected.y, kTol);
-  EXPECT_NEAR(actual.z, expected.z, kTol);
-}
-
-void expectAngleNear(double actual, double expected) {
-  EXPECT_NEAR(std::remainder(actual - expected, 2.0 * kPi), 0.0, kTol)
-      << "actual " << actual << ", expected " << expected;
-}
-
 template <class Dimension> void setSamplePoints(Dimension& dimension) {
   dimension.setXLine1Point({0.0, 0.0, 0.0});
   dimension.setXLine2Point({3.0, 4.0, 0.0});
@@ -44,13 +30,13 @@ template <class Dimension> void setSamplePoints(Dimension& dimension) {
 }
 
 PzSmartPtr<PzDbAlignedDimension> sampleAligned() {
-  auto dimension = make<PzDbAlignedDimension>();
+  auto dimension = pzMakeCounted<PzDbAlignedDimension>();
   setSamplePoints(*dimension);
   return dimension;
 }
 
 PzSmartPtr<PzDbRotatedDimension> sampleRotated() {
-  auto dimension = make<PzDbRotatedDimension>();
+  auto dimension = pzMakeCounted<PzDbRotatedDimension>();
   setSamplePoints(*dimension);
   return dimension;
 }
@@ -142,11 +128,11 @@ const TransformCase kTransformCases[] = {
 
 template <class Dimension>
 void expectTransformed(const Dimension& dimension, const TransformCase& c) {
-  expectPointNear(dimension.xLine1Point(), c.xLine1);
-  expectPointNear(dimension.xLine2Point(), c.xLine2);
-  expectPointNear(dimension.dimLinePoint(), c.dimLine);
-  expectPointNear(dimension.textPosition(), c.text);
-  expectPointNear(PzGePoint3d::kOrigin + dimension.normal(), PzGePoint3d::kOrigin + c.normal);
+  expectNear(dimension.xLine1Point(), c.xLine1);
+  expectNear(dimension.xLine2Point(), c.xLine2);
+  expectNear(dimension.dimLinePoint(), c.dimLine);
+  expectNear(dimension.textPosition(), c.text);
+  expectNear(PzGePoint3d::kOrigin + dimension.normal(), PzGePoint3d::kOrigin + c.normal);
 }
 
 TEST(AlignedDimension, TransformMapsEveryDefinitionPoint) {
@@ -254,7 +240,7 @@ TEST(Dimension, PictureBlockIdSurvivesTheFilersOfItsDrawing) {
   PzDbDatabase db;
   PzDbObjectId blockId;
   {
-    auto standIn = make<PzDbLine>(); // any object of the drawing stands in for the block
+    auto standIn = pzMakeCounted<PzDbLine>(); // any object of the drawing stands in for the block
     ASSERT_EQ(db.addPzDbObject(blockId, standIn.get()), Pzen::eOk);
   }
   auto dimension = sampleRotated();
@@ -267,14 +253,14 @@ TEST(Dimension, PictureBlockIdSurvivesTheFilersOfItsDrawing) {
   PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &db);
   ASSERT_EQ(dimension->dwgOutFields(&filer), Pzen::eOk);
   filer.rewind();
-  auto fromDwg = make<PzDbRotatedDimension>();
+  auto fromDwg = pzMakeCounted<PzDbRotatedDimension>();
   ASSERT_EQ(fromDwg->dwgInFields(&filer), Pzen::eOk);
   EXPECT_EQ(fromDwg->dimBlockId(), blockId);
 
   PzDbAsciiDxfFiler writer(&db);
   ASSERT_EQ(dimension->dxfOutFields(&writer), Pzen::eOk);
   PzDbAsciiDxfFiler reader(writer.text(), &db);
-  auto fromDxf = make<PzDbRotatedDimension>();
+  auto fromDxf = pzMakeCounted<PzDbRotatedDimension>();
   ASSERT_EQ(fromDxf->dxfInFields(&reader), Pzen::eOk);
   EXPECT_EQ(fromDxf->dimBlockId(), blockId);
 }

@@ -106,7 +106,7 @@ struct ItemKind {
 class MemoryDwgFiler : public ::testing::Test {
 protected:
   void SetUp() override {
-    PzSmartPtr<PzDbObject> object = PzRxObjectImpl<PzDbObject>::createObject();
+    PzSmartPtr<PzDbObject> object = pzMakeCounted<PzDbObject>();
     ASSERT_EQ(m_db.addPzDbObject(m_objectId, object.get()), Pzen::eOk);
     ASSERT_FALSE(m_objectId.handle().isNull());
   }
@@ -446,7 +446,7 @@ TEST_F(MemoryDwgFiler, IdsResolveInTheReadersDrawing) {
   PzDbDatabase other;
   PzDbObjectId foreign;
   while (foreign.isNull() || foreign.handle() < m_db.nextHandle()) {
-    PzSmartPtr<PzDbObject> object = PzRxObjectImpl<PzDbObject>::createObject();
+    PzSmartPtr<PzDbObject> object = pzMakeCounted<PzDbObject>();
     ASSERT_EQ(other.addPzDbObject(foreign, object.get()), Pzen::eOk);
   }
 

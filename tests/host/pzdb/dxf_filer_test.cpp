@@ -33,7 +33,7 @@ std::vector<int> codesOf(PzDbAsciiDxfFiler& filer) {
 class AsciiDxfFiler : public ::testing::Test {
 protected:
   void SetUp() override {
-    PzSmartPtr<PzDbObject> object = PzRxObjectImpl<PzDbObject>::createObject();
+    PzSmartPtr<PzDbObject> object = pzMakeCounted<PzDbObject>();
     ASSERT_EQ(m_db.addPzDbObject(m_objectId, object.get()), Pzen::eOk);
   }
 

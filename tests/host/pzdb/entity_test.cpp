@@ -12,6 +12,7 @@
 #include "pzdb/hatch.h"
 #include "pzdb/leader.h"
 #include "pzdb/text.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
-
 // ---------------------------------------------------------------------------
 // One sample of every entity class, every field set away from its default.
 
@@ -38,7 +35,7 @@ void setEntityPart(PzDbEntity& entity) {
 }
 
 PzSmartPtr<PzDbEntity> sampleLine() {
-  auto line = make<PzDbLine>();
+  auto line = pzMakeCounted<PzDbLine>();
   setEntityPart(*line);
   line->setStartPoint({1.0, 2.0, 3.0});
   line->setEndPoint({4.0, 6.0, 3.0});
@@ -46,7 +43,7 @@ PzSmartPtr<PzDbEntity> sampleLine() {
 }
 
 PzSmartPtr<PzDbEntity> sampleCircle() {
-  auto circle = make<PzDbCircle>();
+  auto circle = pzMakeCounted<PzDbCircle>();
   setEntityPart(*circle);
   circle->setCenter({1.0, 2.0, 0.5});
   EXPECT_EQ(circle->setRadius(2.5), Pzen::eOk);
@@ -55,7 +52,7 @@ PzSmartPtr<PzDbEntity> sampleCircle() {
 }
 
 PzSmartPtr<PzDbEntity> sampleArc() {
-  auto arc = make<PzDbArc>();
+  auto arc = pzMakeCounted<PzDbArc>();
   setEntityPart(*arc);
   arc->setCenter({-1.0, 2.0, 0.0});
   EXPECT_EQ(arc->setRadius(3.0), Pzen::eOk);
@@ -65,7 +62,7 @@ PzSmartPtr<PzDbEntity> sampleArc() {
 }
 
 PzSmartPtr<PzDbEntity> samplePolyline() {
-  auto polyline = make<PzDbPolyline>();
+  auto polyline = pzMakeCounted<PzDbPolyline>();
   setEntityPart(*polyline);
   EXPECT_EQ(polyline->addVertexAt(0, {0.0, 0.0}, 0.0, 0.5, 0.25), Pzen::eOk);
   EXPECT_EQ(polyline->addVertexAt(1, {2.0, 0.0}, 1.0), Pzen::eOk);
@@ -76,7 +73,7 @@ PzSmartPtr<PzDbEntity> samplePolyline() {
 }
 
 PzSmartPtr<PzDbEntity> sampleText() {
-  auto text = make<PzDbText>();
+  auto text = pzMakeCounted<PzDbText>();
   setEntityPart(*text);
   text->setPosition({1.0, 2.0, 0.0});
   text->setAlignmentPoint({3.0, 2.0, 0.0});
@@ -89,7 +86,7 @@ PzSmartPtr<PzDbEntity> sampleText() {
 }
 
 PzSmartPtr<PzDbEntity> sampleMText() {
-  auto mtext = make<PzDbMText>();
+  auto mtext = pzMakeCounted<PzDbMText>();
   setEntityPart(*mtext);
   mtext->setLocation({5.0, 6.0, 0.0});
   EXPECT_EQ(mtext->setWidth(10.0), Pzen::eOk);
@@ -100,7 +97,7 @@ PzSmartPtr<PzDbEntity> sampleMText() {
 }
 
 PzSmartPtr<PzDbEntity> sampleHatch() {
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   setEntityPart(*hatch);
   EXPECT_EQ(hatch->setPatternName(L"ANSI31"), Pzen::eOk);
   hatch->setElevation(-2.0);
@@ -115,7 +112,7 @@ void setDimensionPart(PzDbDimension& dimension) {
 }
 
 PzSmartPtr<PzDbEntity> sampleAlignedDimension() {
-  auto dimension = make<PzDbAlignedDimension>();
+  auto dimension = pzMakeCounted<PzDbAlignedDimension>();
   setDimensionPart(*dimension);
   dimension->setXLine1Point({0.0, 0.0, 0.0});
   dimension->setXLine2Point({3.0, 4.0, 0.0});
@@ -124,7 +121,7 @@ PzSmartPtr<PzDbEntity> sampleAlignedDimension() {
 }
 
 PzSmartPtr<PzDbEntity> sampleRotatedDimension() {
-  auto dimension = make<PzDbRotatedDimension>();
+  auto dimension = pzMakeCounted<PzDbRotatedDimension>();
   setDimensionPart(*dimension);
   dimension->setXLine1Point({0.0, 0.0, 0.0});
   dimension->setXLine2Point({3.0, 4.0, 0.0});
@@ -134,7 +131,7 @@ PzSmartPtr<PzDbEntity> sampleRotatedDimension() {
 }
 
 PzSmartPtr<PzDbEntity> sampleLeader() {
-  auto leader = make<PzDbLeader>();
+  auto leader = pzMakeCounted<PzDbLeader>();
   setEntityPart(*leader);
   leader->appendVertex({0.0, 0.0, 0.0});
   leader->appendVertex({1.0, 1.0, 0.0});
@@ -143,7 +140,7 @@ PzSmartPtr<PzDbEntity> sampleLeader() {
 }
 
 PzSmartPtr<PzDbEntity> sampleMLeader() {
-  auto mleader = make<PzDbMLeader>();
+  auto mleader = pzMakeCounted<PzDbMLeader>();
   setEntityPart(*mleader);
   int index = -1;
   mleader->addLeaderLine({{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}}, index);
@@ -208,28 +205,11 @@ std::string withoutMarker(std::string text, const std::string& marker) {
   return text;
 }
 
-std::vector<PzGePoint3d> stretchPointsOf(const PzDbEntity& entity) {
-  PzArray<PzGePoint3d> points;
-  EXPECT_EQ(entity.getStretchPoints(points), Pzen::eOk);
-  return {points.begin(), points.end()};
-}
-
-void expectPointsNear(const std::vector<PzGePoint3d>& actual,
-                      const std::vector<PzGePoint3d>& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("point " + std::to_string(i));
-    EXPECT_NEAR(actual[i].x, expected[i].x, 1e-12);
-    EXPECT_NEAR(actual[i].y, expected[i].y, 1e-12);
-    EXPECT_NEAR(actual[i].z, expected[i].z, 1e-12);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The entity part
 
 TEST(Entity, LayerAndVisibilityDefaultsAndSetters) {
-  auto line = make<PzDbLine>();
+  auto line = pzMakeCounted<PzDbLine>();
   EXPECT_EQ(line->layer(), L"0");
   EXPECT_EQ(line->visibility(), PzDb::kVisible);
   EXPECT_EQ(line->setLayer(L"Doors"), Pzen::eOk);
@@ -244,7 +224,7 @@ TEST(Entity, LayerAndVisibilityDefaultsAndSetters) {
 }
 
 TEST(Entity, DxfWritesTheLayerAndVisibilityOnlyWhenInvisible) {
-  auto line = make<PzDbLine>();
+  auto line = pzMakeCounted<PzDbLine>();
   ASSERT_EQ(line->setLayer(L"Doors"), Pzen::eOk);
   const std::string visible = dxfText(*line);
   EXPECT_EQ(visible.substr(0, visible.find("100\nAcDbLine")),
@@ -277,7 +257,7 @@ TEST(Entity, DxfReaderTakesDefaultsForMissingGroupsAndRefusesBadValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto line = make<PzDbLine>();
+    auto line = pzMakeCounted<PzDbLine>();
     ASSERT_EQ(line->setLayer(L"Keep"), Pzen::eOk);
     ASSERT_EQ(line->setVisibility(PzDb::kInvisible), Pzen::eOk);
     EXPECT_EQ(readDxf(*line, c.entityPart + "100\nAcDbLine\n"), c.status);
@@ -292,7 +272,7 @@ TEST(Entity, DwgReaderRefusesABadVisibility) {
   filer.wrString(L"A");
   filer.wrInt16(3);
   filer.rewind();
-  auto line = make<PzDbLine>();
+  auto line = pzMakeCounted<PzDbLine>();
   EXPECT_EQ(line->dwgInFields(&filer), Pzen::eFilerError);
   EXPECT_EQ(line->layer(), L"0");
   EXPECT_EQ(line->visibility(), PzDb::kVisible);
@@ -320,7 +300,7 @@ TEST(Entity, ClassesAreRegisteredWithTheirParentsAndRecordNames) {
 }
 
 TEST(Entity, WholeObjectDxfStartsWithTheRecordName) {
-  auto circle = make<PzDbCircle>();
+  auto circle = pzMakeCounted<PzDbCircle>();
   PzDbAsciiDxfFiler filer;
   ASSERT_EQ(circle->dxfOut(&filer), Pzen::eOk);
   EXPECT_EQ(filer.text().substr(0, 10), "0\nCIRCLE\n3");
@@ -442,17 +422,18 @@ TEST(EntityFiling, DxfCountsBeyondTheDataAreRefusedWithoutAllocating) {
     std::string text;
   };
   const Case cases[] = {
-      {"polyline vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbPolyline>()); },
+      {"polyline vertices", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbPolyline>()); },
        entityDxf("100\nAcDbPolyline\n90\n1000000000\n10\n1\n20\n2\n")},
-      {"polyline vertices, negative", [] { return PzSmartPtr<PzDbEntity>(make<PzDbPolyline>()); },
+      {"polyline vertices, negative",
+       [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbPolyline>()); },
        entityDxf("100\nAcDbPolyline\n90\n-1\n")},
-      {"hatch loops", [] { return PzSmartPtr<PzDbEntity>(make<PzDbHatch>()); },
+      {"hatch loops", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbHatch>()); },
        entityDxf("100\nAcDbHatch\n2\nSOLID\n91\n1000000000\n93\n0\n97\n0\n")},
-      {"hatch loop vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbHatch>()); },
+      {"hatch loop vertices", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbHatch>()); },
        entityDxf("100\nAcDbHatch\n91\n1\n93\n1000000000\n10\n0\n20\n0\n")},
-      {"hatch boundary ids", [] { return PzSmartPtr<PzDbEntity>(make<PzDbHatch>()); },
+      {"hatch boundary ids", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbHatch>()); },
        entityDxf("100\nAcDbHatch\n71\n1\n91\n1\n93\n0\n97\n1000000000\n330\n1F\n")},
-      {"leader vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbLeader>()); },
+      {"leader vertices", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbLeader>()); },
        entityDxf("100\nAcDbLeader\n76\n1000000000\n10\n0\n20\n0\n30\n0\n")},
   };
   for (const Case& c : cases) {
@@ -478,7 +459,7 @@ TEST(EntityFiling, DwgCountsBeyondTheDataEndAtTheFilersEnd) {
     std::function<void(PzDbDwgFiler&)> write;
   };
   const Case cases[] = {
-      {"polyline vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbPolyline>()); },
+      {"polyline vertices", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbPolyline>()); },
        [](PzDbDwgFiler& filer) {
          filer.wrBool(false);
          filer.wrDouble(0.0);
@@ -486,14 +467,15 @@ TEST(EntityFiling, DwgCountsBeyondTheDataEndAtTheFilersEnd) {
          filer.wrInt32(1000000000);
          filer.wrPoint2d({1.0, 2.0});
        }},
-      {"polyline vertices, negative", [] { return PzSmartPtr<PzDbEntity>(make<PzDbPolyline>()); },
+      {"polyline vertices, negative",
+       [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbPolyline>()); },
        [](PzDbDwgFiler& filer) {
          filer.wrBool(false);
          filer.wrDouble(0.0);
          filer.wrVector3d(PzGeVector3d::kZAxis);
          filer.wrInt32(-5);
        }},
-      {"hatch loops", [] { return PzSmartPtr<PzDbEntity>(make<PzDbHatch>()); },
+      {"hatch loops", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbHatch>()); },
        [](PzDbDwgFiler& filer) {
          filer.wrVector3d(PzGeVector3d::kZAxis);
          filer.wrDouble(0.0);
@@ -503,12 +485,12 @@ TEST(EntityFiling, DwgCountsBeyondTheDataEndAtTheFilersEnd) {
          filer.wrInt32(0);
          filer.wrInt32(0);
        }},
-      {"leader vertices", [] { return PzSmartPtr<PzDbEntity>(make<PzDbLeader>()); },
+      {"leader vertices", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbLeader>()); },
        [](PzDbDwgFiler& filer) {
          filer.wrInt32(1000000000);
          filer.wrPoint3d({1.0, 2.0, 3.0});
        }},
-      {"mleader lines", [] { return PzSmartPtr<PzDbEntity>(make<PzDbMLeader>()); },
+      {"mleader lines", [] { return PzSmartPtr<PzDbEntity>(pzMakeCounted<PzDbMLeader>()); },
        [](PzDbDwgFiler& filer) {
          filer.wrString(L"");
          filer.wrPoint3d({});
@@ -540,7 +522,7 @@ TEST(EntityTransform, TranslationMovesEveryStretchPoint) {
     for (PzGePoint3d& point : expected)
       point += offset;
     ASSERT_EQ(entity->transformBy(PzGeMatrix3d::translation(offset)), Pzen::eOk);
-    expectPointsNear(stretchPointsOf(*entity), expected);
+    expectNear(stretchPointsOf(*entity), expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/hatch.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTol = 1e-12;
-
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
 
 using Ids = std::vector<PzDbObjectId>;
 
@@ -38,9 +35,9 @@ const PzArray<PzGePoint2d> kTriangle{{0.5, 0.25}, {1.0, 0.25}, {0.75, 0.75}};
 class HatchAssociativity : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_circleId = add(make<PzDbCircle>());
-    m_lineId = add(make<PzDbLine>());
-    m_hatch = make<PzDbHatch>();
+    m_circleId = add(pzMakeCounted<PzDbCircle>());
+    m_lineId = add(pzMakeCounted<PzDbLine>());
+    m_hatch = pzMakeCounted<PzDbHatch>();
     ASSERT_EQ(m_db.addPzDbObject(m_hatchId, m_hatch.get()), Pzen::eOk);
   }
   PzDbObjectId add(PzSmartPtr<PzDbObject> object) {
@@ -106,7 +103,7 @@ TEST_F(HatchAssociativity, TurningAssociationOffUnlinksAndDropsTheIds) {
 }
 
 TEST_F(HatchAssociativity, HatchBuiltOutsideLinksOnceAssociationIsSetInTheDrawing) {
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   ASSERT_EQ(hatch->setAssociative(true), Pzen::eOk);
   ASSERT_EQ(hatch->appendLoop(kSquare, {m_circleId}), Pzen::eOk);
   EXPECT_EQ(reactorsOf(m_circleId), Ids{});
@@ -117,7 +114,7 @@ TEST_F(HatchAssociativity, HatchBuiltOutsideLinksOnceAssociationIsSetInTheDrawin
 }
 
 TEST_F(HatchAssociativity, BoundariesThatDoNotLinkAreRefused) {
-  PzDbObjectId erasedId = add(make<PzDbLine>());
+  PzDbObjectId erasedId = add(pzMakeCounted<PzDbLine>());
   {
     PzSmartPtr<PzDbObject> erased = PzDbObjectIdImpl::openObject(erasedId, PzDb::kForWrite);
     ASSERT_EQ(erased->erase(), Pzen::eOk);
@@ -125,7 +122,7 @@ TEST_F(HatchAssociativity, BoundariesThatDoNotLinkAreRefused) {
   PzDbDatabase other;
   PzDbObjectId otherId;
   {
-    auto line = make<PzDbLine>();
+    auto line = pzMakeCounted<PzDbLine>();
     ASSERT_EQ(other.addPzDbObject(otherId, line.get()), Pzen::eOk);
   }
   struct Case {
@@ -159,7 +156,7 @@ TEST_F(HatchAssociativity, BoundaryIdsSurviveTheDrawingFileFilerAndDxf) {
   PzDbMemoryDwgFiler filer(PzDb::kFileFiler, &m_db);
   ASSERT_EQ(m_hatch->dwgOutFields(&filer), Pzen::eOk);
   filer.rewind();
-  auto fromDwg = make<PzDbHatch>();
+  auto fromDwg = pzMakeCounted<PzDbHatch>();
   ASSERT_EQ(fromDwg->dwgInFields(&filer), Pzen::eOk);
   EXPECT_TRUE(fromDwg->isAssociative());
   EXPECT_EQ(assocIds(*fromDwg), (Ids{m_circleId, m_lineId}));
@@ -167,7 +164,7 @@ TEST_F(HatchAssociativity, BoundaryIdsSurviveTheDrawingFileFilerAndDxf) {
   PzDbAsciiDxfFiler writer(&m_db);
   ASSERT_EQ(m_hatch->dxfOutFields(&writer), Pzen::eOk);
   PzDbAsciiDxfFiler reader(writer.text(), &m_db);
-  auto fromDxf = make<PzDbHatch>();
+  auto fromDxf = pzMakeCounted<PzDbHatch>();
   ASSERT_EQ(fromDxf->dxfInFields(&reader), Pzen::eOk);
   EXPECT_EQ(assocIds(*fromDxf), (Ids{m_circleId, m_lineId}));
 
@@ -175,7 +172,7 @@ TEST_F(HatchAssociativity, BoundaryIdsSurviveTheDrawingFileFilerAndDxf) {
   std::string text = writer.text();
   text.replace(text.find("71\n1\n"), 5, "71\n0\n");
   PzDbAsciiDxfFiler badReader(text, &m_db);
-  auto refused = make<PzDbHatch>();
+  auto refused = pzMakeCounted<PzDbHatch>();
   EXPECT_EQ(refused->dxfInFields(&badReader), Pzen::eBadDxfData);
   EXPECT_EQ(refused->numLoops(), 0);
 }
@@ -184,27 +181,10 @@ TEST_F(HatchAssociativity, BoundaryIdsSurviveTheDrawingFileFilerAndDxf) {
 // Geometry
 
 PzSmartPtr<PzDbHatch> twoLoopHatch() {
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   EXPECT_EQ(hatch->appendLoop(kSquare), Pzen::eOk);
   EXPECT_EQ(hatch->appendLoop(kTriangle), Pzen::eOk);
   return hatch;
-}
-
-std::vector<PzGePoint3d> stretchPointsOf(const PzDbEntity& entity) {
-  PzArray<PzGePoint3d> points;
-  EXPECT_EQ(entity.getStretchPoints(points), Pzen::eOk);
-  return {points.begin(), points.end()};
-}
-
-void expectPointsNear(const std::vector<PzGePoint3d>& actual,
-                      const std::vector<PzGePoint3d>& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("point " + std::to_string(i));
-    EXPECT_NEAR(actual[i].x, expected[i].x, kTol);
-    EXPECT_NEAR(actual[i].y, expected[i].y, kTol);
-    EXPECT_NEAR(actual[i].z, expected[i].z, kTol);
-  }
 }
 
 TEST(Hatch, StretchPointsAreTheLoopVerticesLoopAfterLoop) {
@@ -273,7 +253,7 @@ TEST(Hatch, TransformMapsTheLoopsIntoTheImagePlane) {
     EXPECT_NEAR(hatch->normal().z, c.normal.z, kTol);
     std::vector<PzGePoint3d> points = stretchPointsOf(*hatch);
     points.resize(4);
-    expectPointsNear(points, c.square);
+    expectNear(points, c.square);
   }
   auto hatch = twoLoopHatch();
   EXPECT_EQ(hatch->transformBy(PzGeMatrix3d::scaling(PzGeScale3d(1.0, 2.0, 1.0))),
@@ -282,7 +262,7 @@ TEST(Hatch, TransformMapsTheLoopsIntoTheImagePlane) {
 }
 
 TEST(Hatch, PatternNameMustNotBeEmpty) {
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   EXPECT_EQ(hatch->patternName(), L"SOLID");
   EXPECT_EQ(hatch->setPatternName(L""), Pzen::eInvalidInput);
   EXPECT_EQ(hatch->setPatternName(L"ANSI31"), Pzen::eOk);
@@ -293,7 +273,7 @@ TEST(Hatch, PatternNameMustNotBeEmpty) {
 // DXF
 
 TEST(HatchDxf, SectionListsEachLoopAfterItsCounts) {
-  auto hatch = make<PzDbHatch>();
+  auto hatch = pzMakeCounted<PzDbHatch>();
   ASSERT_EQ(hatch->appendLoop({{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}), Pzen::eOk);
   PzDbAsciiDxfFiler writer;
   ASSERT_EQ(hatch->dxfOutFields(&writer), Pzen::eOk);
@@ -329,7 +309,7 @@ TEST(HatchDxf, ReaderInsistsOnTheLoopStructure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto hatch = make<PzDbHatch>();
+    auto hatch = pzMakeCounted<PzDbHatch>();
     PzDbAsciiDxfFiler reader(head + c.loops, nullptr);
     EXPECT_EQ(hatch->dxfInFields(&reader), c.status);
     EXPECT_EQ(hatch->numLoops(), c.numLoops);

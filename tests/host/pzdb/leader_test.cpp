@@ -3,6 +3,7 @@
 // vertex and leader-line access, and their DXF sections.
 #include "pzdb/dxf_filer.h"
 #include "pzdb/leader.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,7 @@
 
 namespace {
 
-constexpr double kTol = 1e-12;
-
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
-
 using Points = std::vector<PzGePoint3d>;
-
-Points stretchPointsOf(const PzDbEntity& entity) {
-  PzArray<PzGePoint3d> points;
-  EXPECT_EQ(entity.getStretchPoints(points), Pzen::eOk);
-  return {points.begin(), points.end()};
-}
-
-void expectPointsNear(const Points& actual, const Points& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("point " + std::to_string(i));
-    EXPECT_NEAR(actual[i].x, expected[i].x, kTol);
-    EXPECT_NEAR(actual[i].y, expected[i].y, kTol);
-    EXPECT_NEAR(actual[i].z, expected[i].z, kTol);
-  }
-}
 
 std::string sectionOf(const PzDbEntity& entity, const char* marker) {
   PzDbAsciiDxfFiler writer;
@@ -49,7 +28,7 @@ Pzen::ErrorStatus readDxf(PzDbEntity& entity, const std::string& section) {
 
 // Vertices (0,0,0), (1,1,0), (3,1,0).
 PzSmartPtr<PzDbLeader> sampleLeader() {
-  auto leader = make<PzDbLeader>();
+  auto leader = pzMakeCounted<PzDbLeader>();
   leader->appendVertex({0.0, 0.0, 0.0});
   leader->appendVertex({1.0, 1.0, 0.0});
   leader->appendVertex({3.0, 1.0, 0.0});
@@ -58,7 +37,7 @@ PzSmartPtr<PzDbLeader> sampleLeader() {
 
 // Lines (0,0,0)-(1,1,0) and (5,0,0)-(4,1,0), content at (2,2,0).
 PzSmartPtr<PzDbMLeader> sampleMLeader() {
-  auto mleader = make<PzDbMLeader>();
+  auto mleader = pzMakeCounted<PzDbMLeader>();
   int index = -1;
   mleader->addLeaderLine({{0.0, 0.0, 0.0}, {1.0, 1.0, 0.0}}, index);
   EXPECT_EQ(index, 0);
@@ -96,7 +75,7 @@ TEST(Leader, TakesAnyAffineMap) {
     SCOPED_TRACE(c.name);
     auto leader = sampleLeader();
     ASSERT_EQ(leader->transformBy(c.matrix), Pzen::eOk);
-    expectPointsNear(stretchPointsOf(*leader), c.vertices);
+    expectNear(stretchPointsOf(*leader), c.vertices);
   }
 }
 
@@ -170,13 +149,13 @@ TEST(MLeader, StretchPointsAreTheLeaderVerticesThenTheContent) {
 TEST(MLeader, TakesAnyAffineMap) {
   auto mleader = sampleMLeader();
   ASSERT_EQ(mleader->transformBy(PzGeMatrix3d::scaling(PzGeScale3d(2.0, 1.0, 1.0))), Pzen::eOk);
-  expectPointsNear(
+  expectNear(
       stretchPointsOf(*mleader),
       {{0.0, 0.0, 0.0}, {2.0, 1.0, 0.0}, {10.0, 0.0, 0.0}, {8.0, 1.0, 0.0}, {4.0, 2.0, 0.0}});
   ASSERT_EQ(mleader->transformBy(
                 PzGeMatrix3d::mirroring(PzGePlane(PzGePoint3d::kOrigin, PzGeVector3d::kYAxis))),
             Pzen::eOk);
-  expectPointsNear(
+  expectNear(
       stretchPointsOf(*mleader),
       {{0.0, 0.0, 0.0}, {2.0, -1.0, 0.0}, {10.0, 0.0, 0.0}, {8.0, -1.0, 0.0}, {4.0, -2.0, 0.0}});
   EXPECT_EQ(mleader->contents(), L"see detail");

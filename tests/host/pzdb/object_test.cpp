@@ -8,6 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/symbol_table.h"
+#include "support/made_by_factory.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr const wchar_t* kApp = L"PZTEST";
-
-template <class T> PzSmartPtr<T> make() {
-  return PzSmartPtr<T>(T::desc()->create());
-}
 
 PzSmartPtr<PzDbTestObject> openTest(const PzDbObjectId& id, PzDb::OpenMode mode) {
   return pzdbOpen<PzDbTestObject>(id, mode);
@@ -609,7 +606,7 @@ TEST(DbObjectExtensionDictionary, ReleaseDropsOnlyAnEmptyDictionary) {
   PzDbObjectId dictionaryId = object->extensionDictionary();
   {
     auto dictionary = pzdbOpen<PzDbDictionary>(dictionaryId, PzDb::kForWrite);
-    ASSERT_EQ(dictionary->setAt(L"Entry", make<PzDbXrecord>().get()), Pzen::eOk);
+    ASSERT_EQ(dictionary->setAt(L"Entry", madeByFactory<PzDbXrecord>().get()), Pzen::eOk);
   }
   EXPECT_EQ(object->releaseExtensionDictionary(), Pzen::eNotEmpty);
   EXPECT_EQ(object->extensionDictionary(), dictionaryId);
@@ -630,7 +627,8 @@ TEST(DbObjectErase, ErasingCascadesToTheExtensionDictionaryAndWhatItOwns) {
     ASSERT_EQ(object->createExtensionDictionary(), Pzen::eOk);
     dictionaryId = object->extensionDictionary();
     auto dictionary = pzdbOpen<PzDbDictionary>(dictionaryId, PzDb::kForWrite);
-    ASSERT_EQ(dictionary->setAt(L"Inner", make<PzDbDictionary>().get(), nested), Pzen::eOk);
+    ASSERT_EQ(dictionary->setAt(L"Inner", madeByFactory<PzDbDictionary>().get(), nested),
+              Pzen::eOk);
     ASSERT_EQ(pzdbOpen<PzDbDictionary>(nested, PzDb::kForWrite)
                   ->setAt(L"Leaf", PzDbTestObject::create().get(), owned),
               Pzen::eOk);

@@ -5,6 +5,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/text.h"
+#include "support/geometry_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTol = 1e-12;
-
-template <class T> PzSmartPtr<T> make() {
-  return PzRxObjectImpl<T>::createObject();
-}
-
-void expectPointNear(const PzGePoint3d& actual, const PzGePoint3d& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTol);
-  EXPECT_NEAR(actual.y, expected.y, kTol);
-  EXPECT_NEAR(actual.z, expected.z, kTol);
-}
-
-void expectVectorNear(const PzGeVector3d& actual, const PzGeVector3d& expected) {
-  expectPointNear(PzGePoint3d::kOrigin + actual, PzGePoint3d::kOrigin + expected);
-}
-
-void expectAngleNear(double actual, double expected) {
-  EXPECT_NEAR(std::remainder(actual - expected, 2.0 * kPi), 0.0, kTol)
-      << "actual " << actual << ", expected " << expected;
-}
-
-std::vector<PzGePoint3d> stretchPointsOf(const PzDbEntity& entity) {
-  PzArray<PzGePoint3d> points;
-  EXPECT_EQ(entity.getStretchPoints(points), Pzen::eOk);
-  return {points.begin(), points.end()};
-}
 
 Pzen::ErrorStatus readDxf(PzDbEntity& entity, const std::string& section) {
   PzDbAsciiDxfFiler reader("100\nAcDbEntity\n8\n0\n" + section, nullptr);
@@ -60,7 +36,7 @@ const PzGeVector3d kMinusZ(0.0, 0.0, -1.0);
 // Position (1,2,0), alignment point (3,2,0), height 2, rotation π/6,
 // centered.
 PzSmartPtr<PzDbText> sampleText() {
-  auto text = make<PzDbText>();
+  auto text = pzMakeCounted<PzDbText>();
   text->setPosition({1.0, 2.0, 0.0});
   text->setAlignmentPoint({3.0, 2.0, 0.0});
   EXPECT_EQ(text->setHeight(2.0), Pzen::eOk);
@@ -136,11 +112,11 @@ TEST(Text, TransformMapsPointsScalesTheHeightAndTurnsTheBaseline) {
     SCOPED_TRACE(c.name);
     auto text = sampleText();
     ASSERT_EQ(text->transformBy(c.matrix), Pzen::eOk);
-    expectPointNear(text->position(), c.position);
-    expectPointNear(text->alignmentPoint(), c.alignmentPoint);
+    expectNear(text->position(), c.position);
+    expectNear(text->alignmentPoint(), c.alignmentPoint);
     EXPECT_NEAR(text->height(), c.height, kTol);
     expectAngleNear(text->rotation(), c.rotation);
-    expectVectorNear(text->normal(), c.normal);
+    expectNear(text->normal(), c.normal);
     EXPECT_EQ(text->textString(), L"Hi");
   }
 }
@@ -162,11 +138,11 @@ TEST(Text, MirroredTextStaysReadable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto text = make<PzDbText>();
+    auto text = pzMakeCounted<PzDbText>();
     text->setRotation(c.rotation);
     ASSERT_EQ(text->transformBy(mirrorIn(c.mirrorNormal)), Pzen::eOk);
     expectAngleNear(text->rotation(), c.expected);
-    expectVectorNear(text->normal(), PzGeVector3d::kZAxis);
+    expectNear(text->normal(), PzGeVector3d::kZAxis);
   }
 }
 
@@ -236,7 +212,7 @@ TEST(Text, DxfSectionAndRefusedValues) {
 
 // Location (1,1,0), width 10, text height 2.5, along +X.
 PzSmartPtr<PzDbMText> sampleMText() {
-  auto mtext = make<PzDbMText>();
+  auto mtext = pzMakeCounted<PzDbMText>();
   mtext->setLocation({1.0, 1.0, 0.0});
   EXPECT_EQ(mtext->setWidth(10.0), Pzen::eOk);
   EXPECT_EQ(mtext->setTextHeight(2.5), Pzen::eOk);
@@ -309,11 +285,11 @@ TEST(MText, TransformMapsTheLocationScalesTheSizesAndTurnsTheDirection) {
     SCOPED_TRACE(c.name);
     auto mtext = sampleMText();
     ASSERT_EQ(mtext->transformBy(c.matrix), Pzen::eOk);
-    expectPointNear(mtext->location(), c.location);
+    expectNear(mtext->location(), c.location);
     EXPECT_NEAR(mtext->width(), c.width, kTol);
     EXPECT_NEAR(mtext->textHeight(), c.textHeight, kTol);
-    expectVectorNear(mtext->direction(), c.direction);
-    expectVectorNear(mtext->normal(), c.normal);
+    expectNear(mtext->direction(), c.direction);
+    expectNear(mtext->normal(), c.normal);
     expectAngleNear(mtext->rotation(), c.rotation);
   }
 }
@@ -330,7 +306,7 @@ TEST(MText, LocationIsTheOnlyStretchPoint) {
 TEST(MText, DirectionStaysAUnitVectorInThePlane) {
   auto mtext = sampleMText();
   ASSERT_EQ(mtext->setDirection({2.0, 2.0, 5.0}), Pzen::eOk);
-  expectVectorNear(mtext->direction(), {std::sqrt(0.5), std::sqrt(0.5), 0.0});
+  expectNear(mtext->direction(), {std::sqrt(0.5), std::sqrt(0.5), 0.0});
   expectAngleNear(mtext->rotation(), kPi / 4.0);
   EXPECT_EQ(mtext->setDirection({0.0, 0.0, 3.0}), Pzen::eInvalidInput);
   EXPECT_EQ(mtext->setNormal({}), Pzen::eInvalidInput);
@@ -340,7 +316,7 @@ TEST(MText, DirectionStaysAUnitVectorInThePlane) {
   // A new normal keeps the rotation: normal +X has the plane axes +Y, +Z.
   ASSERT_EQ(mtext->setNormal(PzGeVector3d::kXAxis), Pzen::eOk);
   expectAngleNear(mtext->rotation(), kPi / 4.0);
-  expectVectorNear(mtext->direction(), {0.0, std::sqrt(0.5), std::sqrt(0.5)});
+  expectNear(mtext->direction(), {0.0, std::sqrt(0.5), std::sqrt(0.5)});
 }
 
 // The bytes an mtext writes through a copy filer.
@@ -352,7 +328,7 @@ std::vector<std::uint8_t> copyBytesOf(const PzDbMText& mtext) {
 
 // A fresh mtext read from `bytes` through a copy filer.
 PzSmartPtr<PzDbMText> mtextReadFrom(const std::vector<std::uint8_t>& bytes) {
-  auto mtext = make<PzDbMText>();
+  auto mtext = pzMakeCounted<PzDbMText>();
   PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler);
   EXPECT_EQ(mtext->dwgInFields(&filer), Pzen::eOk);
   return mtext;
@@ -396,7 +372,7 @@ TEST(MText, DirectionOutOfItsPlaneIsProjectedOnce) {
     const PzGeVector3d direction = read->direction();
     EXPECT_NEAR(direction.length(), 1.0, 1e-15);
     EXPECT_NEAR(direction.dotProduct(c.normal.normal()), 0.0, 1e-15);
-    expectVectorNear(direction, c.projected);
+    expectNear(direction, c.projected);
 
     const std::vector<std::uint8_t> first = copyBytesOf(*read);
     PzSmartPtr<PzDbMText> copy = mtextReadFrom(first);

@@ -1,6 +1,8 @@
 // The definition-graph fixture, the edge-table checker and the edge summary.
 #include "support/module/graph_fixture.h"
 
+#include "support/made_by_factory.h"
+
 #include <set>
 #include <utility>
 
@@ -37,7 +39,7 @@ PzDbTestEvalExpr* TestDefinitionGraph::node(unsigned nodeId) const {
 
 PzSmartPtr<PzDbEvalGraph> newEvalGraph() {
   registerModuleTestClasses();
-  return PzSmartPtr<PzDbEvalGraph>(PzDbEvalGraph::desc()->create());
+  return madeByFactory<PzDbEvalGraph>();
 }
 
 namespace {
