@@ -1,7 +1,8 @@
 // Action classes: each is registered under its row, objects of the
-// concrete classes are of their class and stand on their own
-// implementation with the defaults of their data, and their connection
-// records carry the names and types of their tables.
+// concrete classes are of their class, stand on their own implementation
+// and file exactly their defaults, and their connection records carry the
+// names and types of their tables.
+#include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
 
 #include <gtest/gtest.h>
@@ -38,123 +39,22 @@ TEST_F(ActionClasses, ObjectsStandOnTheirOwnImplementation) {
       expectObjectsOfRow(row);
 }
 
-TEST_F(ActionClasses, ActionsStartWithAnEmptySelectionAtTheOrigin) {
-  const MadeObject cases[] = {
-      {"move", &makeDbObject<PzDbBlockMoveAction>},
-      {"stretch", &makeDbObject<PzDbBlockStretchAction>},
-      {"scale", &makeDbObject<PzDbBlockScaleAction>},
-      {"rotate", &makeDbObject<PzDbBlockRotateAction>},
-      {"flip", &makeDbObject<PzDbBlockFlipAction>},
-      {"array", &makeDbObject<PzDbBlockArrayAction>},
-      {"lookup", &makeDbObject<PzDbBlockLookupAction>},
-      {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>},
+// A default action's exact DXF data: its element part.
+TEST_F(ActionClasses, ActionsFileTheirDefaults) {
+  const DxfItems items =
+      joined({defaultHostDxfItems(), defaultExpressionDxfItems(), defaultElementDxfItems()});
+  const DefaultFilingCase cases[] = {
+      {"move", &makeDbObject<PzDbBlockMoveAction>, items},
+      {"stretch", &makeDbObject<PzDbBlockStretchAction>, items},
+      {"scale", &makeDbObject<PzDbBlockScaleAction>, items},
+      {"rotate", &makeDbObject<PzDbBlockRotateAction>, items},
+      {"flip", &makeDbObject<PzDbBlockFlipAction>, items},
+      {"array", &makeDbObject<PzDbBlockArrayAction>, items},
+      {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},
+      {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>, items},
   };
-  for (const MadeObject& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object = c.make();
-    const auto* impl = implOf<PzDbBlockActionImpl>(object.get());
-    ASSERT_NE(impl, nullptr);
-    EXPECT_TRUE(impl->elementNodeIds.isEmpty());
-    EXPECT_TRUE(impl->selection.isEmpty());
-    EXPECT_EQ(impl->displayLocation, PzGePoint3d::kOrigin);
-  }
-}
-
-TEST_F(ActionClasses, AngleOffsetActionsStartWithMultiplierOneAndNoOffset) {
-  const MadeObject cases[] = {
-      {"move", &makeDbObject<PzDbBlockMoveAction>},
-      {"stretch", &makeDbObject<PzDbBlockStretchAction>},
-      {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>},
-  };
-  for (const MadeObject& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object = c.make();
-    const auto* impl = implOf<KuDbBlockAngleOffsetActionImpl>(object.get());
-    ASSERT_NE(impl, nullptr);
-    EXPECT_EQ(impl->distanceMultiplier, 1.0);
-    EXPECT_EQ(impl->angleOffset, 0.0);
-    EXPECT_EQ(impl->updatedAngleOffset, 0.0);
-    EXPECT_TRUE(impl->selectionNodeIds.isEmpty());
-  }
-}
-
-TEST_F(ActionClasses, BasePointActionsStartDependentAtTheOrigin) {
-  const MadeObject cases[] = {
-      {"scale", &makeDbObject<PzDbBlockScaleAction>},
-      {"rotate", &makeDbObject<PzDbBlockRotateAction>},
-  };
-  for (const MadeObject& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object = c.make();
-    const auto* impl = implOf<PzDbBlockActionWithBasePtImpl>(object.get());
-    ASSERT_NE(impl, nullptr);
-    EXPECT_TRUE(impl->dependent);
-    EXPECT_EQ(impl->basePoint, PzGePoint3d::kOrigin);
-    EXPECT_EQ(impl->offset, PzGePoint3d::kOrigin);
-    EXPECT_EQ(impl->updatedBasePoint, PzGePoint3d::kOrigin);
-  }
-}
-
-TEST_F(ActionClasses, ConcreteActionsStartWithTheDefaultsOfTheirOwnData) {
-  const OwnDefaultsCase cases[] = {
-      {"move",
-       [] {
-         PzDbBlockMoveActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockMoveAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->distanceType, PzDbBlockAction::kXY);
-       }},
-      {"stretch",
-       [] {
-         PzDbBlockStretchActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockStretchAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->entitySelection.isEmpty());
-         EXPECT_TRUE(impl->nodeSelection.isEmpty());
-         EXPECT_TRUE(impl->stretchFrame.isEmpty());
-         EXPECT_EQ(impl->distanceType, PzDbBlockAction::kXY);
-       }},
-      {"polar stretch",
-       [] {
-         PzDbBlockPolarStretchActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockPolarStretchAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->stretchFrame.isEmpty());
-         EXPECT_TRUE(impl->rotateSelection.isEmpty());
-         EXPECT_TRUE(impl->entitySelection.isEmpty());
-         EXPECT_TRUE(impl->nodeSelection.isEmpty());
-       }},
-      {"scale",
-       [] {
-         PzDbBlockScaleActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockScaleAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->scaleType, PzDbBlockAction::kXY);
-       }},
-      {"array",
-       [] {
-         PzDbBlockArrayActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockArrayAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->rowOffset, 0.0);
-         EXPECT_EQ(impl->columnOffset, 0.0);
-       }},
-      {"lookup",
-       [] {
-         PzDbBlockLookupActionImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockLookupAction>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->numberOfRows, 0u);
-         EXPECT_EQ(impl->numberOfColumns, 0u);
-         EXPECT_TRUE(impl->tableValue.isEmpty());
-         EXPECT_TRUE(impl->columnsInfo.isEmpty());
-         EXPECT_FALSE(impl->unk1);
-       }},
-  };
-  for (const OwnDefaultsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.check();
-  }
+  for (const DefaultFilingCase& c : cases)
+    expectDefaultFiling(c);
 }
 
 TEST_F(ActionClasses, LookupColumnStartsAsAnOutputThatAllowsReverseLookup) {

@@ -1,7 +1,9 @@
 // Parameter and grip classes: each is registered under its row, objects of
 // the concrete classes are of their class and stand on their own
-// implementation with the defaults of their data, and the connection
-// records of the template instances carry their tables' names and types.
+// implementation, a default object of each family files exactly its
+// defaults, and the connection records of the template instances carry
+// their tables' names and types.
+#include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
 
 #include <gtest/gtest.h>
@@ -80,257 +82,79 @@ TEST_F(ParameterClasses, LookUpParameterIsFoundUnderItsLowerCaseRegisteredName) 
             PzDbBlockLookUpParameter::desc());
 }
 
-void expectNoPropertyRecords(const PzDbBlockParameter::PropertyInfo& info) {
-  EXPECT_EQ(info.count, 0);
-  EXPECT_TRUE(info.connections.isEmpty());
+// A default object's exact DXF data, family by family: every parameter
+// files its element and parameter parts and the part of its point base,
+// every grip its element and grip parts, then its own marker (with the
+// orientation for the orientation grips), the grip expression its
+// expression part.
+DxfItems defaultParameterItems(const DxfItems& pointBase) {
+  return joined({defaultHostDxfItems(), defaultExpressionDxfItems(), defaultElementDxfItems(),
+                 defaultParameterDxfItems(), pointBase});
 }
 
-TEST_F(ParameterClasses, OnePointParametersStartAtTheOriginWithoutGrip) {
-  const MadeObject cases[] = {
-      {"point", &makeDbObject<PzDbBlockPointParameter>},
-      {"lookup", &makeDbObject<PzDbBlockLookUpParameter>},
-      {"base point", &makeDbObject<PzDbBlockBasepointParameter>},
-      {"visibility", &makeDbObject<PzDbBlockVisibilityParameter>},
-      {"user", &makeDbObject<PzDbBlockUserParameter>},
-      {"properties table", &makeDbObject<PzDbBlockPropertiesTable>},
+DxfItems defaultGripItems(const DxfItems& own) {
+  return joined({defaultHostDxfItems(), defaultExpressionDxfItems(), defaultElementDxfItems(),
+                 defaultGripDxfItems(), own});
+}
+
+TEST_F(ParameterClasses, OnePointParametersFileTheirDefaults) {
+  const DxfItems items = defaultParameterItems(defaultOnePointDxfItems());
+  const DefaultFilingCase cases[] = {
+      {"point", &makeDbObject<PzDbBlockPointParameter>, items},
+      {"lookup", &makeDbObject<PzDbBlockLookUpParameter>, items},
+      {"base point", &makeDbObject<PzDbBlockBasepointParameter>, items},
+      {"visibility", &makeDbObject<PzDbBlockVisibilityParameter>, items},
+      {"user", &makeDbObject<PzDbBlockUserParameter>, items},
+      {"properties table", &makeDbObject<PzDbBlockPropertiesTable>, items},
   };
-  for (const MadeObject& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object = c.make();
-    const auto* impl = implOf<PzDbBlock1PtParameterImpl>(object.get());
-    ASSERT_NE(impl, nullptr);
-    EXPECT_EQ(impl->definitionPoint, PzGePoint3d::kOrigin);
-    EXPECT_EQ(impl->point, PzGePoint3d::kOrigin);
-    EXPECT_EQ(impl->updatedPoint, PzGePoint3d::kOrigin);
-    EXPECT_EQ(impl->gripId, 0u);
-    expectNoPropertyRecords(impl->xPropertyInfo);
-    expectNoPropertyRecords(impl->yPropertyInfo);
-    EXPECT_TRUE(impl->showProperties);
-    EXPECT_FALSE(impl->chainActions);
-  }
+  for (const DefaultFilingCase& c : cases)
+    expectDefaultFiling(c);
 }
 
-TEST_F(ParameterClasses, TwoPointParametersStartAtTheOriginInTheXYPlane) {
-  const MadeObject cases[] = {
-      {"linear", &makeDbObject<PzDbBlockLinearParameter>},
-      {"polar", &makeDbObject<PzDbBlockPolarParameter>},
-      {"rotation", &makeDbObject<PzDbBlockRotationParameter>},
-      {"flip", &makeDbObject<PzDbBlockFlipParameter>},
-      {"XY", &makeDbObject<PzDbBlockXYParameter>},
-      {"alignment", &makeDbObject<PzDbBlockAlignmentParameter>},
-      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>},
-      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>},
-      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>},
-      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>},
-      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>},
-      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>},
-      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>},
+TEST_F(ParameterClasses, TwoPointParametersFileTheirDefaults) {
+  const DxfItems items = defaultParameterItems(defaultTwoPointDxfItems());
+  const DefaultFilingCase cases[] = {
+      {"linear", &makeDbObject<PzDbBlockLinearParameter>, items},
+      {"polar", &makeDbObject<PzDbBlockPolarParameter>, items},
+      {"rotation", &makeDbObject<PzDbBlockRotationParameter>, items},
+      {"flip", &makeDbObject<PzDbBlockFlipParameter>, items},
+      {"XY", &makeDbObject<PzDbBlockXYParameter>, items},
+      {"alignment", &makeDbObject<PzDbBlockAlignmentParameter>, items},
+      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>, items},
+      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>, items},
+      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>, items},
+      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>, items},
+      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>, items},
+      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>, items},
+      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>, items},
   };
-  for (const MadeObject& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbObject> object = c.make();
-    const auto* impl = implOf<PzDbBlock2PtParameterImpl>(object.get());
-    ASSERT_NE(impl, nullptr);
-    for (const PzGePoint3d& point :
-         {impl->definitionBasePoint, impl->definitionEndPoint, impl->basePoint, impl->endPoint,
-          impl->updatedBasePoint, impl->updatedEndPoint})
-      EXPECT_EQ(point, PzGePoint3d::kOrigin);
-    for (unsigned gripId : impl->gripIds)
-      EXPECT_EQ(gripId, 0u);
-    for (const PzDbBlockParameter::PropertyInfo& info : impl->propertyInfos)
-      expectNoPropertyRecords(info);
-    EXPECT_EQ(impl->baseLocation, PzDbBlock2PtParameter::kStartPoint);
-    EXPECT_EQ(impl->normal, PzGeVector3d::kZAxis);
-    EXPECT_TRUE(impl->showProperties);
-    EXPECT_FALSE(impl->chainActions);
-  }
+  for (const DefaultFilingCase& c : cases)
+    expectDefaultFiling(c);
 }
 
-void expectValueSetWithoutRules(const PzDbBlockParamValueSet& valueSet) {
-  EXPECT_EQ(valueSet.flags(), 0);
-  EXPECT_TRUE(valueSet.valueList().isEmpty());
-}
-
-TEST_F(ParameterClasses, ConcreteClassesStartWithTheDefaultsOfTheirOwnData) {
-  const OwnDefaultsCase cases[] = {
-      {"point parameter",
-       [] {
-         PzDbBlockPointParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockPointParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->positionName.isEmpty());
-         EXPECT_TRUE(impl->positionDescription.isEmpty());
-         EXPECT_EQ(impl->definitionLabelPoint, PzGePoint3d::kOrigin);
-       }},
-      {"base point parameter",
-       [] {
-         PzDbBlockBasepointParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockBasepointParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->basePoint, PzGePoint3d::kOrigin);
-         EXPECT_EQ(impl->updatedBasePoint, PzGePoint3d::kOrigin);
-       }},
-      {"linear parameter",
-       [] {
-         PzDbBlockLinearParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockLinearParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->distanceName.isEmpty());
-         EXPECT_EQ(impl->offset, 0.0);
-         expectValueSetWithoutRules(impl->valueSet);
-       }},
-      {"polar parameter",
-       [] {
-         PzDbBlockPolarParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockPolarParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->angleLabel.isEmpty());
-         EXPECT_EQ(impl->labelOffset, 0.0);
-         expectValueSetWithoutRules(impl->distanceValueSet);
-         expectValueSetWithoutRules(impl->angleValueSet);
-         EXPECT_EQ(impl->baseAnglePoint, PzGePoint3d::kOrigin);
-       }},
-      {"XY parameter",
-       [] {
-         PzDbBlockXYParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockXYParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->xLabel.isEmpty());
-         EXPECT_TRUE(impl->yLabel.isEmpty());
-         EXPECT_EQ(impl->xLabelOffset, 0.0);
-         EXPECT_EQ(impl->yLabelOffset, 0.0);
-         EXPECT_EQ(impl->lastGripComponent, -1);
-         expectValueSetWithoutRules(impl->xValueSet);
-         expectValueSetWithoutRules(impl->yValueSet);
-       }},
-      {"rotation parameter",
-       [] {
-         PzDbBlockRotationParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockRotationParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->angleName.isEmpty());
-         expectValueSetWithoutRules(impl->angleValueSet);
-         EXPECT_EQ(impl->definitionBaseAnglePoint, PzGePoint3d::kOrigin);
-         EXPECT_EQ(impl->baseAnglePoint, PzGePoint3d::kOrigin);
-         EXPECT_EQ(impl->offset, 0.0);
-       }},
-      {"alignment parameter",
-       [] {
-         PzDbBlockAlignmentParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockAlignmentParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_FALSE(impl->alignPerpendicular);
-       }},
-      {"flip parameter",
-       [] {
-         PzDbBlockFlipParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockFlipParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->flipLabel.isEmpty());
-         EXPECT_TRUE(impl->flippedStateLabel.isEmpty());
-         EXPECT_EQ(impl->definitionLabelPoint, PzGePoint3d::kOrigin);
-         EXPECT_FALSE(impl->flipState);
-         EXPECT_FALSE(impl->updatedFlipState);
-       }},
-      {"flip grip",
-       [] {
-         PzDbBlockFlipGripImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockFlipGrip>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->orientation, PzGeVector3d::kIdentity);
-         EXPECT_EQ(impl->unk, 0);
-         EXPECT_EQ(impl->flipped, 0);
-         EXPECT_EQ(impl->flipState, PzDbBlockFlipParameter::kNotFlipped);
-         EXPECT_EQ(impl->updatedFlipState, PzDbBlockFlipParameter::kNotFlipped);
-       }},
-      {"linear grip",
-       [] {
-         PzDbBlockLinearGripImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockLinearGrip>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->orientation, PzGeVector3d::kIdentity);
-       }},
-      {"alignment grip",
-       [] {
-         PzDbBlockAlignmentGripImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockAlignmentGrip>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->orientation, PzGeVector3d::kIdentity);
-       }},
-      {"visibility parameter",
-       [] {
-         PzDbBlockVisibilityParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockVisibilityParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_FALSE(impl->isInitialized);
-         EXPECT_FALSE(impl->unk1);
-         EXPECT_TRUE(impl->blockEntityList.isEmpty());
-         EXPECT_TRUE(impl->visibilityStates.isEmpty());
-         EXPECT_TRUE(impl->currentVisibilityStateName.isEmpty());
-         EXPECT_EQ(impl->currentVisibilityState, 0);
-       }},
-      {"lookup parameter",
-       [] {
-         PzDbBlockLookUpParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockLookUpParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->lookupName.isEmpty());
-         EXPECT_TRUE(impl->lookupString.isEmpty());
-         EXPECT_EQ(impl->lookupActionNodeId, 0);
-       }},
-      {"user parameter",
-       [] {
-         PzDbBlockUserParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockUserParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_EQ(impl->unk1, 0);
-         EXPECT_TRUE(impl->assocVarId.isNull());
-         EXPECT_TRUE(impl->expression.isEmpty());
-         EXPECT_EQ(impl->value, nullptr);
-         EXPECT_EQ(impl->userParameterType, 0);
-       }},
-      {"properties table",
-       [] {
-         PzDbBlockPropertiesTableImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockPropertiesTable>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->tableName.isEmpty());
-         EXPECT_EQ(impl->unk1, 2);
-         EXPECT_TRUE(impl->columns.isEmpty());
-         EXPECT_TRUE(impl->rows.isEmpty());
-         EXPECT_EQ(impl->nextRowId, 0);
-         EXPECT_FALSE(impl->mustMatch);
-         EXPECT_TRUE(impl->runtimeParametersOnly);
-         EXPECT_FALSE(impl->reservedFlag);
-         EXPECT_EQ(impl->currentRow, -1);
-       }},
-      {"linear constraint",
-       [] {
-         KuDbBlockLinearConstraintParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockLinearConstraintParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->constraintId.isNull());
-         EXPECT_TRUE(impl->description.isEmpty());
-         EXPECT_EQ(impl->offset, 0.0);
-         expectValueSetWithoutRules(impl->valueSet);
-       }},
-      {"angular constraint",
-       [] {
-         PzDbBlockAngularConstraintParameterImpl* impl = nullptr;
-         auto object = madeWithImpl<PzDbBlockAngularConstraintParameter>(impl);
-         ASSERT_NE(impl, nullptr);
-         EXPECT_TRUE(impl->constraintId.isNull());
-         EXPECT_EQ(impl->offset, 0.0);
-         EXPECT_EQ(impl->auxiliaryPoint1, PzGePoint3d::kOrigin);
-         EXPECT_EQ(impl->auxiliaryPoint2, PzGePoint3d::kOrigin);
-         EXPECT_FALSE(impl->auxiliaryFlag);
-         expectValueSetWithoutRules(impl->valueSet);
-       }},
+TEST_F(ParameterClasses, GripsFileTheirDefaults) {
+  // The orientation grips' orientation starts as the zero vector.
+  const DxfItems zeroOrientation = {{140, "0"}, {141, "0"}, {142, "0"}};
+  const DefaultFilingCase cases[] = {
+      {"XY grip", &makeDbObject<PzDbBlockXYGrip>, defaultGripItems({{100, "AcDbBlockXYGrip"}})},
+      {"polar grip", &makeDbObject<PzDbBlockPolarGrip>,
+       defaultGripItems({{100, "AcDbBlockPolarGrip"}})},
+      {"rotation grip", &makeDbObject<PzDbBlockRotationGrip>,
+       defaultGripItems({{100, "AcDbBlockRotationGrip"}})},
+      {"linear grip", &makeDbObject<PzDbBlockLinearGrip>,
+       defaultGripItems(joined({{{100, "AcDbBlockLinearGrip"}}, zeroOrientation}))},
+      {"alignment grip", &makeDbObject<PzDbBlockAlignmentGrip>,
+       defaultGripItems(joined({{{100, "AcDbBlockAlignmentGrip"}}, zeroOrientation}))},
+      {"flip grip", &makeDbObject<PzDbBlockFlipGrip>, defaultGripItems({})},
+      {"lookup grip", &makeDbObject<PzDbBlockLookupGrip>, defaultGripItems({})},
+      {"visibility grip", &makeDbObject<PzDbBlockVisibilityGrip>,
+       defaultGripItems({{100, "AcDbBlockVisibilityGrip"}})},
+      {"properties table grip", &makeDbObject<PzDbBlockPropertiesTableGrip>, defaultGripItems({})},
+      {"grip expression", &makeDbObject<PzDbBlockGripExpr>,
+       joined({defaultHostDxfItems(), defaultExpressionDxfItems()})},
   };
-  for (const OwnDefaultsCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.check();
-  }
+  for (const DefaultFilingCase& c : cases)
+    expectDefaultFiling(c);
 }
 
 TEST_F(ParameterClasses, PropertiesTableColumnStartsEditableAndRemovable) {

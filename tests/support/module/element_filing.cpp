@@ -1,5 +1,6 @@
 // The parts below an element's subclass in DWG data, data cut short,
-// property infos, the instance-data header and chains through a copy filer.
+// property infos, the instance-data header, chains through a copy filer and
+// the DXF items of a default object's base parts.
 #include "support/module/element_filing.h"
 
 #include "framework/block_element.h"
@@ -61,4 +62,72 @@ PzSmartPtr<PzResBuf> throughCopyFiler(const PzResBuf* chain) {
   pzdbDwgOutChain(&filer, chain);
   filer.rewind();
   return pzdbDwgInChain(&filer);
+}
+
+DxfItems defaultHostDxfItems() {
+  return {{330, "0"}};
+}
+
+DxfItems defaultExpressionDxfItems() {
+  return {{100, "AcDbEvalExpr"}, {90, "0"}, {98, "33"}, {99, "1"}};
+}
+
+DxfItems defaultElementDxfItems() {
+  return {{100, "AcDbBlockElement"}, {300, ""}, {98, "27"}, {99, "1"}, {1071, "0"}};
+}
+
+DxfItems defaultParameterDxfItems() {
+  return {{100, "AcDbBlockParameter"}, {280, "1"}, {281, "0"}};
+}
+
+DxfItems defaultGripDxfItems() {
+  return {{100, "AcDbBlockGrip"},
+          {91, "0"},
+          {92, "0"},
+          {1010, "0"},
+          {1020, "0"},
+          {1030, "0"},
+          {280, "0"},
+          {93, "-1"}};
+}
+
+DxfItems defaultOnePointDxfItems() {
+  return {{100, "AcDbBlock1PtParameter"},
+          {1010, "0"},
+          {1020, "0"},
+          {1030, "0"},
+          {93, "0"},
+          {170, "0"},
+          {171, "0"}};
+}
+
+DxfItems defaultTwoPointDxfItems() {
+  DxfItems items = {{100, "AcDbBlock2PtParameter"},
+                    {1010, "0"},
+                    {1020, "0"},
+                    {1030, "0"},
+                    {1011, "0"},
+                    {1021, "0"},
+                    {1031, "0"},
+                    {170, "4"}};
+  for (int slot = 0; slot < 4; ++slot)
+    items.emplace_back(91, "0");
+  for (int code : {171, 172, 173, 174})
+    items.emplace_back(code, "0");
+  items.emplace_back(177, "0");
+  return items;
+}
+
+DxfItems joined(std::initializer_list<DxfItems> parts) {
+  DxfItems items;
+  for (const DxfItems& part : parts)
+    items.insert(items.end(), part.begin(), part.end());
+  return items;
+}
+
+void expectDefaultFiling(const DefaultFilingCase& c) {
+  SCOPED_TRACE(c.name);
+  PzSmartPtr<PzDbObject> object = c.make();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(dxfItemsOf(dxfTextOf(object.get())), c.expected);
 }

@@ -189,10 +189,3 @@ struct MadeObject {
   const char* name;
   PzSmartPtr<PzDbObject> (*make)();
 };
-
-/// A named check of one class's defaults, for tables over classes whose
-/// data differ.
-struct OwnDefaultsCase {
-  const char* name;
-  void (*check)();
-};
