@@ -6,9 +6,11 @@
 #include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
+#include "pzdb/internal/stub_pool.h"
 #include "pzdb/symbol_table.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 PZRX_DEFINE_MEMBERS(PzDbDatabase)
 
@@ -17,39 +19,12 @@ PZRX_DEFINE_MEMBERS(PzDbDatabase)
 
 const PzDbObjectId PzDbObjectId::kNull;
 
-bool PzDbObjectId::isValid() const {
-  return m_stub && m_stub->database && m_stub->object;
-}
-
 bool PzDbObjectId::isErased() const {
-  if (!isValid())
-    return true;
-  return m_stub->object->isErased();
-}
-
-PzDbDatabase* PzDbObjectId::database() const {
-  return m_stub ? m_stub->database : nullptr;
-}
-PzDbHandle PzDbObjectId::handle() const {
-  return m_stub ? m_stub->handle : PzDbHandle();
-}
-
-bool operator<(const PzDbObjectId& a, const PzDbObjectId& b) {
-  std::uint64_t ha = a.handle().value();
-  std::uint64_t hb = b.handle().value();
-  if (ha != hb)
-    return ha < hb;
-  return std::less<const PzDbStub*>()(a.stub(), b.stub());
+  const PzDbStub* record = stub();
+  return !record || !record->database || !record->object || record->object->isErased();
 }
 
 namespace {
-
-// Stubs of destroyed drawings are kept so that ids held elsewhere stay safe
-// to ask; they answer no drawing and no object.
-std::vector<std::deque<PzDbStub>>& retiredStubs() {
-  static auto* stubs = new std::vector<std::deque<PzDbStub>>;
-  return *stubs;
-}
 
 template <class T> PzSmartPtr<T> make() {
   return pzMakeCounted<T>();
@@ -60,21 +35,40 @@ template <class T> PzSmartPtr<T> make() {
 // ---------------------------------------------------------------------------
 // PzDbDatabaseImpl
 
-PzDbDatabaseImpl::PzDbDatabaseImpl(PzDbDatabase* database) : m_database(database) {}
+struct PzDbDatabaseImpl::Records {
+  std::vector<PzDbStubPool::Slab> slabs;
+  std::size_t used = 0; // records in use, slab after slab
+  std::unordered_map<std::uint64_t, PzDbStub*> byHandle;
+  std::uint64_t largestHandle = 0;
+
+  PzDbStub& at(std::size_t index) const {
+    return slabs[index / PzDbStubPool::kSlabSize].records[index % PzDbStubPool::kSlabSize];
+  }
+};
+
+PzDbDatabaseImpl::PzDbDatabaseImpl(PzDbDatabase* database)
+    : m_database(database), m_records(std::make_unique<Records>()) {}
 PzDbDatabaseImpl::~PzDbDatabaseImpl() = default;
 
 PzDbStub* PzDbDatabaseImpl::newStub(PzDbObject* object) {
-  PzDbStub& stub = m_stubs.emplace_back();
+  Records& records = *m_records;
+  const std::size_t index = records.used++;
+  if (index / PzDbStubPool::kSlabSize == records.slabs.size())
+    records.slabs.push_back(PzDbStubPool::instance().takeSlab());
+  PzDbStub& stub = records.at(index);
+  const std::uint64_t handle = m_nextHandle++;
   stub.database = m_database;
-  stub.handle = PzDbHandle(m_nextHandle++);
   stub.object = object;
-  m_byHandle.emplace(stub.handle.value(), &stub);
+  stub.key = records.slabs[index / PzDbStubPool::kSlabSize].generation | handle;
+  records.byHandle.emplace(handle, &stub);
+  records.largestHandle = std::max(records.largestHandle, handle);
   return &stub;
 }
 
 Pzen::ErrorStatus PzDbDatabaseImpl::addObjectAt(PzDbObject* object, PzDbHandle handle,
                                                 PzDbObjectId& id) {
-  if (!object || handle.isNull() || object->isDatabaseResident())
+  if (!object || handle.isNull() || handle.value() > PzDbStub::kHandleMask ||
+      object->isDatabaseResident())
     return Pzen::eInvalidInput;
   if (stubOf(handle))
     return Pzen::eDuplicateKey;
@@ -86,9 +80,8 @@ Pzen::ErrorStatus PzDbDatabaseImpl::addObjectAt(PzDbObject* object, PzDbHandle h
 }
 
 bool PzDbDatabaseImpl::setNextHandle(std::uint64_t next) {
-  for (const auto& [handle, stub] : m_byHandle)
-    if (handle >= next)
-      return false;
+  if (m_records->largestHandle >= next)
+    return false;
   m_nextHandle = next;
   return true;
 }
@@ -101,8 +94,8 @@ void PzDbDatabaseImpl::setRootIds(const PzDbObjectId& namedObjects, const PzDbOb
 }
 
 PzDbStub* PzDbDatabaseImpl::stubOf(PzDbHandle handle) const {
-  auto it = m_byHandle.find(handle.value());
-  return it == m_byHandle.end() ? nullptr : it->second;
+  auto it = m_records->byHandle.find(handle.value());
+  return it == m_records->byHandle.end() ? nullptr : it->second;
 }
 
 PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {
@@ -182,10 +175,10 @@ PzDbDatabase::~PzDbDatabase() {
   impl.m_dying = true;
   impl.m_groups.clear();
   impl.m_redoGroups.clear();
-  for (PzDbStub& stub : impl.m_stubs) {
-    PzDbObject* object = stub.object;
-    if (object)
-      delete object;
+  PzDbDatabaseImpl::Records& records = *impl.m_records;
+  for (std::size_t index = 0; index < records.used; ++index) {
+    PzDbStub& stub = records.at(index);
+    delete stub.object; // its id stays current while it goes
     stub.object = nullptr;
   }
   for (PzDbObject* object : impl.m_retired)
@@ -193,11 +186,10 @@ PzDbDatabase::~PzDbDatabase() {
   impl.m_retired.clear();
   if (pzdbHostApplicationServices()->workingDatabase() == this)
     pzdbHostApplicationServices()->setWorkingDatabase(nullptr);
-  for (PzDbStub& stub : impl.m_stubs) {
-    stub.database = nullptr;
-    stub.object = nullptr;
-  }
-  retiredStubs().push_back(std::move(impl.m_stubs));
+  // From here every id of the drawing is stale; its records serve later
+  // drawings.
+  PzDbStubPool::instance().giveBack(records.slabs);
+  records.slabs.clear();
 }
 
 Pzen::ErrorStatus PzDbDatabase::addPzDbObject(PzDbObjectId& id, PzDbObject* object) {
@@ -241,9 +233,10 @@ PzDbHandle PzDbDatabase::nextHandle() const {
 
 std::vector<PzDbObjectId> PzDbDatabase::allObjectIds() const {
   std::vector<PzDbObjectId> ids;
-  ids.reserve(m_impl->m_stubs.size());
-  for (PzDbStub& stub : m_impl->m_stubs)
-    if (stub.object)
+  const PzDbDatabaseImpl::Records& records = *m_impl->m_records;
+  ids.reserve(records.used);
+  for (std::size_t index = 0; index < records.used; ++index)
+    if (PzDbStub& stub = records.at(index); stub.object)
       ids.emplace_back(&stub);
   return ids;
 }

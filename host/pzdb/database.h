@@ -6,10 +6,8 @@
 
 #include "pzdb/object.h"
 
-#include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class PzDbDatabaseImpl;
@@ -23,13 +21,6 @@ public:
 
 private:
   int m_fixes = 0;
-};
-
-/// The record a drawing keeps for each id.
-struct PzDbStub {
-  PzDbDatabase* database = nullptr;
-  PzDbHandle handle;
-  PzDbObject* object = nullptr;
 };
 
 class PZDB_API PzDbDatabase : public PzRxObject {
@@ -58,7 +49,8 @@ public:
   PzDbObjectId getPzDbObjectId(const PzDbHandle& handle) const;
   /// The handle the next added object will get.
   PzDbHandle nextHandle() const;
-  /// Every id of the drawing in handle order (erased objects included).
+  /// Every id of the drawing in the order the objects were added (erased
+  /// objects included); handle order unless a reader gave handles of its own.
   std::vector<PzDbObjectId> allObjectIds() const;
 
   PzDbObjectId namedObjectsDictionaryId() const;
@@ -116,8 +108,11 @@ public:
   bool olderVersionProxyQuery() const { return m_olderVersionProxy; }
   void setOlderVersionProxyQuery(bool keep) { m_olderVersionProxy = keep; }
 
+  /// A record for `object` under the next handle.
   PzDbStub* newStub(PzDbObject* object);
+  /// The record of `handle`; null for a handle the drawing never gave.
   PzDbStub* stubOf(PzDbHandle handle) const;
+  bool isUndoRecording() const { return m_recording; }
 
   // For readers of whole drawings.
   /// Adds `object` as addPzDbObject does, under `handle`. eInvalidInput for
@@ -176,8 +171,10 @@ private:
   bool m_composeSuppressed = false;
   bool m_olderVersionProxy = false;
   PzDbAuditInfo m_auditInfo;
-  std::deque<PzDbStub> m_stubs;
-  std::unordered_map<std::uint64_t, PzDbStub*> m_byHandle;
+  // The id records, in the order objects were added, and the record of
+  // each handle.
+  struct Records;
+  std::unique_ptr<Records> m_records;
   std::uint64_t m_nextHandle = 1;
   PzDbObjectId m_namedObjects;
   PzDbObjectId m_regAppTable;

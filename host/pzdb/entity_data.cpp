@@ -5,11 +5,9 @@
 
 #include "pzdb/database.h"
 #include "pzdb/dxf_filer.h"
+#include "pzdb/internal/stub_pool.h"
 
 #include "pzbase/registry.h"
-
-#include <mutex>
-#include <unordered_set>
 
 PZRX_DEFINE_MEMBERS(PzDbEntityDataReader)
 
@@ -18,32 +16,18 @@ PzDbEntityDataReader::~PzDbEntityDataReader() = default;
 // ---------------------------------------------------------------------------
 // Entity names
 
-namespace {
-
-// An entity name is the address of an id's stub. Stubs live as long as the
-// process, so a name stays safe to turn back; only names handed out here are
-// taken back.
-struct NameTable {
-  std::mutex mutex;
-  std::unordered_set<const PzDbStub*> stubs;
-};
-
-NameTable& nameTable() {
-  static auto* table = new NameTable; // lives as long as the process, like the stubs
-  return *table;
-}
-
-} // namespace
+// An entity name is the address of an id's record and the id's key. The
+// records belong to the process's pool, which never frees them, so a name
+// whose address is a record turns back safely: into its id, current or of a
+// drawing since gone.
 
 Pzen::ErrorStatus pzdbGetVknName(pzds_name name, const PzDbObjectId& id) {
   name[0] = 0;
   name[1] = 0;
   if (id.isNull())
     return Pzen::eNullObjectId;
-  NameTable& table = nameTable();
-  std::lock_guard lock(table.mutex);
-  table.stubs.insert(id.stub());
-  name[0] = reinterpret_cast<std::intptr_t>(id.stub());
+  name[0] = static_cast<std::intptr_t>(PzDbStubPool::addressOf(id));
+  name[1] = static_cast<std::intptr_t>(PzDbStubPool::keyOf(id));
   return Pzen::eOk;
 }
 
@@ -53,13 +37,9 @@ Pzen::ErrorStatus pzdbGetObjectId(PzDbObjectId& id, const pzds_name name) {
     return Pzen::eInvalidInput;
   if (name[0] == 0 && name[1] == 0)
     return Pzen::eNullObjectId;
-  auto* stub = reinterpret_cast<PzDbStub*>(name[0]);
-  NameTable& table = nameTable();
-  std::lock_guard lock(table.mutex);
-  if (name[1] != 0 || !table.stubs.contains(stub))
-    return Pzen::eInvalidInput;
-  id = PzDbObjectId(stub);
-  return Pzen::eOk;
+  id = PzDbStubPool::instance().idAt(static_cast<std::uintptr_t>(name[0]),
+                                     static_cast<std::uint64_t>(name[1]));
+  return id.isNull() ? Pzen::eInvalidInput : Pzen::eOk;
 }
 
 // ---------------------------------------------------------------------------

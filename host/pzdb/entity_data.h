@@ -44,8 +44,9 @@ private:
 
 /// The entity name of `id` (zeros for a null id, with eNullObjectId).
 PZDB_API Pzen::ErrorStatus pzdbGetVknName(pzds_name name, const PzDbObjectId& id);
-/// The id an entity name stands for. eInvalidInput (a null id) for a name
-/// pzdbGetVknName did not make, eNullObjectId for the name of a null id.
+/// The id an entity name stands for (the name of an object since gone gives
+/// its stale id). eInvalidInput (a null id) for a name whose first half is
+/// no id record, eNullObjectId for the name of a null id.
 PZDB_API Pzen::ErrorStatus pzdbGetObjectId(PzDbObjectId& id, const pzds_name name);
 /// The reader: answers eOk with `*result` set to the chain above (the caller
 /// frees it with pzutRelRb). eInvalidInput for a null `result` or a bad

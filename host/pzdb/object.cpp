@@ -50,10 +50,6 @@ PzDbObject::~PzDbObject() {
 PzDbImpObject::PzDbImpObject() = default;
 PzDbImpObject::~PzDbImpObject() = default;
 
-PzDbDatabase* PzDbImpObject::database() const {
-  return m_stub ? m_stub->database : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Identity
 
@@ -88,7 +84,7 @@ bool PzDbObject::isErased() const {
 namespace {
 
 bool isResident(const PzDbImpObject* impl) {
-  return impl && impl->objectId().stub() && impl->objectId().stub()->database;
+  return impl && impl->database();
 }
 
 // The host's undo records start with the class mark PzDbObject::desc() and
@@ -543,7 +539,7 @@ Pzen::ErrorStatus PzDbImpObject::dxfOutFields(PzDbDxfFiler* filer) const {
   if (m_public)
     m_public->assertReadEnabled();
   if (m_stub)
-    filer->wrHandle(5, m_stub->handle);
+    filer->wrHandle(5, m_stub->handle());
   if (!m_reactors.isEmpty()) {
     filer->wrString(102, L"{ACAD_REACTORS");
     for (const PzDbObjectId& reactor : m_reactors)
@@ -742,10 +738,10 @@ Pzen::ErrorStatus PzDbObject::handOverTo(PzDbObject* newObject, bool keepXData,
 Pzen::ErrorStatus pzdbOpenObject(PzDbObject*& object, const PzDbObjectId& id, PzDb::OpenMode mode,
                                  bool openErased) {
   object = nullptr;
-  PzDbStub* stub = id.stub();
-  if (!stub)
+  if (id.isNull())
     return Pzen::eNullObjectId;
-  if (!stub->database || !stub->object)
+  PzDbStub* stub = id.stub();
+  if (!stub || !stub->database || !stub->object)
     return Pzen::eInvalidObjectId;
   PzDbObject* found = stub->object;
   PzDbImpObject* impl = implOf<PzDbImpObject>(found);

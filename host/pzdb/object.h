@@ -189,7 +189,7 @@ public:
   PzDbObject* publicObject() const { return m_public; }
 
   PzDbObjectId objectId() const { return PzDbObjectId(m_stub); }
-  PzDbDatabase* database() const;
+  PzDbDatabase* database() const { return m_stub ? m_stub->database : nullptr; }
   PzDbObjectId ownerId() const { return m_ownerId; }
   void setOwnerId(const PzDbObjectId& owner) { m_ownerId = owner; }
 

@@ -1,9 +1,11 @@
 // Drawings: the contents of a new drawing, ids and handles, counting of
 // drawing objects and their end with the drawing, ids that outlive their
-// drawing, the working drawing; symbol tables and registered applications.
+// drawing (also once its records serve a later one), the working drawing; symbol tables and
+// registered applications.
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
+#include "pzdb/entity_data.h"
 #include "pzdb/symbol_table.h"
 #include "support/made_by_factory.h"
 #include "support/test_object.h"
@@ -210,6 +212,56 @@ TEST(DbDatabase, IdsOfDestroyedDrawingsAnswerNoDrawingAndNoObject) {
     EXPECT_EQ(pzdbOpenObject(object, id, PzDb::kForRead, true), Pzen::eInvalidObjectId);
     EXPECT_EQ(object, nullptr);
   }
+}
+
+TEST(DbDatabase, StaleIdsStaySafeWhenTheirRecordsServeALaterDrawing) {
+  // A drawing's records serve the next drawing once it is gone: the stale
+  // id and the new object's id point at one record (the first half of an
+  // entity name is the record's address) and still never meet.
+  PzDbObjectId stale;
+  PzDbHandle staleHandle;
+  pzds_name staleName;
+  {
+    PzDbDatabase gone;
+    stale = addTestObject(gone);
+    staleHandle = stale.handle();
+    ASSERT_EQ(pzdbGetVknName(staleName, stale), Pzen::eOk);
+  }
+  PzDbDatabase later;
+  PzDbObjectId fresh;
+  while (fresh.handle().value() < staleHandle.value())
+    fresh = addTestObject(later);
+  ASSERT_EQ(fresh.handle(), staleHandle);
+  pzds_name freshName;
+  ASSERT_EQ(pzdbGetVknName(freshName, fresh), Pzen::eOk);
+  ASSERT_EQ(freshName[0], staleName[0]) << "the later drawing took another record";
+
+  EXPECT_NE(stale, fresh);
+  EXPECT_NE(stale.hash(), fresh.hash());
+  EXPECT_NE(stale < fresh, fresh < stale);
+  EXPECT_EQ(std::set<PzDbObjectId>({stale, fresh}).size(), 2u);
+  EXPECT_FALSE(stale.isNull());
+  EXPECT_FALSE(stale.isValid());
+  EXPECT_TRUE(stale.isErased());
+  EXPECT_EQ(stale.database(), nullptr);
+  EXPECT_EQ(stale.stub(), nullptr);
+  EXPECT_EQ(stale.handle(), staleHandle);
+  EXPECT_TRUE(fresh.isValid());
+  EXPECT_EQ(fresh.database(), &later);
+  for (bool openErased : {false, true}) {
+    PzDbObject* object = nullptr;
+    EXPECT_EQ(pzdbOpenObject(object, stale, PzDb::kForWrite, openErased), Pzen::eInvalidObjectId);
+    EXPECT_EQ(object, nullptr);
+  }
+  EXPECT_EQ(PzDbObjectIdImpl::openObject(stale, PzDb::kForRead), nullptr);
+  EXPECT_EQ(later.getPzDbObjectId(staleHandle), fresh);
+
+  // The stale name turns back into the stale id, not into the new object.
+  PzDbObjectId named;
+  ASSERT_EQ(pzdbGetObjectId(named, staleName), Pzen::eOk);
+  EXPECT_EQ(named, stale);
+  ASSERT_EQ(pzdbGetObjectId(named, freshName), Pzen::eOk);
+  EXPECT_EQ(named, fresh);
 }
 
 TEST(DbDatabase, DestroyedWorkingDrawingIsNoLongerWorking) {
