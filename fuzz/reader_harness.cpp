@@ -12,6 +12,7 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/hatch.h"
 #include "pzdb/leader.h"
+#include "pzdb/sortents_table.h"
 #include "pzdb/symbol_table.h"
 #include "pzdb/text.h"
 #include "support/test_object.h"

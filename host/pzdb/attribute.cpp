@@ -6,9 +6,9 @@
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
-#include "pzdb/field_list.h"
-#include "pzdb/text_data.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/field_list.h"
+#include "pzdb/internal/text_data.h"
 
 PZRX_DEFINE_MEMBERS(PzDbAttributeDefinition)
 PZRX_DEFINE_MEMBERS(PzDbAttribute)

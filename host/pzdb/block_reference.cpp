@@ -4,12 +4,12 @@
 #include "pzdb/block_reference.h"
 
 #include "pzdb/attribute.h"
-#include "pzdb/block_internals.h"
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
-#include "pzdb/field_list.h"
+#include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/field_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,14 +3,15 @@
 // tables reached from a record, clones, filing and block redefinition.
 #include "pzdb/block_table.h"
 
-#include "pzdb/block_internals.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/database.h"
-#include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
+#include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/symbol_table_impl.h"
+#include "pzdb/sortents_table.h"
 
 #include <deque>
 #include <unordered_set>

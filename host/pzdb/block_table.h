@@ -10,7 +10,6 @@
 
 #include "pzdb/entity.h"
 #include "pzdb/symbol_table.h"
-#include "pzdb/symbol_table_impl.h"
 
 #include <memory>
 #include <vector>

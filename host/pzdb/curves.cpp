@@ -5,8 +5,8 @@
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
-#include "pzdb/field_list.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/field_list.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
-#include "pzdb/field_list.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/field_list.h"
 
 #include <cmath>
 

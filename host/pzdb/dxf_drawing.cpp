@@ -6,15 +6,15 @@
 #include "pzdb/dxf_drawing.h"
 
 #include "pzdb/attribute.h"
-#include "pzdb/block_internals.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
 #include "pzdb/dxf_filer.h"
+#include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/symbol_table_impl.h"
 #include "pzdb/proxy.h"
 #include "pzdb/symbol_table.h"
-#include "pzdb/symbol_table_impl.h"
 
 #include <charconv>
 #include <fstream>

@@ -5,7 +5,7 @@
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
+#include "pzdb/internal/entity_support.h"
 
 #include <algorithm>
 #include <cmath>

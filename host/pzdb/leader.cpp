@@ -6,7 +6,7 @@
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
+#include "pzdb/internal/entity_support.h"
 
 PZRX_DEFINE_MEMBERS(PzDbLeader)
 PZRX_DEFINE_MEMBERS(PzDbMLeader)

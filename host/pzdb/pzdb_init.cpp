@@ -5,7 +5,6 @@
 #include "pzdb/block_reference.h"
 #include "pzdb/curves.h"
 #include "pzdb/database.h"
-#include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
 #include "pzdb/entity_data.h"
@@ -14,6 +13,7 @@
 #include "pzdb/leader.h"
 #include "pzdb/proxy.h"
 #include "pzdb/services.h"
+#include "pzdb/sortents_table.h"
 #include "pzdb/symbol_table.h"
 #include "pzdb/text.h"
 

@@ -4,7 +4,7 @@
 #include "pzdb/database.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/symbol_table_impl.h"
+#include "pzdb/internal/symbol_table_impl.h"
 
 PZRX_DEFINE_MEMBERS(PzDbSymbolTableRecord)
 PZRX_DEFINE_MEMBERS(PzDbSymbolTable)

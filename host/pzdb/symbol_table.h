@@ -7,6 +7,13 @@
 
 #include <memory>
 
+/// The implementation base of symbol-table records: the name. Block
+/// records' implementation (reached by the module) derives it.
+class PZDB_API PzDbSymbolTableRecordImpl : public PzDbImpObject {
+public:
+  PzString name;
+};
+
 class PZDB_API PzDbSymbolTableRecord : public PzDbObject {
 public:
   PZRX_DECLARE_MEMBERS(PzDbSymbolTableRecord)

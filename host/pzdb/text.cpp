@@ -6,8 +6,8 @@
 
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
-#include "pzdb/entity_support.h"
-#include "pzdb/text_data.h"
+#include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/text_data.h"
 
 #include <cmath>
 

@@ -23,11 +23,25 @@ if(MODE STREQUAL "install")
   set(prefix ${WORK_DIR}/prefix)
   run_step("installing" ${CMAKE_COMMAND} --install ${PZ_BUILD_DIR} --prefix ${prefix})
 
-  # Public headers only: the host libraries' and the module's.
+  # Public headers only: the host libraries' and the module's, without the
+  # folders of headers only the libraries' own sources use, and no public
+  # header reaches for one of those.
   file(GLOB include_dirs RELATIVE ${prefix}/include ${prefix}/include/*)
   if(NOT include_dirs STREQUAL "pzbase;pzdb;pzdyn")
     message(FATAL_ERROR "the installed include folder holds ${include_dirs}")
   endif()
+  file(GLOB_RECURSE installed_headers ${prefix}/include/*.h)
+  set(internal ${installed_headers})
+  list(FILTER internal INCLUDE REGEX "/internal/")
+  if(internal)
+    message(FATAL_ERROR "internal headers were installed: ${internal}")
+  endif()
+  foreach(header ${installed_headers})
+    file(STRINGS ${header} internal_includes REGEX "#include \"[a-z]+/internal/")
+    if(internal_includes)
+      message(FATAL_ERROR "${header} includes an internal header: ${internal_includes}")
+    endif()
+  endforeach()
 
   # The installed host program finds the installed module by itself.
   run_step("the installed pzhost" ${prefix}/${PZ_BINDIR}/pzhost)

@@ -8,6 +8,7 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "pzdb/sortents_table.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>

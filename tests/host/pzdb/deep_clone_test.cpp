@@ -7,6 +7,7 @@
 
 #include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/sortents_table.h"
 #include "pzdb/symbol_table.h"
 #include "support/test_object.h"
 

@@ -1,8 +1,9 @@
-// Joins inside this library between block records, block references and
-// deep clone; nothing here is exported.
+// Joins inside this library between block records, block references, deep
+// clone and draw order; nothing here is exported.
 #pragma once
 
 #include "pzdb/block_table.h"
+#include "pzdb/deep_clone.h"
 
 class PzDbBlockReference;
 
@@ -24,3 +25,6 @@ Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record);
 /// The attributes a DXF drawing reader found after `reference` (owned by
 /// it): they become its attribute list.
 void pzdbSetFiledAttributes(PzDbBlockReference* reference, const PzArray<PzDbObjectId>& attributes);
+/// The copy `mapping` gives for `id`: null when it has no pair or the pair
+/// was not cloned.
+PzDbObjectId pzdbCopyOf(const PzDbIdMapping& mapping, const PzDbObjectId& id);

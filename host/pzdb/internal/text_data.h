@@ -3,7 +3,7 @@
 // list of its first "AcDbText" section. Internal to libpzdb.
 #pragma once
 
-#include "pzdb/field_list.h"
+#include "pzdb/internal/field_list.h"
 #include "pzdb/text.h"
 
 #include <array>

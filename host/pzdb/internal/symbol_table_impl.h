@@ -1,5 +1,6 @@
-// Implementation objects of symbol tables and their records, shared by the
-// tables of this library (registered applications, blocks).
+// The implementation object of symbol tables, shared by the tables of this
+// library (registered applications, blocks): the records in the order they
+// were added and the case-blind name index.
 #pragma once
 
 #include "pzdb/symbol_table.h"
@@ -7,12 +8,7 @@
 #include <map>
 #include <vector>
 
-class PZDB_API PzDbSymbolTableRecordImpl : public PzDbImpObject {
-public:
-  PzString name;
-};
-
-class PZDB_API PzDbSymbolTableImpl : public PzDbImpObject {
+class PzDbSymbolTableImpl : public PzDbImpObject {
 public:
   PzArray<PzDbObjectId> records;
   std::map<PzString, std::vector<PzDbObjectId>, PzStringLessNoCase> byName;
