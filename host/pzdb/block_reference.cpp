@@ -10,6 +10,7 @@
 #include "pzdb/internal/block_internals.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/field_list.h"
+#include "pzdb/internal/id_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,10 +462,11 @@ Pzen::ErrorStatus PzDbBlockReference::dwgInFields(PzDbDwgFiler* filer) {
   filed.attributeIds = impl->attributeIds;
   if (filer->filerType() != PzDb::kCopyFiler) {
     filed.attributeIds.removeAll();
+    PzDbIdSet seen;
     std::int32_t count = filer->rdInt32();
     for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
       PzDbObjectId id = filer->rdHardOwnershipId();
-      if (acceptsAttributeId(this, id) && !filed.attributeIds.contains(id))
+      if (acceptsAttributeId(this, id) && seen.insert(id))
         filed.attributeIds.append(id);
     }
   }
@@ -522,13 +524,14 @@ Pzen::ErrorStatus PzDbBlockReference::dxfInFields(PzDbDxfFiler* filer) {
     return Pzen::eBadDxfData;
   const PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(this);
   FiledReference filed{impl->record, placementOf(impl), PzArray<PzDbObjectId>()};
+  PzDbIdSet seen;
   while (!filer->atSubclassEnd()) {
     const int code = filer->nextItem();
     if (code == 2) {
       filed.record = recordNamed(filer->database(), filer->rdString());
     } else if (code == 360) {
       PzDbObjectId id = filer->rdObjectId();
-      if (acceptsAttributeId(this, id) && !filed.attributeIds.contains(id))
+      if (acceptsAttributeId(this, id) && seen.insert(id))
         filed.attributeIds.append(id);
     } else {
       (void)pzdb_fields::dxfInItem<Placement>(filer, filed.placement, kPlacementFields, code);

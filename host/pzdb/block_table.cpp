@@ -10,11 +10,12 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
 #include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/id_table.h"
 #include "pzdb/internal/symbol_table_impl.h"
 #include "pzdb/sortents_table.h"
 
 #include <deque>
-#include <unordered_set>
+#include <map>
 
 PZRX_DEFINE_MEMBERS(PzDbBlockBegin)
 PZRX_DEFINE_MEMBERS(PzDbBlockEnd)
@@ -26,6 +27,8 @@ namespace {
 class PzDbBlockTableImpl : public PzDbSymbolTableImpl {
 public:
   int nextAnonymous = 1;
+  /// Per base name (case-blind), the number its next numbered copy tries.
+  std::map<PzString, int, PzStringLessNoCase> nextNumber;
 };
 
 PzString freshAnonymousName(PzDbBlockTableImpl* table) {
@@ -38,11 +41,16 @@ PzString freshAnonymousName(PzDbBlockTableImpl* table) {
   }
 }
 
-PzString freshNumberedName(const PzDbSymbolTableImpl* table, const PzString& name) {
-  for (int n = 1;; ++n) {
-    PzString candidate = name + PzString::format(L"$%d", n);
-    if (table->byName.find(candidate) == table->byName.end())
+// "<name>$<n>" with n counting up per base name from 1, skipping the names
+// the table holds.
+PzString freshNumberedName(PzDbBlockTableImpl* table, const PzString& name) {
+  int& next = table->nextNumber.try_emplace(name, 1).first->second;
+  for (;; ++next) {
+    PzString candidate = name + PzString::format(L"$%d", next);
+    if (table->byName.find(candidate) == table->byName.end()) {
+      ++next;
       return candidate;
+    }
   }
 }
 
@@ -53,7 +61,7 @@ PzSmartPtr<PzDbBlockTable> owningTable(const PzDbBlockTableRecord* record,
     return nullptr;
   PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(record->ownerId(), mode, true);
   auto* table = dynamic_cast<PzDbBlockTable*>(owner.get());
-  if (!table || !implOf<PzDbBlockTableImpl>(table)->records.contains(record->objectId()))
+  if (!table || !implOf<PzDbBlockTableImpl>(table)->holdsRecord(record->objectId()))
     return nullptr;
   return PzSmartPtr<PzDbBlockTable>(table);
 }
@@ -82,8 +90,8 @@ Pzen::ErrorStatus joinEntity(PzDbBlockTableRecord* record, PzDbEntity* entity, P
 // gets its block begin and block end.
 Pzen::ErrorStatus makeRecordResident(PzDbBlockTableRecord* record) {
   PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(record);
-  std::vector<PzSmartPtr<PzDbEntity>> held = std::move(impl->entities);
-  impl->entities.clear();
+  const std::vector<PzSmartPtr<PzDbEntity>> held = impl->takeHeldEntities();
+  impl->entityIds.setPhysicalLength(impl->entityIds.length() + static_cast<int>(held.size()));
   Pzen::ErrorStatus result = Pzen::eOk;
   for (const PzSmartPtr<PzDbEntity>& entity : held) {
     PzDbObjectId id;
@@ -113,6 +121,19 @@ bool acceptsEntityId(const PzDbBlockTableRecord* record, const PzDbObjectId& id)
   return owner.isNull() || owner == record->objectId();
 }
 
+// Reads the entity ids a DWG filer holds for `record` into `ids`, keeping
+// each accepted id once.
+void readEntityIds(const PzDbBlockTableRecord* record, PzDbDwgFiler* filer,
+                   PzArray<PzDbObjectId>& ids) {
+  PzDbIdSet seen;
+  std::int32_t count = filer->rdInt32();
+  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
+    PzDbObjectId id = filer->rdHardOwnershipId();
+    if (acceptsEntityId(record, id) && seen.insert(id))
+      ids.append(id);
+  }
+}
+
 bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
   return id.isValid() && test(id.stub()->object);
 }
@@ -137,7 +158,7 @@ struct FiledRecord {
   PzArray<PzDbObjectId> entityIds;
   PzDbObjectId blockBeginId;
   PzDbObjectId blockEndId;
-  PzArray<PzDbObjectId> referenceIds;
+  PzDbIdList referenceIds;
 };
 
 } // namespace
@@ -288,20 +309,57 @@ PzSmartPtr<PzDbEntity> PzDbBlockTableRecordIterator::entity(PzDb::OpenMode mode,
 // ---------------------------------------------------------------------------
 // Record implementation
 
+struct PzDbImpBlockTableRecord::Lists {
+  PzDbIdList references;
+  std::vector<PzSmartPtr<PzDbEntity>> held;
+  PzDbFlatSet<const PzDbEntity*> heldIndex;
+};
+
+PzDbImpBlockTableRecord::PzDbImpBlockTableRecord() : m_lists(std::make_unique<Lists>()) {}
+PzDbImpBlockTableRecord::~PzDbImpBlockTableRecord() = default;
+
 void PzDbImpBlockTableRecord::addReferenceId(const PzDbObjectId& referenceId) {
-  if (referenceId.isNull() || m_referenceIds.contains(referenceId))
+  if (referenceId.isNull() || m_lists->references.contains(referenceId))
     return;
   if (PzDbObject* record = publicObject())
     record->assertWriteEnabled();
-  m_referenceIds.append(referenceId);
+  (void)m_lists->references.add(referenceId);
 }
 
 void PzDbImpBlockTableRecord::removeReferenceId(const PzDbObjectId& referenceId) {
-  if (!m_referenceIds.contains(referenceId))
+  if (!m_lists->references.contains(referenceId))
     return;
   if (PzDbObject* record = publicObject())
     record->assertWriteEnabled();
-  (void)m_referenceIds.remove(referenceId);
+  (void)m_lists->references.remove(referenceId);
+}
+
+PzArray<PzDbObjectId> PzDbImpBlockTableRecord::referenceIds() const {
+  return m_lists->references.ids();
+}
+
+const std::vector<PzSmartPtr<PzDbEntity>>& PzDbImpBlockTableRecord::heldEntities() const {
+  return m_lists->held;
+}
+
+bool PzDbImpBlockTableRecord::holdEntity(PzDbEntity* entity) {
+  if (!m_lists->heldIndex.insert(entity))
+    return false;
+  m_lists->held.emplace_back(entity);
+  return true;
+}
+
+bool PzDbImpBlockTableRecord::releaseEntity(const PzDbEntity* entity) {
+  if (!m_lists->heldIndex.erase(entity))
+    return false;
+  std::erase_if(m_lists->held,
+                [&](const PzSmartPtr<PzDbEntity>& held) { return held.get() == entity; });
+  return true;
+}
+
+std::vector<PzSmartPtr<PzDbEntity>> PzDbImpBlockTableRecord::takeHeldEntities() {
+  m_lists->heldIndex.clear();
+  return std::exchange(m_lists->held, {});
 }
 
 Pzen::ErrorStatus PzDbImpBlockTableRecord::onErase(PzDbObject* object, bool erasing) {
@@ -322,7 +380,7 @@ Pzen::ErrorStatus PzDbImpBlockTableRecord::onErase(PzDbObject* object, bool eras
       (void)entity->erase(erasing);
     (void)entity->close();
   }
-  for (const PzSmartPtr<PzDbEntity>& entity : entities)
+  for (const PzSmartPtr<PzDbEntity>& entity : heldEntities())
     (void)entity->erase(erasing);
   return status;
 }
@@ -372,12 +430,8 @@ Pzen::ErrorStatus PzDbBlockTableRecord::appendPzDbEntity(PzDbObjectId& id, PzDbE
   PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   PzDbDatabase* db = database();
   if (!db) {
-    for (const PzSmartPtr<PzDbEntity>& held : impl->entities)
-      if (held.get() == entity)
-        return Pzen::eAlreadyPresent;
     assertWriteEnabled();
-    impl->entities.emplace_back(entity);
-    return Pzen::eOk;
+    return impl->holdEntity(entity) ? Pzen::eOk : Pzen::eAlreadyPresent;
   }
   Pzen::ErrorStatus status = pzdbCheckEntityMayJoin(entity, db);
   if (status != Pzen::eOk)
@@ -403,9 +457,10 @@ PzDbBlockTableRecord::newIterator(bool atBeginning, bool skipErased) const {
   assertReadEnabled();
   const PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   std::vector<PzDbBlockTableRecordIterator::Item> items;
+  items.reserve(static_cast<std::size_t>(impl->entityIds.length()) + impl->heldEntities().size());
   for (const PzDbObjectId& id : impl->entityIds)
     items.push_back({id, nullptr});
-  for (const PzSmartPtr<PzDbEntity>& entity : impl->entities)
+  for (const PzSmartPtr<PzDbEntity>& entity : impl->heldEntities())
     items.push_back({PzDbObjectId(), entity});
   return std::make_unique<PzDbBlockTableRecordIterator>(std::move(items), atBeginning, skipErased);
 }
@@ -423,19 +478,21 @@ PzDbObjectId PzDbBlockTableRecord::blockEndId() const {
 namespace {
 
 // Appends to `ids` the live references listed by the record `recordId` that
-// still show it; with `owners`, the records holding them are queued.
+// still show it and are not in `found` yet; with `owners`, the records
+// holding them are queued.
 void collectReferences(const PzDbObjectId& recordId, const PzDbImpBlockTableRecord* record,
-                       PzArray<PzDbObjectId>& ids, std::deque<PzDbObjectId>* owners,
-                       std::unordered_set<PzDbObjectId>& visited) {
+                       PzArray<PzDbObjectId>& ids, PzDbIdSet& found,
+                       std::deque<PzDbObjectId>* owners, PzDbIdSet& visited) {
   for (const PzDbObjectId& referenceId : record->referenceIds()) {
-    if (referenceId.isErased() || ids.contains(referenceId))
+    if (referenceId.isErased() || found.contains(referenceId))
       continue;
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(referenceId, PzDb::kForRead);
     auto* reference = dynamic_cast<PzDbBlockReference*>(object.get());
     if (!reference || reference->blockTableRecord() != recordId)
       continue;
     ids.append(referenceId);
-    if (owners && visited.insert(reference->ownerId()).second)
+    (void)found.insert(referenceId);
+    if (owners && visited.insert(reference->ownerId()))
       owners->push_back(reference->ownerId());
   }
 }
@@ -448,16 +505,19 @@ Pzen::ErrorStatus PzDbBlockTableRecord::getBlockReferenceIds(PzArray<PzDbObjectI
   ids.removeAll();
   if (!database())
     return Pzen::eOk;
-  std::unordered_set<PzDbObjectId> visited{objectId()};
+  PzDbIdSet found;
+  PzDbIdSet visited;
+  (void)visited.insert(objectId());
   std::deque<PzDbObjectId> pending;
-  collectReferences(objectId(), implOf<PzDbImpBlockTableRecord>(this), ids,
+  collectReferences(objectId(), implOf<PzDbImpBlockTableRecord>(this), ids, found,
                     directOnly ? nullptr : &pending, visited);
   while (!pending.empty()) {
     PzDbObjectId recordId = pending.front();
     pending.pop_front();
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(recordId, PzDb::kForRead, true);
     if (auto* record = dynamic_cast<PzDbBlockTableRecord*>(object.get()))
-      collectReferences(recordId, implOf<PzDbImpBlockTableRecord>(record), ids, &pending, visited);
+      collectReferences(recordId, implOf<PzDbImpBlockTableRecord>(record), ids, found, &pending,
+                        visited);
   }
   return Pzen::eOk;
 }
@@ -554,9 +614,8 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgOutFields(PzDbDwgFiler* filer) const 
   if (filesOwnership(filer)) {
     filer->wrHardOwnershipId(impl->blockBeginId);
     filer->wrHardOwnershipId(impl->blockEndId);
-    filer->wrInt32(impl->m_referenceIds.length());
-    for (const PzDbObjectId& id : impl->m_referenceIds)
-      filer->wrSoftPointerId(id);
+    filer->wrInt32(static_cast<std::int32_t>(impl->m_lists->references.size()));
+    impl->m_lists->references.forEach([&](const PzDbObjectId& id) { filer->wrSoftPointerId(id); });
   }
   return filer->filerStatus();
 }
@@ -566,37 +625,32 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
-  FiledRecord filed{filer->rdPoint3d(), impl->entityIds, impl->blockBeginId, impl->blockEndId,
-                    impl->m_referenceIds};
-  if (filer->filerType() != PzDb::kCopyFiler) {
-    filed.entityIds.removeAll();
-    std::int32_t count = filer->rdInt32();
-    for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
-      PzDbObjectId id = filer->rdHardOwnershipId();
-      if (acceptsEntityId(this, id) && !filed.entityIds.contains(id))
-        filed.entityIds.append(id);
-    }
-  }
-  if (filesOwnership(filer)) {
+  const bool filesEntities = filer->filerType() != PzDb::kCopyFiler;
+  const bool ownership = filesOwnership(filer);
+  FiledRecord filed{filer->rdPoint3d(), filesEntities ? PzArray<PzDbObjectId>() : impl->entityIds,
+                    impl->blockBeginId, impl->blockEndId, PzDbIdList()};
+  if (filesEntities)
+    readEntityIds(this, filer, filed.entityIds);
+  if (ownership) {
     PzDbObjectId begin = filer->rdHardOwnershipId();
     PzDbObjectId end = filer->rdHardOwnershipId();
     filed.blockBeginId = isOfClass(begin, &isBlockBegin) ? begin : PzDbObjectId();
     filed.blockEndId = isOfClass(end, &isBlockEnd) ? end : PzDbObjectId();
-    filed.referenceIds.removeAll();
     std::int32_t count = filer->rdInt32();
     for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
       PzDbObjectId id = filer->rdSoftPointerId();
-      if (isOfClass(id, &isReference) && !filed.referenceIds.contains(id))
-        filed.referenceIds.append(id);
+      if (isOfClass(id, &isReference))
+        (void)filed.referenceIds.add(id);
     }
   }
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
   impl->origin = filed.origin;
-  impl->entityIds = filed.entityIds;
+  impl->entityIds = std::move(filed.entityIds);
   impl->blockBeginId = filed.blockBeginId;
   impl->blockEndId = filed.blockEndId;
-  impl->m_referenceIds = filed.referenceIds;
+  if (ownership)
+    impl->m_lists->references = std::move(filed.referenceIds);
   return Pzen::eOk;
 }
 
@@ -627,6 +681,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfInFields(PzDbDxfFiler* filer) {
   PzString name = implOf<PzDbSymbolTableRecordImpl>(this)->name;
   PzGePoint3d origin = impl->origin;
   PzArray<PzDbObjectId> entityIds;
+  PzDbIdSet seen;
   while (!filer->atSubclassEnd()) {
     int code = filer->nextItem();
     if (code == 2) {
@@ -635,7 +690,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dxfInFields(PzDbDxfFiler* filer) {
       origin = filer->rdPoint3d();
     } else if (code == 360) {
       PzDbObjectId id = filer->rdObjectId();
-      if (acceptsEntityId(this, id) && !entityIds.contains(id))
+      if (acceptsEntityId(this, id) && seen.insert(id))
         entityIds.append(id);
     }
   }
@@ -688,7 +743,7 @@ Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRe
     return status;
   implOf<PzDbSymbolTableRecordImpl>(record)->name = name;
   (void)record->setOwnerId(table->objectId());
-  impl->records.append(id);
+  (void)impl->appendRecord(id);
   impl->byName[name].push_back(id);
   return makeRecordResident(record);
 }
@@ -752,7 +807,7 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
     (void)entity->erase(true);
     (void)entity->close();
   }
-  impl->entities.clear();
+  (void)impl->takeHeldEntities();
   Pzen::ErrorStatus result = Pzen::eOk;
   for (const PzSmartPtr<PzDbEntity>& entity : newEntities) {
     Pzen::ErrorStatus status = record->appendPzDbEntity(entity.get());

@@ -107,19 +107,32 @@ using PzDbObjectIterator = PzDbBlockTableRecordIterator;
 /// the reference list and the two history bytes.
 class PZDB_API PzDbImpBlockTableRecord : public PzDbSymbolTableRecordImpl {
 public:
+  PzDbImpBlockTableRecord();
+  ~PzDbImpBlockTableRecord() override;
+
   /// Lists `referenceId` among the references that show the record; a
   /// reference already listed stays listed once. Asserts write access on
   /// the record (so undo records the list).
   void addReferenceId(const PzDbObjectId& referenceId);
   /// Takes `referenceId` off the list; an id not listed changes nothing.
   void removeReferenceId(const PzDbObjectId& referenceId);
-  const PzArray<PzDbObjectId>& referenceIds() const { return m_referenceIds; }
+  /// The references listed, in the order they were listed.
+  PzArray<PzDbObjectId> referenceIds() const;
+
+  /// The entities the record holds outside any drawing, in record order.
+  const std::vector<PzSmartPtr<PzDbEntity>>& heldEntities() const;
+  /// Holds `entity` after the others; false (nothing changed) when it is
+  /// held already.
+  bool holdEntity(PzDbEntity* entity);
+  /// Lets go of `entity`; false when it is not held.
+  bool releaseEntity(const PzDbEntity* entity);
+  /// Every held entity, in record order; the record then holds none.
+  std::vector<PzSmartPtr<PzDbEntity>> takeHeldEntities();
 
   Pzen::ErrorStatus onErase(PzDbObject* object, bool erasing) override;
 
   PzGePoint3d origin;
-  PzArray<PzDbObjectId> entityIds;              // in a drawing, in record order
-  std::vector<PzSmartPtr<PzDbEntity>> entities; // outside any drawing, in record order
+  PzArray<PzDbObjectId> entityIds; // in a drawing, in record order
   PzDbObjectId blockBeginId;
   PzDbObjectId blockEndId;
   bool keepsHistoryValue = false;
@@ -127,7 +140,8 @@ public:
 
 private:
   friend class PzDbBlockTableRecord;
-  PzArray<PzDbObjectId> m_referenceIds;
+  struct Lists; // the reference list and the held entities, with their indexes
+  std::unique_ptr<Lists> m_lists;
 };
 
 class PZDB_API PzDbBlockTableRecord : public PzDbSymbolTableRecord {

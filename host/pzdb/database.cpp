@@ -6,11 +6,11 @@
 #include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
+#include "pzdb/internal/id_table.h"
 #include "pzdb/internal/stub_pool.h"
 #include "pzdb/symbol_table.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 PZRX_DEFINE_MEMBERS(PzDbDatabase)
 
@@ -38,7 +38,7 @@ template <class T> PzSmartPtr<T> make() {
 struct PzDbDatabaseImpl::Records {
   std::vector<PzDbStubPool::Slab> slabs;
   std::size_t used = 0; // records in use, slab after slab
-  std::unordered_map<std::uint64_t, PzDbStub*> byHandle;
+  PzDbFlatMap<std::uint64_t, PzDbStub*> byHandle;
   std::uint64_t largestHandle = 0;
 
   PzDbStub& at(std::size_t index) const {
@@ -60,7 +60,7 @@ PzDbStub* PzDbDatabaseImpl::newStub(PzDbObject* object) {
   stub.database = m_database;
   stub.object = object;
   stub.key = records.slabs[index / PzDbStubPool::kSlabSize].generation | handle;
-  records.byHandle.emplace(handle, &stub);
+  (void)records.byHandle.insert(handle, &stub);
   records.largestHandle = std::max(records.largestHandle, handle);
   return &stub;
 }
@@ -94,8 +94,8 @@ void PzDbDatabaseImpl::setRootIds(const PzDbObjectId& namedObjects, const PzDbOb
 }
 
 PzDbStub* PzDbDatabaseImpl::stubOf(PzDbHandle handle) const {
-  auto it = m_records->byHandle.find(handle.value());
-  return it == m_records->byHandle.end() ? nullptr : it->second;
+  PzDbStub* const* stub = m_records->byHandle.find(handle.value());
+  return stub ? *stub : nullptr;
 }
 
 PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {

@@ -846,7 +846,7 @@ private:
     // Tables list their records before the records read their names.
     for (Chunk& chunk : m_chunks)
       if (chunk.place == Place::kTableRecord && chunk.role == Role::kKept)
-        tableImplOf(m_chunks[chunk.table])->records.append(chunk.object->objectId());
+        (void)tableImplOf(m_chunks[chunk.table])->appendRecord(chunk.object->objectId());
   }
 
   static PzDbSymbolTableImpl* tableImplOf(const Chunk& table) {

@@ -108,13 +108,8 @@ Pzen::ErrorStatus PzDbContainerService::removeEntity(PzDbBlockTableRecord* recor
                                                      PzDbEntity* entity) {
   if (!record || !entity || record->isDatabaseResident())
     return Pzen::eInvalidInput;
-  std::vector<PzSmartPtr<PzDbEntity>>& held = implOf<PzDbImpBlockTableRecord>(record)->entities;
-  auto it = std::find_if(held.begin(), held.end(),
-                         [&](const PzSmartPtr<PzDbEntity>& item) { return item.get() == entity; });
-  if (it == held.end())
-    return Pzen::eKeyNotFound;
-  held.erase(it);
-  return Pzen::eOk;
+  return implOf<PzDbImpBlockTableRecord>(record)->releaseEntity(entity) ? Pzen::eOk
+                                                                        : Pzen::eKeyNotFound;
 }
 
 namespace {

@@ -154,9 +154,21 @@ void PzDbSymbolTableImpl::rename(const PzDbObjectId& id, const PzString& from, c
   byName[to].push_back(id);
 }
 
+bool PzDbSymbolTableImpl::appendRecord(const PzDbObjectId& id) {
+  if (!m_recordSet.insert(id))
+    return false;
+  m_records.append(id);
+  return true;
+}
+
+void PzDbSymbolTableImpl::clearRecords() {
+  m_records.removeAll();
+  m_recordSet.clear();
+}
+
 void PzDbSymbolTableImpl::rebuildNames() {
   byName.clear();
-  for (const PzDbObjectId& id : records) {
+  for (const PzDbObjectId& id : m_records) {
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead, true);
     auto* record = dynamic_cast<PzDbSymbolTableRecord*>(object.get());
     if (record)
@@ -201,7 +213,7 @@ bool PzDbSymbolTable::has(const PzString& name) const {
 
 bool PzDbSymbolTable::has(const PzDbObjectId& id) const {
   assertReadEnabled();
-  return implOf<PzDbSymbolTableImpl>(this)->records.contains(id) && !id.isErased();
+  return implOf<PzDbSymbolTableImpl>(this)->holdsRecord(id) && !id.isErased();
 }
 
 bool PzDbSymbolTable::acceptsRecord(const PzDbSymbolTableRecord*) const {
@@ -235,7 +247,7 @@ Pzen::ErrorStatus PzDbSymbolTable::add(PzDbObjectId& id, PzDbSymbolTableRecord* 
   id = record->objectId();
   implOf<PzDbSymbolTableRecordImpl>(record)->name = name;
   (void)record->setOwnerId(objectId());
-  impl->records.append(id);
+  (void)impl->appendRecord(id);
   impl->byName[name].push_back(id);
   return recordAdded(record);
 }
@@ -305,21 +317,22 @@ Pzen::ErrorStatus PzDbSymbolTable::newIterator(std::unique_ptr<PzDbSymbolTableIt
 std::unique_ptr<PzDbSymbolTableIterator> PzDbSymbolTable::newIterator(bool atBeginning,
                                                                       bool skipErased) const {
   assertReadEnabled();
-  auto iterator = std::make_unique<SymbolTableIterator>(implOf<PzDbSymbolTableImpl>(this)->records);
+  auto iterator =
+      std::make_unique<SymbolTableIterator>(implOf<PzDbSymbolTableImpl>(this)->records());
   iterator->start(atBeginning, skipErased);
   return iterator;
 }
 
 PzArray<PzDbObjectId> PzDbSymbolTable::recordIds() const {
   assertReadEnabled();
-  return implOf<PzDbSymbolTableImpl>(this)->records;
+  return implOf<PzDbSymbolTableImpl>(this)->records();
 }
 
 Pzen::ErrorStatus PzDbSymbolTable::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbObject::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  const PzArray<PzDbObjectId>& records = implOf<PzDbSymbolTableImpl>(this)->records;
+  const PzArray<PzDbObjectId>& records = implOf<PzDbSymbolTableImpl>(this)->records();
   filer->wrInt32(records.length());
   for (const PzDbObjectId& id : records)
     filer->wrHardOwnershipId(id);
@@ -331,13 +344,10 @@ Pzen::ErrorStatus PzDbSymbolTable::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   PzDbSymbolTableImpl* impl = implOf<PzDbSymbolTableImpl>(this);
-  impl->records.removeAll();
+  impl->clearRecords();
   std::int32_t count = filer->rdInt32();
-  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
-    PzDbObjectId id = filer->rdHardOwnershipId();
-    if (!id.isNull() && !impl->records.contains(id))
-      impl->records.append(id);
-  }
+  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i)
+    (void)impl->appendRecord(filer->rdHardOwnershipId());
   impl->rebuildNames();
   return filer->filerStatus();
 }
@@ -348,7 +358,7 @@ Pzen::ErrorStatus PzDbSymbolTable::dxfOutFields(PzDbDxfFiler* filer) const {
     return status;
   filer->wrSubclassMarker(L"AcDbSymbolTable");
   filer->wrInt16(70,
-                 static_cast<std::int16_t>(implOf<PzDbSymbolTableImpl>(this)->records.length()));
+                 static_cast<std::int16_t>(implOf<PzDbSymbolTableImpl>(this)->records().length()));
   return filer->filerStatus();
 }
 

@@ -20,7 +20,8 @@ Pzen::ErrorStatus pzdbAddBlockRecordCopy(PzDbBlockTable* table, PzDbBlockTableRe
                                          PzDbObjectId& id);
 /// Gives `record` (open for write) a unique name when another live record
 /// of its block table has its name: a fresh "*U<n>" for an anonymous name,
-/// else "<name>$<n>" with the least n not taken.
+/// else "<name>$<n>" with n counting up per base name from 1, skipping the
+/// names the table holds.
 Pzen::ErrorStatus pzdbResolveDuplicateBlockName(PzDbBlockTableRecord* record);
 /// The attributes a DXF drawing reader found after `reference` (owned by
 /// it): they become its attribute list.

@@ -3,6 +3,7 @@
 // were added and the case-blind name index.
 #pragma once
 
+#include "pzdb/internal/id_table.h"
 #include "pzdb/symbol_table.h"
 
 #include <map>
@@ -10,7 +11,12 @@
 
 class PzDbSymbolTableImpl : public PzDbImpObject {
 public:
-  PzArray<PzDbObjectId> records;
+  /// Appends `id` to the records; false (nothing changed) when it is one.
+  bool appendRecord(const PzDbObjectId& id);
+  bool holdsRecord(const PzDbObjectId& id) const { return m_recordSet.contains(id); }
+  const PzArray<PzDbObjectId>& records() const { return m_records; }
+  void clearRecords();
+
   std::map<PzString, std::vector<PzDbObjectId>, PzStringLessNoCase> byName;
 
   /// The live (not erased) record named `name`, or null.
@@ -19,4 +25,8 @@ public:
   PzString nameForRename(const PzDbSymbolTableRecord* record, const PzString& name) const;
   void rename(const PzDbObjectId& id, const PzString& from, const PzString& to);
   void rebuildNames();
+
+private:
+  PzArray<PzDbObjectId> m_records; // in the order they were added
+  PzDbIdSet m_recordSet;
 };

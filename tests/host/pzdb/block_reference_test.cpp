@@ -107,6 +107,39 @@ TEST_F(ReferenceLists, UndoRestoresTheReferenceAndBothLists) {
           .isEmpty());
 }
 
+TEST_F(ReferenceLists, ManyReferencesKeepTheirOrderThroughMovesErasesAndUndo) {
+  std::vector<PzDbObjectId> references;
+  for (int i = 0; i < 40; ++i)
+    references.push_back(addReference(model, a));
+  const auto listOf = [](const PzDbObjectId& record) {
+    PzArray<PzDbObjectId> ids = implOf<PzDbImpBlockTableRecord>(
+                                    pzdbOpen<PzDbBlockTableRecord>(record, PzDb::kForRead).get())
+                                    ->referenceIds();
+    return std::vector<PzDbObjectId>(ids.begin(), ids.end());
+  };
+  db.setUndoRecording(true);
+  db.undoMark();
+  std::vector<PzDbObjectId> stay, moved;
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    if (i % 3 == 0) {
+      ASSERT_EQ(openReference(references[i])->setBlockTableRecord(b), Pzen::eOk);
+      moved.push_back(references[i]);
+    } else if (i % 3 == 1) {
+      ASSERT_EQ(openReference(references[i])->erase(), Pzen::eOk);
+    } else {
+      stay.push_back(references[i]);
+    }
+  }
+  EXPECT_EQ(listOf(a), stay);
+  EXPECT_EQ(listOf(b), moved);
+  ASSERT_EQ(db.undo(), Pzen::eOk);
+  EXPECT_EQ(listOf(a), references);
+  EXPECT_TRUE(listOf(b).empty());
+  ASSERT_EQ(db.redo(), Pzen::eOk);
+  EXPECT_EQ(listOf(a), stay);
+  EXPECT_EQ(listOf(b), moved);
+}
+
 TEST_F(ReferenceLists, PointingAtABadRecordAnswersStatus) {
   PzDbDatabase other;
   PzDbObjectId line = addLine(a, PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0));

@@ -190,6 +190,25 @@ TEST_F(DeepCloneOfBlock, CopyStillHoldingATakenNameGetsANumberedOne) {
   EXPECT_EQ(nameOf(copyIn(again, door)).str(), L"Door$2");
 }
 
+TEST_F(DeepCloneOfBlock, NumberedNamesCountUpPerBaseNameSkippingTakenOnes) {
+  (void)addBlock(db, L"Door$2");
+  const PzDbObjectId window = addBlock(db, L"Window");
+  const auto copyName = [&](const PzDbObjectId& source) {
+    PzDbIdMapping mapping;
+    EXPECT_EQ(db.deepCloneObjects({source}, db.blockTableId(), mapping), Pzen::eOk);
+    return copyIn(mapping, source);
+  };
+  const PzDbObjectId firstCopy = copyName(door);
+  EXPECT_EQ(nameOf(firstCopy).str(), L"Door$1");
+  EXPECT_EQ(nameOf(copyName(door)).str(), L"Door$3"); // Door$2 is taken
+  EXPECT_EQ(nameOf(copyName(window)).str(), L"Window$1");
+  // A number once given is not given again, even when its record was renamed.
+  ASSERT_EQ(pzdbOpen<PzDbBlockTableRecord>(firstCopy, PzDb::kForWrite)->setName(L"Other"),
+            Pzen::eOk);
+  EXPECT_EQ(nameOf(copyName(door)).str(), L"Door$4");
+  EXPECT_EQ(nameOf(copyName(window)).str(), L"Window$2");
+}
+
 TEST_F(DeepCloneOfBlock, ReactorStatusBecomesTheAnswer) {
   PzStaticRxObject<RenamingReactor> reactor(door, Pzen::eFailed);
   PzDbIdMapping mapping;
