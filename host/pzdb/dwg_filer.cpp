@@ -41,15 +41,25 @@ enum Kind : std::uint8_t {
 
 template <std::size_t N> using Bytes = std::array<std::uint8_t, N>;
 
+// Little-endian bytes of the low N bytes of `value` (a plain copy on a
+// little-endian machine).
 template <std::size_t N> void encodeAt(std::uint8_t* out, std::uint64_t value) {
-  for (std::size_t i = 0; i < N; ++i)
-    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, N);
+  } else {
+    for (std::size_t i = 0; i < N; ++i)
+      out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 }
 
 template <std::size_t N> std::uint64_t decodeAt(const std::uint8_t* in) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, in, N);
+  } else {
+    for (std::size_t i = 0; i < N; ++i)
+      value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  }
   return value;
 }
 
@@ -117,7 +127,7 @@ PzDbMemoryDwgFiler PzDbMemoryDwgFiler::fromBytes(const std::vector<std::uint8_t>
                                                  PzDb::FilerType type, PzDbDatabase* database) {
   PzDbMemoryDwgFiler filer(type, database);
   if (!filer.hasSeparateIdStream()) {
-    filer.m_values.bytes = bytes;
+    filer.m_values.assign(bytes.data(), bytes.data() + bytes.size());
     return filer;
   }
   // A missing or overlong length leaves both streams empty: every read fails.
@@ -128,21 +138,21 @@ PzDbMemoryDwgFiler PzDbMemoryDwgFiler::fromBytes(const std::vector<std::uint8_t>
   std::uint64_t valueSize = decode<4>(header);
   if (valueSize > bytes.size() - 4)
     return filer;
-  auto valuesEnd = bytes.begin() + 4 + static_cast<std::ptrdiff_t>(valueSize);
-  filer.m_values.bytes.assign(bytes.begin() + 4, valuesEnd);
-  filer.m_ids.bytes.assign(valuesEnd, bytes.end());
+  const std::uint8_t* valuesEnd = bytes.data() + 4 + valueSize;
+  filer.m_values.assign(bytes.data() + 4, valuesEnd);
+  filer.m_ids.assign(valuesEnd, bytes.data() + bytes.size());
   return filer;
 }
 
 std::vector<std::uint8_t> PzDbMemoryDwgFiler::bytes() const {
   if (!hasSeparateIdStream())
-    return m_values.bytes;
+    return std::vector<std::uint8_t>(m_values.data(), m_values.data() + m_values.size);
   std::vector<std::uint8_t> out;
-  out.reserve(4 + m_values.bytes.size() + m_ids.bytes.size());
-  Bytes<4> header = encode<4>(m_values.bytes.size());
+  out.reserve(4 + m_values.size + m_ids.size);
+  Bytes<4> header = encode<4>(m_values.size);
   out.insert(out.end(), header.begin(), header.end());
-  out.insert(out.end(), m_values.bytes.begin(), m_values.bytes.end());
-  out.insert(out.end(), m_ids.bytes.begin(), m_ids.bytes.end());
+  out.insert(out.end(), m_values.data(), m_values.data() + m_values.size);
+  out.insert(out.end(), m_ids.data(), m_ids.data() + m_ids.size);
   return out;
 }
 
@@ -153,8 +163,12 @@ void PzDbMemoryDwgFiler::rewind() {
 }
 
 void PzDbMemoryDwgFiler::reset() {
-  m_values = Stream();
-  m_ids = Stream();
+  // The buffers keep their room, so that a filer used for object after
+  // object allocates only while its largest object grows.
+  for (Stream* stream : {&m_values, &m_ids}) {
+    stream->size = 0;
+    stream->position = 0;
+  }
   m_idsWritten.clear();
   m_status = Pzen::eOk;
 }
@@ -168,27 +182,27 @@ bool PzDbMemoryDwgFiler::atEnd() const {
 
 void PzDbMemoryDwgFiler::put(Stream& stream, std::uint8_t kind, const void* data,
                              std::size_t size) {
-  const auto* begin = static_cast<const std::uint8_t*>(data);
-  stream.bytes.push_back(kind);
-  stream.bytes.insert(stream.bytes.end(), begin, begin + size);
+  std::uint8_t* at = stream.extend(1 + size);
+  at[0] = kind;
+  std::memcpy(at + 1, data, size);
 }
 
 void PzDbMemoryDwgFiler::putCounted(Stream& stream, std::uint8_t kind, const void* data,
                                     std::size_t size) {
   Bytes<4> length = encode<4>(size);
   put(stream, kind, length.data(), length.size());
-  const auto* begin = static_cast<const std::uint8_t*>(data);
-  stream.bytes.insert(stream.bytes.end(), begin, begin + size);
+  if (size > 0)
+    std::memcpy(stream.extend(size), data, size);
 }
 
 bool PzDbMemoryDwgFiler::take(Stream& stream, std::uint8_t kind, void* data, std::size_t size) {
   if (m_status != Pzen::eOk)
     return false;
-  if (stream.remaining() < 1 + size || stream.bytes[stream.position] != kind) {
+  if (stream.remaining() < 1 + size || stream.data()[stream.position] != kind) {
     m_status = Pzen::eFilerError;
     return false;
   }
-  std::memcpy(data, stream.bytes.data() + stream.position + 1, size);
+  std::memcpy(data, stream.data() + stream.position + 1, size);
   stream.position += 1 + size;
   return true;
 }
@@ -203,7 +217,7 @@ bool PzDbMemoryDwgFiler::takeCounted(Stream& stream, std::uint8_t kind,
     m_status = Pzen::eFilerError;
     return false;
   }
-  data = std::span<const std::uint8_t>(stream.bytes.data() + stream.position, size);
+  data = std::span<const std::uint8_t>(stream.data() + stream.position, size);
   stream.position += size;
   return true;
 }

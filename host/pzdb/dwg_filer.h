@@ -11,6 +11,7 @@
 #include "pzbase/string.h"
 #include "pzdb/object_id.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -111,7 +112,8 @@ public:
   std::vector<std::uint8_t> bytes() const;
   /// Starts reading from the beginning; clears the error status.
   void rewind();
-  /// Drops everything written.
+  /// Drops everything written (keeping the buffers' room) and clears the
+  /// error status.
   void reset();
   bool atEnd() const;
   /// True when values and ids go to separate streams (the drawing-file filer).
@@ -168,10 +170,27 @@ public:
   const std::vector<PzDbObjectId>& idsWritten() const { return m_idsWritten; }
 
 private:
+  // The first `size` bytes of `storage` are the stream; the rest is room
+  // for what is written next.
   struct Stream {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> storage;
+    std::size_t size = 0;
     std::size_t position = 0;
-    std::size_t remaining() const { return bytes.size() - position; }
+    std::size_t remaining() const { return size - position; }
+    const std::uint8_t* data() const { return storage.data(); }
+    /// `count` more bytes at the end of the stream, to be filled.
+    std::uint8_t* extend(std::size_t count) {
+      if (storage.size() - size < count)
+        storage.resize(std::max(2 * storage.size(), size + count + 64));
+      std::uint8_t* at = storage.data() + size;
+      size += count;
+      return at;
+    }
+    void assign(const std::uint8_t* begin, const std::uint8_t* end) {
+      storage.assign(begin, end);
+      size = storage.size();
+      position = 0;
+    }
   };
   /// Appends the kind tag and the payload (already little-endian).
   static void put(Stream& stream, std::uint8_t kind, const void* data, std::size_t size);
