@@ -164,32 +164,7 @@ PzGeVector3d PzGeVector3d::perpVector() const {
   return arbitraryXAxis(n);
 }
 
-PzGeVector3d& PzGeVector3d::transformBy(const PzGeMatrix3d& m) {
-  const auto& e = m.entry;
-  const double nx = e[0][0] * x + e[0][1] * y + e[0][2] * z;
-  const double ny = e[1][0] * x + e[1][1] * y + e[1][2] * z;
-  const double nz = e[2][0] * x + e[2][1] * y + e[2][2] * z;
-  x = nx;
-  y = ny;
-  z = nz;
-  return *this;
-}
-
 // ---------------------------------------------------------------- 3D point
-
-PzGePoint3d& PzGePoint3d::operator+=(const PzGeVector3d& v) {
-  x += v.x;
-  y += v.y;
-  z += v.z;
-  return *this;
-}
-
-PzGePoint3d& PzGePoint3d::operator-=(const PzGeVector3d& v) {
-  x -= v.x;
-  y -= v.y;
-  z -= v.z;
-  return *this;
-}
 
 double PzGePoint3d::distanceTo(const PzGePoint3d& p) const {
   return (*this - p).length();
@@ -197,17 +172,6 @@ double PzGePoint3d::distanceTo(const PzGePoint3d& p) const {
 
 bool PzGePoint3d::isEqualTo(const PzGePoint3d& p, const PzGeTol& tol) const {
   return distanceTo(p) <= tol.equalPoint();
-}
-
-PzGePoint3d& PzGePoint3d::transformBy(const PzGeMatrix3d& m) {
-  const auto& e = m.entry;
-  const double nx = e[0][0] * x + e[0][1] * y + e[0][2] * z + e[0][3];
-  const double ny = e[1][0] * x + e[1][1] * y + e[1][2] * z + e[1][3];
-  const double nz = e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3];
-  x = nx;
-  y = ny;
-  z = nz;
-  return *this;
 }
 
 // ---------------------------------------------------------------- scale

@@ -359,6 +359,44 @@ public:
   double entry[4][4];
 };
 
+// Point and vector transforms, inline: they run once per point of every
+// entity a matrix moves.
+inline PzGeVector3d& PzGeVector3d::transformBy(const PzGeMatrix3d& m) {
+  const auto& e = m.entry;
+  const double nx = e[0][0] * x + e[0][1] * y + e[0][2] * z;
+  const double ny = e[1][0] * x + e[1][1] * y + e[1][2] * z;
+  const double nz = e[2][0] * x + e[2][1] * y + e[2][2] * z;
+  x = nx;
+  y = ny;
+  z = nz;
+  return *this;
+}
+
+inline PzGePoint3d& PzGePoint3d::transformBy(const PzGeMatrix3d& m) {
+  const auto& e = m.entry;
+  const double nx = e[0][0] * x + e[0][1] * y + e[0][2] * z + e[0][3];
+  const double ny = e[1][0] * x + e[1][1] * y + e[1][2] * z + e[1][3];
+  const double nz = e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3];
+  x = nx;
+  y = ny;
+  z = nz;
+  return *this;
+}
+
+inline PzGePoint3d& PzGePoint3d::operator+=(const PzGeVector3d& v) {
+  x += v.x;
+  y += v.y;
+  z += v.z;
+  return *this;
+}
+
+inline PzGePoint3d& PzGePoint3d::operator-=(const PzGeVector3d& v) {
+  x -= v.x;
+  y -= v.y;
+  z -= v.z;
+  return *this;
+}
+
 inline PzGePoint3d operator*(const PzGeMatrix3d& m, const PzGePoint3d& p) {
   PzGePoint3d result(p);
   return result.transformBy(m);

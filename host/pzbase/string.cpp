@@ -1,6 +1,8 @@
 // PzString conversions, formatting and case-blind comparison.
 #include "pzbase/string.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cwchar>
@@ -39,6 +41,8 @@ wchar_t foldCase(wchar_t c) {
 } // namespace
 
 PzString PzString::fromUtf8(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::wstring(utf8.begin(), utf8.end()); // ASCII: one unit per byte
   std::wstring out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -84,6 +88,8 @@ PzString PzString::fromUtf8(std::string_view utf8) {
 }
 
 std::string PzString::toUtf8() const {
+  if (std::all_of(m_text.begin(), m_text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; }))
+    return std::string(m_text.begin(), m_text.end()); // ASCII: one byte per unit
   std::string out;
   out.reserve(m_text.size());
   for (wchar_t c : m_text)
