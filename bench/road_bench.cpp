@@ -30,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -229,7 +230,7 @@ bool roadFloorOnce(LineBlock& block) {
 // Copies pile up in the drawing; past this many entities the drawing is
 // made afresh (outside the timing), so that large blocks do not exhaust
 // memory.
-constexpr long long kEntitiesPerDrawing = 400000;
+constexpr long long kEntitiesPerDrawing = 100000;
 
 /// Runs `body` on a LineBlock of state.range(0) lines once per iteration.
 template <class Body> void onLineBlock(benchmark::State& state, Body&& body) {
@@ -292,6 +293,8 @@ constexpr std::pair<const char*, const char*> kRatios[] = {
 // kRatios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

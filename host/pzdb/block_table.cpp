@@ -9,6 +9,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/downcast.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/id_table.h"
 #include "pzdb/internal/symbol_table_impl.h"
@@ -107,7 +108,7 @@ Pzen::ErrorStatus makeRecordResident(PzDbBlockTableRecord* record) {
 }
 
 bool isEntityObject(const PzDbObjectId& id) {
-  return id.isValid() && dynamic_cast<const PzDbEntity*>(id.stub()->object) != nullptr;
+  return id.isValid() && pzdbDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
 }
 
 // Whether a filed entity id may join the entities of `record`: an entity,
@@ -139,13 +140,13 @@ bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
 }
 
 bool isBlockBegin(const PzDbObject* object) {
-  return dynamic_cast<const PzDbBlockBegin*>(object) != nullptr;
+  return pzdbDowncast<const PzDbBlockBegin>(object) != nullptr;
 }
 bool isBlockEnd(const PzDbObject* object) {
-  return dynamic_cast<const PzDbBlockEnd*>(object) != nullptr;
+  return pzdbDowncast<const PzDbBlockEnd>(object) != nullptr;
 }
 bool isReference(const PzDbObject* object) {
-  return dynamic_cast<const PzDbBlockReference*>(object) != nullptr;
+  return pzdbDowncast<const PzDbBlockReference>(object) != nullptr;
 }
 
 bool filesOwnership(const PzDbDwgFiler* filer) {
@@ -288,7 +289,7 @@ Pzen::ErrorStatus PzDbBlockTableRecordIterator::getEntity(PzDbEntity*& entity, P
   Pzen::ErrorStatus status = pzdbOpenObject(object, item.id, mode, openErased);
   if (status != Pzen::eOk)
     return status;
-  entity = dynamic_cast<PzDbEntity*>(object);
+  entity = pzdbDowncast<PzDbEntity>(object);
   if (!entity) {
     (void)object->close();
     return Pzen::eWrongObjectType;
@@ -487,7 +488,7 @@ void collectReferences(const PzDbObjectId& recordId, const PzDbImpBlockTableReco
     if (referenceId.isErased() || found.contains(referenceId))
       continue;
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(referenceId, PzDb::kForRead);
-    auto* reference = dynamic_cast<PzDbBlockReference*>(object.get());
+    auto* reference = pzdbDowncast<PzDbBlockReference>(object.get());
     if (!reference || reference->blockTableRecord() != recordId)
       continue;
     ids.append(referenceId);

@@ -1,35 +1,37 @@
-// Deep clone of drawing objects, the id mapping it fills, the event source
-// its translation step notifies, and draw-order tables.
+// Deep clone of drawing objects, the id mapping it fills and the event
+// source its translation step notifies.
 //
-// PzDbDatabase::deepCloneObjects runs in four steps:
-//  1. collect: each source and, depth first, what it owns (its extension
-//     dictionary and every id it files as a hard or soft owner), erased
-//     objects and objects already in the mapping left out;
-//  2. copy: each object through a deep-clone filer into a fresh object of
-//     its class (isA()->create()); nothing is in the drawing yet, so a
-//     failing copy leaves the drawing as it was;
-//  3. add: the copies join the drawing and the mapping; a copied block
+// PzDbDatabase::deepCloneObjects runs in three steps:
+//  1. collect and copy: each source, then, depth first, what it owns (its
+//     extension dictionary and every id it files as a hard or soft owner),
+//     erased objects and objects already in the mapping left out. Each is
+//     filed once through a deep-clone filer into a fresh object of its
+//     class (isA()->create()); the owner ids that filing wrote name what
+//     to collect next, and whether it wrote any id at all tells whether
+//     the copy needs its ids translated. Nothing is in the drawing yet, so
+//     a failing copy leaves the drawing as it was;
+//  2. add: the copies join the drawing and the mapping; a copied block
 //     record joins the block table under its source's name (a duplicate
-//     is tolerated until step 4), a copied entity the block record named
+//     is tolerated until step 3), a copied entity the block record named
 //     as owner;
-//  4. translate (unless deferred): every copy is filed out and read back
-//     through a filer that maps ids to their copies, then gets its owner,
-//     extension dictionary and reactors from its source, translated; the
-//     reactors of "PzRxEvent" are notified; a copied block record still
-//     holding a name another live record holds is given a unique one.
+//  3. translate (unless deferred): every copy whose filing held ids is
+//     filed out and read back through a filer that maps ids to their
+//     copies; every copy gets its owner, extension dictionary and reactors
+//     from its source, translated; the reactors of "PzRxEvent" are
+//     notified; a copied block record still holding a name another live
+//     record holds is given a unique one.
 #include "pzdb/deep_clone.h"
 
 #include "pzdb/block_table.h"
 #include "pzdb/database.h"
-#include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
-#include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/downcast.h"
+#include "pzdb/internal/id_table.h"
 
 #include "pzbase/registry.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 PZRX_DEFINE_MEMBERS(PzRxEventReactor)
 PZRX_DEFINE_MEMBERS(PzRxEvent)
@@ -37,42 +39,88 @@ PZRX_DEFINE_MEMBERS(PzRxEvent)
 // ---------------------------------------------------------------------------
 // Id mapping
 
-PzDbIdMapping::PzDbIdMapping() = default;
+namespace {
+
+constexpr std::size_t kNoPending = ~std::size_t(0);
+
+bool isPending(const PzDbIdPair& pair) {
+  return pair.isCloned() && !pair.isOwnerXlated();
+}
+
+} // namespace
+
+struct PzDbIdMapping::Index {
+  PzDbIdMap<std::size_t> slots;
+};
+
+PzDbIdMapping::PzDbIdMapping() : m_index(std::make_unique<Index>()), m_firstPending(kNoPending) {}
 PzDbIdMapping::~PzDbIdMapping() = default;
 
+PzDbIdMapping::Slot* PzDbIdMapping::slotOf(const PzDbObjectId& key) const {
+  const std::size_t* at = m_index->slots.find(key);
+  return at ? const_cast<Slot*>(&m_slots[*at]) : nullptr;
+}
+
+void PzDbIdMapping::put(const PzDbIdPair& pair, std::uint8_t notes) {
+  auto [at, added] = m_index->slots.insert(pair.key(), m_slots.size());
+  if (!at)
+    return; // a null key names no source
+  if (added) {
+    m_slots.push_back(Slot{pair, true, notes});
+    ++m_live;
+  } else {
+    m_slots[*at] = Slot{pair, true, notes};
+  }
+  if (isPending(pair))
+    m_firstPending = std::min(m_firstPending, *at);
+}
+
 void PzDbIdMapping::assign(const PzDbIdPair& pair) {
-  auto [it, added] = m_index.try_emplace(pair.key(), m_pairs.size());
-  if (added)
-    m_pairs.push_back(pair);
-  else
-    m_pairs[it->second] = pair;
+  put(pair, 0);
 }
 
 bool PzDbIdMapping::compute(PzDbIdPair& pair) const {
-  auto it = m_index.find(pair.key());
-  if (it == m_index.end())
+  const Slot* slot = slotOf(pair.key());
+  if (!slot)
     return false;
-  pair = m_pairs[it->second];
+  pair = slot->pair;
   return true;
 }
 
 bool PzDbIdMapping::del(const PzDbObjectId& key) {
-  auto it = m_index.find(key);
-  if (it == m_index.end())
+  Slot* slot = slotOf(key);
+  if (!slot)
     return false;
-  std::size_t at = it->second;
-  m_index.erase(it);
-  m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(at));
-  for (auto& [id, index] : m_index)
-    if (index > at)
-      --index;
+  slot->live = false;
+  (void)m_index->slots.erase(key);
+  --m_live;
+  if (2 * static_cast<std::size_t>(m_live) < m_slots.size())
+    compact();
   return true;
+}
+
+void PzDbIdMapping::compact() {
+  std::erase_if(m_slots, [](const Slot& slot) { return !slot.live; });
+  m_firstPending = kNoPending;
+  for (std::size_t at = 0; at < m_slots.size(); ++at) {
+    *m_index->slots.find(m_slots[at].pair.key()) = at;
+    if (isPending(m_slots[at].pair))
+      m_firstPending = std::min(m_firstPending, at);
+  }
+}
+
+PzDbIdMapping::const_iterator PzDbIdMapping::begin() const {
+  return const_iterator(m_slots.data(), m_slots.data() + m_slots.size());
+}
+
+PzDbIdMapping::const_iterator PzDbIdMapping::end() const {
+  return const_iterator(m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size());
 }
 
 bool PzDbIdMappingIter::getMap(PzDbIdPair& pair) const {
   if (done())
     return false;
-  pair = *(m_mapping.begin() + m_at);
+  pair = *m_at;
   return true;
 }
 
@@ -121,18 +169,81 @@ const InstallEventSource kEventSource;
 // ---------------------------------------------------------------------------
 // Deep clone
 
+// The deep clone's own access to a mapping. While a clone collects, each
+// object to copy is staged in the mapping as a pair without a copy (not
+// cloned), appended after the pairs that were there: the mapping then also
+// tells what this clone collected already. Once the copies joined the
+// drawing the staged pairs get them; when the clone fails, they go again.
+// The clone's notes on each pair say what the translation step must do.
+struct PzDbDeepCloneNotes {
+  enum : std::uint8_t {
+    kKnown = 1,      // the pair was made by a deep clone: the notes below hold
+    kFilesIds = 2,   // the copy's filing holds ids
+    kRecordCopy = 4, // the copy is a block record that joined a block table
+  };
+
+  static const PzDbIdPair* find(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
+    const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
+    return slot ? &slot->pair : nullptr;
+  }
+  static std::size_t size(const PzDbIdMapping& mapping) { return mapping.m_slots.size(); }
+  static void reserve(PzDbIdMapping& mapping, std::size_t extra) {
+    mapping.m_slots.reserve(mapping.m_slots.size() + extra);
+    mapping.m_index->slots.reserve(mapping.m_index->slots.size() + extra);
+  }
+  /// Appends a pair of `key` (which has none) without a copy.
+  static void stage(PzDbIdMapping& mapping, const PzDbObjectId& key, bool primary) {
+    mapping.put(PzDbIdPair(key, PzDbObjectId(), false, primary, true), 0);
+  }
+  static const PzDbIdPair& staged(const PzDbIdMapping& mapping, std::size_t at) {
+    return mapping.m_slots[at].pair;
+  }
+  /// Gives the staged pair at `at` its copy: cloned, waiting for translation.
+  static void commit(PzDbIdMapping& mapping, std::size_t at, const PzDbObjectId& copy,
+                     std::uint8_t notes) {
+    PzDbIdMapping::Slot& slot = mapping.m_slots[at];
+    slot.pair.setValue(copy);
+    slot.pair.setIsCloned(true);
+    slot.pair.setIsOwnerXlated(false);
+    slot.notes = static_cast<std::uint8_t>(notes | kKnown);
+    mapping.m_firstPending = std::min(mapping.m_firstPending, at);
+  }
+  /// Removes the staged pairs from `first` on that got no copy.
+  static void dropUncommitted(PzDbIdMapping& mapping, std::size_t first) {
+    std::vector<PzDbObjectId> dropped;
+    for (std::size_t at = first; at < mapping.m_slots.size(); ++at)
+      if (!mapping.m_slots[at].pair.isCloned())
+        dropped.push_back(mapping.m_slots[at].pair.key());
+    for (const PzDbObjectId& key : dropped)
+      (void)mapping.del(key);
+  }
+  /// Calls `translate(pair, notes)` for every pair waiting for translation,
+  /// in mapping order, and marks it translated.
+  template <class Translate> static void translatePending(PzDbIdMapping& mapping, Translate&& f) {
+    for (std::size_t at = mapping.m_firstPending; at < mapping.m_slots.size(); ++at) {
+      PzDbIdMapping::Slot& slot = mapping.m_slots[at];
+      if (!slot.live || !isPending(slot.pair))
+        continue;
+      f(slot.pair, slot.notes);
+      slot.pair.setIsOwnerXlated(true);
+    }
+    mapping.m_firstPending = kNoPending;
+  }
+};
+
 PzDbObjectId pzdbCopyOf(const PzDbIdMapping& mapping, const PzDbObjectId& id) {
-  PzDbIdPair pair(id, PzDbObjectId(), false);
-  return mapping.compute(pair) && pair.isCloned() ? pair.value() : PzDbObjectId();
+  const PzDbIdPair* pair = PzDbDeepCloneNotes::find(mapping, id);
+  return pair && pair->isCloned() ? pair->value() : PzDbObjectId();
 }
 
 namespace {
 
-// Collects the ids an object files as owner ids.
-class OwnedIdCollector : public PzDbMemoryDwgFiler {
+// The filer of the copy step: a deep-clone filer that also notes the ids
+// written as owners, which name what the object owns.
+class CopyFiler : public PzDbMemoryDwgFiler {
 public:
-  explicit OwnedIdCollector(PzDbDatabase* database)
-      : PzDbMemoryDwgFiler(PzDb::kIdFiler, database) {}
+  explicit CopyFiler(PzDbDatabase* database)
+      : PzDbMemoryDwgFiler(PzDb::kDeepCloneFiler, database) {}
   void wrHardOwnershipId(const PzDbObjectId& id) override {
     m_owned.push_back(id);
     PzDbMemoryDwgFiler::wrHardOwnershipId(id);
@@ -140,6 +251,11 @@ public:
   void wrSoftOwnershipId(const PzDbObjectId& id) override {
     m_owned.push_back(id);
     PzDbMemoryDwgFiler::wrSoftOwnershipId(id);
+  }
+  /// Empties the filer for the next object (its buffers keep their room).
+  void restart() {
+    reset();
+    m_owned.clear();
   }
   const std::vector<PzDbObjectId>& owned() const { return m_owned; }
 
@@ -155,120 +271,153 @@ public:
   IdTranslatingFiler(PzDbDatabase* database, const PzDbIdMapping& mapping)
       : PzDbMemoryDwgFiler(PzDb::kIdXlateFiler, database), m_mapping(mapping) {}
   PzDbObjectId rdHardOwnershipId() override {
-    return owned(PzDbMemoryDwgFiler::rdHardOwnershipId());
+    return pzdbCopyOf(m_mapping, PzDbMemoryDwgFiler::rdHardOwnershipId());
   }
   PzDbObjectId rdSoftOwnershipId() override {
-    return owned(PzDbMemoryDwgFiler::rdSoftOwnershipId());
+    return pzdbCopyOf(m_mapping, PzDbMemoryDwgFiler::rdSoftOwnershipId());
   }
   PzDbObjectId rdHardPointerId() override { return pointer(PzDbMemoryDwgFiler::rdHardPointerId()); }
   PzDbObjectId rdSoftPointerId() override { return pointer(PzDbMemoryDwgFiler::rdSoftPointerId()); }
 
 private:
-  PzDbObjectId owned(const PzDbObjectId& id) const {
-    PzDbIdPair pair(id, PzDbObjectId(), false);
-    return m_mapping.compute(pair) && pair.isCloned() ? pair.value() : PzDbObjectId();
-  }
   PzDbObjectId pointer(const PzDbObjectId& id) const {
-    PzDbIdPair pair(id, PzDbObjectId(), false);
-    return m_mapping.compute(pair) && pair.isCloned() ? pair.value() : id;
+    PzDbObjectId copy = pzdbCopyOf(m_mapping, id);
+    return copy.isNull() ? id : copy;
   }
   const PzDbIdMapping& m_mapping;
 };
 
-PzSmartPtr<PzDbObject> freshObjectLike(const PzDbObject* source) {
-  PzRxClass* cls = source->isA();
-  if (!cls || !cls->hasFactory())
-    return nullptr;
-  try {
-    return PzSmartPtr<PzDbObject>(cls->create());
-  } catch (const PzError&) {
-    return nullptr; // the factory made something that is no drawing object
-  }
+bool hasFactory(const PzDbObject* object) {
+  return object->isA() && object->isA()->hasFactory();
 }
 
-// One object to copy.
-struct CloneItem {
-  PzDbObjectId source;
-  bool primary = false;
-  PzSmartPtr<PzDbObject> copy;
+// A new object of the source's class; null when the class has no factory or
+// its factory makes something that is no drawing object.
+PzSmartPtr<PzDbObject> freshObjectLike(const PzDbObject* source) {
+  if (!hasFactory(source))
+    return nullptr;
+  PzSmartPtr<PzRxObject> made = source->isA()->create();
+  return PzSmartPtr<PzDbObject>(pzdbDowncast<PzDbObject>(made.get()));
+}
+
+// What a deep clone may copy into: a block table takes block records, a
+// block record entities.
+enum class OwnerKind { kBlockTable, kBlockRecord, kOther };
+
+OwnerKind kindOf(const PzDbObject* owner) {
+  if (dynamic_cast<const PzDbBlockTable*>(owner))
+    return OwnerKind::kBlockTable;
+  if (dynamic_cast<const PzDbBlockTableRecord*>(owner))
+    return OwnerKind::kBlockRecord;
+  return OwnerKind::kOther;
+}
+
+// A copy made, beside its staged pair.
+struct CloneCopy {
+  PzSmartPtr<PzDbObject> object;
+  bool filesIds = false;
 };
 
 class DeepClone {
 public:
   DeepClone(PzDbDatabase* database, PzDbIdMapping& mapping)
-      : m_database(database), m_mapping(mapping) {}
+      : m_database(database), m_mapping(mapping), m_first(PzDbDeepCloneNotes::size(mapping)),
+        m_filer(database) {}
+  /// A clone that did not add its copies takes its staged pairs back.
+  ~DeepClone() { PzDbDeepCloneNotes::dropUncommitted(m_mapping, m_first); }
+  DeepClone(const DeepClone&) = delete;
+  DeepClone& operator=(const DeepClone&) = delete;
 
-  void collect(const PzDbObjectId& id, bool primary);
-  Pzen::ErrorStatus copy();
-  Pzen::ErrorStatus add(PzDbObject* owner);
+  /// Makes room for `count` objects.
+  void reserve(std::size_t count) {
+    m_copies.reserve(count);
+    PzDbDeepCloneNotes::reserve(m_mapping, count);
+  }
+  /// Copies `id` and, depth first, what it owns; the first failing copy's
+  /// status ends the walk.
+  Pzen::ErrorStatus collect(const PzDbObjectId& id, bool primary);
+  /// The copies join the drawing, and their pairs get them.
+  Pzen::ErrorStatus add(PzDbObject* owner, OwnerKind kind);
 
 private:
-  std::vector<PzDbObjectId> ownedIds(const PzDbObject* object) const;
+  Pzen::ErrorStatus copy(const PzDbObject* source, CloneCopy& made);
 
   PzDbDatabase* m_database;
   PzDbIdMapping& m_mapping;
-  std::vector<CloneItem> m_items;
-  std::unordered_set<PzDbObjectId> m_seen;
+  std::size_t m_first;             // the first pair this clone staged
+  std::vector<CloneCopy> m_copies; // the copy of each staged pair, in order
+  CopyFiler m_filer;
 };
 
-std::vector<PzDbObjectId> DeepClone::ownedIds(const PzDbObject* object) const {
-  OwnedIdCollector collector(m_database);
-  (void)object->dwgOutFields(&collector);
-  std::vector<PzDbObjectId> ids{object->extensionDictionary()};
-  ids.insert(ids.end(), collector.owned().begin(), collector.owned().end());
-  return ids;
+Pzen::ErrorStatus DeepClone::copy(const PzDbObject* source, CloneCopy& made) {
+  made.object = freshObjectLike(source);
+  if (!made.object)
+    return Pzen::eInvalidInput;
+  m_filer.restart();
+  Pzen::ErrorStatus status = source->dwgOutFields(&m_filer);
+  if (status != Pzen::eOk)
+    return status;
+  m_filer.rewind();
+  status = made.object->dwgInFields(&m_filer);
+  if (status == Pzen::eOk)
+    status = m_filer.filerStatus();
+  made.filesIds = !m_filer.idsWritten().empty();
+  return status;
 }
 
-void DeepClone::collect(const PzDbObjectId& id, bool primary) {
-  PzDbIdPair known(id, PzDbObjectId(), false);
-  if (id.isNull() || id.isErased() || id.database() != m_database || m_mapping.compute(known) ||
-      !m_seen.insert(id).second)
-    return;
-  PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(id, PzDb::kForRead);
-  if (!object || !object->isA() || !object->isA()->hasFactory())
-    return;
-  m_items.push_back({id, primary, nullptr});
-  for (const PzDbObjectId& owned : ownedIds(object.get()))
-    collect(owned, false);
-}
-
-Pzen::ErrorStatus DeepClone::copy() {
-  for (CloneItem& item : m_items) {
-    PzSmartPtr<PzDbObject> source = PzDbObjectIdImpl::openObject(item.source, PzDb::kForRead);
-    PzSmartPtr<PzDbObject> copy = source ? freshObjectLike(source.get()) : nullptr;
-    if (!copy)
-      return Pzen::eInvalidInput;
-    PzDbMemoryDwgFiler filer(PzDb::kDeepCloneFiler, m_database);
-    Pzen::ErrorStatus status = source->dwgOutFields(&filer);
+Pzen::ErrorStatus DeepClone::collect(const PzDbObjectId& id, bool primary) {
+  if (id.isErased() || id.database() != m_database || PzDbDeepCloneNotes::find(m_mapping, id))
+    return Pzen::eOk;
+  PzSmartPtr<PzDbObject> source = PzDbObjectIdImpl::openObject(id, PzDb::kForRead);
+  if (!source || !hasFactory(source.get()))
+    return Pzen::eOk;
+  PzDbDeepCloneNotes::stage(m_mapping, id, primary);
+  CloneCopy& made = m_copies.emplace_back();
+  Pzen::ErrorStatus status = copy(source.get(), made);
+  if (status != Pzen::eOk)
+    return status;
+  const PzDbObjectId dictionary = source->extensionDictionary();
+  if (m_filer.owned().empty() && dictionary.isNull())
+    return Pzen::eOk;
+  // The filer serves the owned objects next: what this one owns is taken first.
+  std::vector<PzDbObjectId> owned{dictionary};
+  owned.insert(owned.end(), m_filer.owned().begin(), m_filer.owned().end());
+  for (const PzDbObjectId& child : owned) {
+    status = collect(child, false);
     if (status != Pzen::eOk)
       return status;
-    filer.rewind();
-    status = copy->dwgInFields(&filer);
-    if (status == Pzen::eOk)
-      status = filer.filerStatus();
-    if (status != Pzen::eOk)
-      return status;
-    item.copy = copy;
   }
   return Pzen::eOk;
 }
 
-Pzen::ErrorStatus DeepClone::add(PzDbObject* owner) {
+Pzen::ErrorStatus DeepClone::add(PzDbObject* owner, OwnerKind kind) {
+  auto* table = kind == OwnerKind::kBlockTable ? static_cast<PzDbBlockTable*>(owner) : nullptr;
+  auto* record =
+      kind == OwnerKind::kBlockRecord ? static_cast<PzDbBlockTableRecord*>(owner) : nullptr;
+  PzDbImpBlockTableRecord* recordImpl = record ? implOf<PzDbImpBlockTableRecord>(record) : nullptr;
+  if (recordImpl) {
+    int primaries = 0;
+    for (std::size_t at = 0; at < m_copies.size(); ++at)
+      primaries += PzDbDeepCloneNotes::staged(m_mapping, m_first + at).isPrimary() ? 1 : 0;
+    if (primaries > 0) {
+      record->assertWriteEnabled();
+      recordImpl->entityIds.setPhysicalLength(recordImpl->entityIds.length() + primaries);
+    }
+  }
   Pzen::ErrorStatus result = Pzen::eOk;
-  for (CloneItem& item : m_items) {
+  for (std::size_t at = 0; at < m_copies.size(); ++at) {
+    const bool primary = PzDbDeepCloneNotes::staged(m_mapping, m_first + at).isPrimary();
+    PzDbObject* made = m_copies[at].object.get();
     PzDbObjectId id;
     Pzen::ErrorStatus status;
-    auto* table = dynamic_cast<PzDbBlockTable*>(owner);
-    auto* record = dynamic_cast<PzDbBlockTableRecord*>(owner);
-    if (item.primary && table) {
-      status =
-          pzdbAddBlockRecordCopy(table, static_cast<PzDbBlockTableRecord*>(item.copy.get()), id);
+    const bool recordCopy = primary && table;
+    if (recordCopy) {
+      status = pzdbAddBlockRecordCopy(table, static_cast<PzDbBlockTableRecord*>(made), id);
     } else {
-      status = m_database->addPzDbObject(id, item.copy.get());
-      if (status == Pzen::eOk && item.primary && record) {
-        (void)item.copy->setOwnerId(record->objectId());
-        record->assertWriteEnabled();
-        implOf<PzDbImpBlockTableRecord>(record)->entityIds.append(id);
+      status = m_database->addPzDbObject(id, made);
+      if (status == Pzen::eOk && primary && recordImpl) {
+        (void)made->setOwnerId(record->objectId());
+        recordImpl->entityIds.append(id);
       }
     }
     if (status != Pzen::eOk) {
@@ -276,15 +425,24 @@ Pzen::ErrorStatus DeepClone::add(PzDbObject* owner) {
         result = status;
       continue;
     }
-    m_mapping.assign(PzDbIdPair(item.source, id, true, item.primary, false));
+    const std::uint8_t notes = (m_copies[at].filesIds ? PzDbDeepCloneNotes::kFilesIds : 0) |
+                               (recordCopy ? PzDbDeepCloneNotes::kRecordCopy : 0);
+    PzDbDeepCloneNotes::commit(m_mapping, m_first + at, id, notes);
   }
-  m_items.clear(); // closes the copies
+  m_copies.clear(); // closes the copies
   return result;
 }
 
-// Files `copy` out and back in through the mapping.
-Pzen::ErrorStatus refile(PzDbObject* copy, const PzDbIdMapping& mapping) {
-  IdTranslatingFiler filer(copy->database(), mapping);
+// The object of `id` in its drawing (erased or not), or null. The host part
+// is reached without an open.
+PzDbObject* objectOf(const PzDbObjectId& id) {
+  const PzDbStub* stub = id.stub();
+  return stub && stub->database ? stub->object : nullptr;
+}
+
+// Files `copy` out and back in through the translating filer.
+Pzen::ErrorStatus refile(PzDbObject* copy, IdTranslatingFiler& filer) {
+  filer.reset();
   Pzen::ErrorStatus status = copy->dwgOutFields(&filer);
   if (status != Pzen::eOk)
     return status;
@@ -297,66 +455,65 @@ Pzen::ErrorStatus refile(PzDbObject* copy, const PzDbIdMapping& mapping) {
 // owned objects), extension dictionary and reactors, from the source.
 void translateHostPart(PzDbObject* copy, const PzDbObject* source, const PzDbIdPair& pair,
                        const PzDbIdMapping& mapping) {
-  PzDbImpObject* impl = implOf<PzDbImpObject>(copy);
+  PzDbImpObject* to = implOf<PzDbImpObject>(copy);
+  const PzDbImpObject* from = implOf<PzDbImpObject>(source);
   if (!pair.isPrimary())
-    impl->setOwnerId(pzdbCopyOf(mapping, source->ownerId()));
-  impl->setExtensionDictionaryId(pzdbCopyOf(mapping, source->extensionDictionary()));
-  PzArray<PzDbObjectId> reactors;
-  for (const PzDbObjectId& reactor : source->getPersistentReactors()) {
+    to->setOwnerId(pzdbCopyOf(mapping, from->ownerId()));
+  to->setExtensionDictionaryId(pzdbCopyOf(mapping, from->extensionDictionaryId()));
+  PzArray<PzDbObjectId>& reactors = to->reactors();
+  reactors.removeAll();
+  for (const PzDbObjectId& reactor : from->reactors()) {
     PzDbObjectId translated = pzdbCopyOf(mapping, reactor);
     reactors.append(translated.isNull() ? reactor : translated);
   }
-  impl->reactors() = reactors;
 }
 
 Pzen::ErrorStatus translatePending(PzDbIdMapping& mapping) {
-  std::vector<PzDbIdPair> pending;
-  for (const PzDbIdPair& pair : mapping)
-    if (pair.isCloned() && !pair.isOwnerXlated())
-      pending.push_back(pair);
   Pzen::ErrorStatus result = Pzen::eOk;
-  for (PzDbIdPair& pair : pending) {
-    PzSmartPtr<PzDbObject> copy = PzDbObjectIdImpl::openObject(pair.value(), PzDb::kForWrite, true);
-    PzSmartPtr<PzDbObject> source = PzDbObjectIdImpl::openObject(pair.key(), PzDb::kForRead, true);
+  IdTranslatingFiler filer(mapping.destDb(), mapping);
+  std::vector<PzDbObjectId> records; // primaries that may be block records in a table
+  PzDbDeepCloneNotes::translatePending(mapping, [&](const PzDbIdPair& pair, std::uint8_t notes) {
+    const bool known = (notes & PzDbDeepCloneNotes::kKnown) != 0;
+    PzDbObject* copy = objectOf(pair.value());
+    const PzDbObject* source = objectOf(pair.key());
     if (copy && source) {
-      Pzen::ErrorStatus status = refile(copy.get(), mapping);
-      if (status != Pzen::eOk && result == Pzen::eOk)
-        result = status;
-      translateHostPart(copy.get(), source.get(), pair, mapping);
+      if (!known || (notes & PzDbDeepCloneNotes::kFilesIds) != 0) {
+        PzSmartPtr<PzDbObject> open =
+            PzDbObjectIdImpl::openObject(pair.value(), PzDb::kForWrite, true);
+        Pzen::ErrorStatus status = refile(open.get(), filer);
+        if (status != Pzen::eOk && result == Pzen::eOk)
+          result = status;
+      }
+      translateHostPart(copy, source, pair, mapping);
     }
-    pair.setIsOwnerXlated(true);
-    mapping.assign(pair);
-  }
+    if (pair.isPrimary() && (!known || (notes & PzDbDeepCloneNotes::kRecordCopy) != 0))
+      records.push_back(pair.value());
+  });
   Pzen::ErrorStatus reactorStatus = Pzen::eOk;
   if (PzRxEvent* events = pzrxEvent())
     events->fireCloneTranslation(mapping, &reactorStatus);
   if (reactorStatus != Pzen::eOk && result == Pzen::eOk)
     result = reactorStatus;
-  for (const PzDbIdPair& pair : pending) {
-    if (!pair.isPrimary())
-      continue;
-    PzSmartPtr<PzDbObject> copy = PzDbObjectIdImpl::openObject(pair.value(), PzDb::kForWrite, true);
+  for (const PzDbObjectId& id : records) {
+    PzSmartPtr<PzDbObject> copy = PzDbObjectIdImpl::openObject(id, PzDb::kForWrite, true);
     if (auto* record = dynamic_cast<PzDbBlockTableRecord*>(copy.get()))
       (void)pzdbResolveDuplicateBlockName(record);
   }
   return result;
 }
 
-// Checks a source against the owner it is cloned into.
+// Checks a source against the kind of owner it is cloned into.
 Pzen::ErrorStatus checkSource(const PzDbObjectId& id, const PzDbDatabase* database,
-                              const PzDbObject* owner) {
+                              OwnerKind owner) {
   if (!id.isValid() || id.database() != database)
     return Pzen::eInvalidObjectId;
   if (id.isErased())
     return Pzen::eWasErased;
   const PzDbObject* source = id.stub()->object;
-  bool fits =
-      (dynamic_cast<const PzDbBlockTable*>(owner) &&
-       dynamic_cast<const PzDbBlockTableRecord*>(source)) ||
-      (dynamic_cast<const PzDbBlockTableRecord*>(owner) && dynamic_cast<const PzDbEntity*>(source));
-  if (!fits || !source->isA() || !source->isA()->hasFactory())
-    return Pzen::eInvalidInput;
-  return Pzen::eOk;
+  const bool fits =
+      (owner == OwnerKind::kBlockTable && pzdbDowncast<const PzDbBlockTableRecord>(source)) ||
+      (owner == OwnerKind::kBlockRecord && pzdbDowncast<const PzDbEntity>(source));
+  return fits && hasFactory(source) ? Pzen::eOk : Pzen::eInvalidInput;
 }
 
 } // namespace
@@ -372,19 +529,21 @@ Pzen::ErrorStatus PzDbDatabase::deepCloneObjects(const PzArray<PzDbObjectId>& id
     if (ownerId.isErased())
       return Pzen::eWasErased;
     PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(ownerId, PzDb::kForWrite);
+    const OwnerKind kind = kindOf(owner.get());
     for (const PzDbObjectId& id : ids) {
-      Pzen::ErrorStatus status = checkSource(id, this, owner.get());
+      Pzen::ErrorStatus status = checkSource(id, this, kind);
       if (status != Pzen::eOk)
         return status;
     }
     mapping.setDatabase(this);
     DeepClone clone(this, mapping);
-    for (const PzDbObjectId& id : ids)
-      clone.collect(id, true);
-    Pzen::ErrorStatus status = clone.copy();
-    if (status != Pzen::eOk)
-      return status;
-    status = clone.add(owner.get());
+    clone.reserve(static_cast<std::size_t>(ids.length()));
+    for (const PzDbObjectId& id : ids) {
+      Pzen::ErrorStatus status = clone.collect(id, true);
+      if (status != Pzen::eOk)
+        return status;
+    }
+    Pzen::ErrorStatus status = clone.add(owner.get(), kind);
     if (status != Pzen::eOk)
       return status;
   }

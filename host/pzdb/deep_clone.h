@@ -7,7 +7,9 @@
 
 #include "pzdb/object.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 /// One entry of an id mapping: the source (key) and its copy (value).
@@ -39,8 +41,18 @@ private:
   bool m_isOwnerXlated = true;
 };
 
-/// Source ids to copy ids, in the order the pairs were assigned.
+/// Source ids to copy ids, in the order the pairs were assigned. Every
+/// operation takes constant time (removal amortised); a walk takes time in
+/// the number of pairs.
 class PZDB_API PzDbIdMapping {
+  // A pair and what the deep clone noted on it; removed pairs leave a hole
+  // until the slots are compacted.
+  struct Slot {
+    PzDbIdPair pair;
+    bool live = true;
+    std::uint8_t notes = 0;
+  };
+
 public:
   PzDbIdMapping();
   ~PzDbIdMapping();
@@ -54,27 +66,73 @@ public:
   bool compute(PzDbIdPair& pair) const;
   /// Removes the pair of `key`; false when there is none.
   bool del(const PzDbObjectId& key);
-  int numPairs() const { return static_cast<int>(m_pairs.size()); }
+  int numPairs() const { return m_live; }
   /// The drawing the sources and the copies live in (null before a clone).
   PzDbDatabase* origDb() const { return m_database; }
   PzDbDatabase* destDb() const { return m_database; }
   void setDatabase(PzDbDatabase* database) { m_database = database; }
 
-  std::vector<PzDbIdPair>::const_iterator begin() const { return m_pairs.begin(); }
-  std::vector<PzDbIdPair>::const_iterator end() const { return m_pairs.end(); }
+  /// Walks the pairs in order. The mapping must not change meanwhile.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PzDbIdPair;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PzDbIdPair*;
+    using reference = const PzDbIdPair&;
+
+    const PzDbIdPair& operator*() const { return m_at->pair; }
+    const PzDbIdPair* operator->() const { return &m_at->pair; }
+    const_iterator& operator++() {
+      ++m_at;
+      skipRemoved();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.m_at == b.m_at;
+    }
+
+  private:
+    friend class PzDbIdMapping;
+    const_iterator(const Slot* at, const Slot* end) : m_at(at), m_end(end) { skipRemoved(); }
+    void skipRemoved() {
+      while (m_at != m_end && !m_at->live)
+        ++m_at;
+    }
+    const Slot* m_at;
+    const Slot* m_end;
+  };
+  const_iterator begin() const;
+  const_iterator end() const;
 
 private:
-  std::vector<PzDbIdPair> m_pairs;
-  std::unordered_map<PzDbObjectId, std::size_t> m_index;
+  friend class PzDbIdMappingIter;
+  friend struct PzDbDeepCloneNotes;
+  struct Index; // the slot of each key
+  Slot* slotOf(const PzDbObjectId& key) const;
+  void put(const PzDbIdPair& pair, std::uint8_t notes);
+  void compact();
+
+  std::vector<Slot> m_slots;
+  std::unique_ptr<Index> m_index;
+  int m_live = 0;
+  /// The first slot that may hold a pair waiting for translation.
+  std::size_t m_firstPending;
   PzDbDatabase* m_database = nullptr;
 };
 
 /// Walks a mapping's pairs in order. The mapping must not change meanwhile.
 class PZDB_API PzDbIdMappingIter {
 public:
-  explicit PzDbIdMappingIter(const PzDbIdMapping& mapping) : m_mapping(mapping) {}
-  void start() { m_at = 0; }
-  bool done() const { return m_at >= m_mapping.numPairs(); }
+  explicit PzDbIdMappingIter(const PzDbIdMapping& mapping)
+      : m_mapping(mapping), m_at(mapping.begin()) {}
+  void start() { m_at = m_mapping.begin(); }
+  bool done() const { return m_at == m_mapping.end(); }
   void next() {
     if (!done())
       ++m_at;
@@ -84,7 +142,7 @@ public:
 
 private:
   const PzDbIdMapping& m_mapping;
-  int m_at = 0;
+  PzDbIdMapping::const_iterator m_at;
 };
 
 /// A reactor of the event source. Every notification has an empty body.

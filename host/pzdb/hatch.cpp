@@ -7,8 +7,10 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/id_table.h"
 
 #include <algorithm>
+#include <utility>
 
 PZRX_DEFINE_MEMBERS(PzDbHatch)
 
@@ -29,9 +31,11 @@ PlaneFrame frameOf(const PzDbHatchImpl* impl) {
 // The boundary ids of `loops`, loop after loop, each once.
 std::vector<PzDbObjectId> boundaryIdsOf(const std::vector<Loop>& loops) {
   std::vector<PzDbObjectId> ids;
+  PzDbIdSet seen; // never holds the null id, which is taken once by itself
+  bool nullTaken = false;
   for (const Loop& loop : loops)
     for (const PzDbObjectId& id : loop.boundaryIds)
-      if (std::find(ids.begin(), ids.end(), id) == ids.end())
+      if (id.isNull() ? !std::exchange(nullTaken, true) : seen.insert(id))
         ids.push_back(id);
   return ids;
 }
@@ -216,10 +220,17 @@ Pzen::ErrorStatus PzDbHatch::removeLoopAt(int index) {
   assertWriteEnabled();
   const std::vector<PzDbObjectId> before = boundaryIdsOf(loops);
   loops.erase(loops.begin() + index);
-  const std::vector<PzDbObjectId> after = boundaryIdsOf(loops);
+  PzDbIdSet after;
+  bool nullAfter = false;
+  for (const PzDbObjectId& id : boundaryIdsOf(loops)) {
+    if (id.isNull())
+      nullAfter = true;
+    else
+      (void)after.insert(id);
+  }
   std::vector<PzDbObjectId> dropped;
   for (const PzDbObjectId& id : before)
-    if (std::find(after.begin(), after.end(), id) == after.end())
+    if (id.isNull() ? !nullAfter : !after.contains(id))
       dropped.push_back(id);
   unlinkBoundaries(dropped);
   return Pzen::eOk;

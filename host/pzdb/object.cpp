@@ -74,10 +74,6 @@ Pzen::ErrorStatus PzDbObject::setOwnerId(const PzDbObjectId& owner) {
   return Pzen::eOk;
 }
 
-bool PzDbObject::isErased() const {
-  return m_impl->m_erased;
-}
-
 // ---------------------------------------------------------------------------
 // Opening and counting
 
@@ -125,13 +121,16 @@ bool PzDbObject::isModified() const {
 }
 
 Pzen::ErrorStatus PzDbObject::close() {
-  if (!isResident(m_impl))
-    return Pzen::eOk;
+  if (isResident(m_impl))
+    balanceOpen();
+  return Pzen::eOk;
+}
+
+void PzDbObject::balanceOpen() {
   if (m_impl->m_openCount > 0 && --m_impl->m_openCount == 0) {
     m_impl->m_openMode = PzDb::kForRead;
     m_impl->m_undoRecorded = false;
   }
-  return Pzen::eOk;
 }
 
 Pzen::ErrorStatus PzDbObject::upgradeOpen() {
@@ -178,7 +177,7 @@ void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
 
 void PzDbImpObject::recordStateForUndo() {
   PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(database());
-  if (!db)
+  if (!db || !db->isUndoRecording())
     return;
   // Once per write open, and once per group whoever else keeps the object
   // open across the groups' mark.
@@ -199,7 +198,7 @@ void PzDbImpObject::recordCreationForUndo() {
   m_undoRecorded = true;
   m_undoGroup = 0;
   PzDbDatabaseImpl* db = implOf<PzDbDatabaseImpl>(database());
-  PzDbDwgFiler* filer = db ? db->startUndoRecord(objectId()) : nullptr;
+  PzDbDwgFiler* filer = db && db->isUndoRecording() ? db->startUndoRecord(objectId()) : nullptr;
   if (!filer)
     return;
   m_undoGroup = db->openUndoGroup();
@@ -211,6 +210,8 @@ void PzDbImpObject::recordUncheckedChangeForUndo() {
     recordStateForUndo();
 }
 
+// Outside a drawing the count is the runtime object's; in a drawing an
+// open.
 void PzDbObject::addRef() {
   if (isUncounted(m_impl))
     return;
@@ -223,11 +224,10 @@ void PzDbObject::addRef() {
 void PzDbObject::release() {
   if (isUncounted(m_impl))
     return;
-  if (isResident(m_impl)) {
-    (void)close();
-    return;
-  }
-  PzRxObject::release();
+  if (isResident(m_impl))
+    balanceOpen();
+  else
+    PzRxObject::release();
 }
 
 long PzDbObject::numRefs() const {

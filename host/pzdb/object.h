@@ -166,6 +166,9 @@ private:
   friend PzDbImpObject* implBaseOf(const PzDbObject* object) {
     return PzDbSystemInternals::getImpObject(object);
   }
+  /// Balances one open of a drawing object; the last ends write mode.
+  void balanceOpen();
+
   friend class PzDbSystemInternals;
   friend class PzDbImpObject;
   friend class PzDbDatabase;
@@ -173,10 +176,6 @@ private:
   PzDbImpObject* m_impl = nullptr;
   bool m_ownsImpl = true;
 };
-
-inline PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {
-  return object ? object->m_impl : nullptr;
-}
 
 /// The implementation base of every database class.
 class PZDB_API PzDbImpObject : public PzDbSystemInternals {
@@ -258,6 +257,14 @@ private:
   std::uint64_t m_undoGroup = 0; // the undo group of that record, 0 for none
   bool m_retired = false;        // handed over: kept by the drawing, never counted
 };
+
+inline PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {
+  return object ? object->m_impl : nullptr;
+}
+
+inline bool PzDbObject::isErased() const {
+  return m_impl->m_erased;
+}
 
 /// A public object and its implementation in one allocation. Destroying it
 /// destroys the implementation first, then the public part.

@@ -6,10 +6,10 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
+#include "pzdb/internal/downcast.h"
+#include "pzdb/internal/id_table.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 PZRX_DEFINE_MEMBERS(PzDbSortentsTable)
 
@@ -25,30 +25,40 @@ public:
 };
 
 bool isEntityId(const PzDbObjectId& id) {
-  return id.isValid() && dynamic_cast<const PzDbEntity*>(id.stub()->object) != nullptr;
+  return id.isValid() && pzdbDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
 }
 
 bool isBlockRecordId(const PzDbObjectId& id) {
-  return id.isValid() && dynamic_cast<const PzDbBlockTableRecord*>(id.stub()->object) != nullptr;
+  return id.isValid() && pzdbDowncast<const PzDbBlockTableRecord>(id.stub()->object) != nullptr;
 }
 
 // The block's live entities in draw order: the listed ones in list order,
 // then the others in record order.
 std::vector<PzDbObjectId> fullDrawOrder(const PzDbSortentsTableImpl* table,
                                         const PzDbImpBlockTableRecord* record) {
-  std::unordered_set<PzDbObjectId> live;
+  PzDbIdSet live;
   for (const PzDbObjectId& id : record->entityIds)
     if (!id.isErased())
-      live.insert(id);
+      (void)live.insert(id);
   std::vector<PzDbObjectId> order;
-  std::unordered_set<PzDbObjectId> placed;
+  order.reserve(live.size());
+  PzDbIdSet placed;
   for (const PzDbObjectId& id : table->listed)
-    if (live.contains(id) && placed.insert(id).second)
+    if (live.contains(id) && placed.insert(id))
       order.push_back(id);
   for (const PzDbObjectId& id : record->entityIds)
-    if (live.contains(id) && placed.insert(id).second)
+    if (live.contains(id) && placed.insert(id))
       order.push_back(id);
   return order;
+}
+
+// The position of each id of `order`.
+PzDbIdMap<std::size_t> positionsIn(const std::vector<PzDbObjectId>& order) {
+  PzDbIdMap<std::size_t> positions;
+  positions.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    (void)positions.insert(order[i], i);
+  return positions;
 }
 
 PzSmartPtr<PzDbBlockTableRecord> openBlock(const PzDbObjectId& id) {
@@ -92,18 +102,19 @@ Pzen::ErrorStatus PzDbSortentsTable::getRelativeDrawOrder(PzArray<PzDbObjectId>&
     return Pzen::eInvalidObjectId;
   std::vector<PzDbObjectId> order =
       fullDrawOrder(impl, implOf<PzDbImpBlockTableRecord>(block.get()));
-  std::unordered_map<PzDbObjectId, std::size_t> rank;
-  for (std::size_t i = 0; i < order.size(); ++i)
-    rank.emplace(order[i], i);
-  std::vector<PzDbObjectId> drawn;
+  const PzDbIdMap<std::size_t> rank = positionsIn(order);
+  std::vector<std::pair<std::size_t, PzDbObjectId>> drawn;
   std::vector<PzDbObjectId> others;
-  for (const PzDbObjectId& id : ids)
-    (rank.contains(id) ? drawn : others).push_back(id);
-  std::stable_sort(drawn.begin(), drawn.end(), [&](const PzDbObjectId& a, const PzDbObjectId& b) {
-    return rank.at(a) < rank.at(b);
-  });
+  for (const PzDbObjectId& id : ids) {
+    if (const std::size_t* at = rank.find(id))
+      drawn.emplace_back(*at, id);
+    else
+      others.push_back(id);
+  }
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   PzArray<PzDbObjectId> sorted;
-  for (const PzDbObjectId& id : drawn)
+  for (const auto& [at, id] : drawn)
     sorted.append(id);
   for (const PzDbObjectId& id : others)
     sorted.append(id);
@@ -119,13 +130,14 @@ Pzen::ErrorStatus PzDbSortentsTable::setRelativeDrawOrder(const PzArray<PzDbObje
     return Pzen::eInvalidObjectId;
   std::vector<PzDbObjectId> order =
       fullDrawOrder(impl, implOf<PzDbImpBlockTableRecord>(block.get()));
+  const PzDbIdMap<std::size_t> positions = positionsIn(order);
   std::vector<std::size_t> slots;
+  PzDbIdSet given;
   for (const PzDbObjectId& id : ids) {
-    auto it = std::find(order.begin(), order.end(), id);
-    std::size_t slot = static_cast<std::size_t>(it - order.begin());
-    if (it == order.end() || std::find(slots.begin(), slots.end(), slot) != slots.end())
+    const std::size_t* slot = positions.find(id);
+    if (!slot || !given.insert(id))
       return Pzen::eInvalidInput;
-    slots.push_back(slot);
+    slots.push_back(*slot);
   }
   std::sort(slots.begin(), slots.end());
   for (std::size_t i = 0; i < slots.size(); ++i)
@@ -155,10 +167,11 @@ Pzen::ErrorStatus PzDbSortentsTable::dwgInFields(PzDbDwgFiler* filer) {
     return status;
   PzDbObjectId block = filer->rdSoftPointerId();
   PzArray<PzDbObjectId> listed;
+  PzDbIdSet seen;
   std::int32_t count = filer->rdInt32();
   for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
     PzDbObjectId id = filer->rdSoftPointerId();
-    if (isEntityId(id) && !listed.contains(id))
+    if (isEntityId(id) && seen.insert(id))
       listed.append(id);
   }
   if (filer->filerStatus() != Pzen::eOk)
@@ -189,13 +202,14 @@ Pzen::ErrorStatus PzDbSortentsTable::dxfInFields(PzDbDxfFiler* filer) {
     return Pzen::eBadDxfData;
   PzDbObjectId block;
   PzArray<PzDbObjectId> listed;
+  PzDbIdSet seen;
   while (!filer->atSubclassEnd()) {
     int code = filer->nextItem();
     if (code == 330) {
       block = filer->rdObjectId();
     } else if (code == 331) {
       PzDbObjectId id = filer->rdObjectId();
-      if (isEntityId(id) && !listed.contains(id))
+      if (isEntityId(id) && seen.insert(id))
         listed.append(id);
     }
   }

@@ -364,4 +364,54 @@ TEST(IdMapping, AssignComputeDeleteAndWalkInOrder) {
   EXPECT_EQ(remaining.value(), c);
 }
 
+TEST(IdMapping, ManyRemovalsKeepTheOrderOfTheRest) {
+  PzDbDatabase db;
+  std::vector<PzDbObjectId> ids;
+  for (int i = 0; i < 60; ++i)
+    ids.push_back(addTestObject(db));
+  PzDbIdMapping mapping;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    mapping.assign(PzDbIdPair(ids[i], ids[(i + 1) % ids.size()], i % 2 == 0));
+  mapping.assign(PzDbIdPair(PzDbObjectId(), ids[0], true)); // names no source: not kept
+  // Remove all but every fifth, then put one back (it goes last) and
+  // replace another in place.
+  std::vector<PzDbObjectId> kept;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i % 5 == 0)
+      kept.push_back(ids[i]);
+    else
+      EXPECT_TRUE(mapping.del(ids[i]));
+  }
+  mapping.assign(PzDbIdPair(ids[7], ids[3], true));
+  kept.push_back(ids[7]);
+  mapping.assign(PzDbIdPair(ids[10], ids[2], false));
+  EXPECT_EQ(mapping.numPairs(), static_cast<int>(kept.size()));
+
+  std::vector<PzDbObjectId> walked, iterated;
+  for (const PzDbIdPair& pair : mapping)
+    walked.push_back(pair.key());
+  PzDbIdMappingIter it(mapping);
+  for (it.start(); !it.done(); it.next()) {
+    PzDbIdPair pair;
+    ASSERT_TRUE(it.getMap(pair));
+    iterated.push_back(pair.key());
+  }
+  EXPECT_EQ(walked, kept);
+  EXPECT_EQ(iterated, kept);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(i);
+    PzDbIdPair pair(ids[i], PzDbObjectId(), false);
+    const bool listed = std::find(kept.begin(), kept.end(), ids[i]) != kept.end();
+    ASSERT_EQ(mapping.compute(pair), listed);
+    const PzDbObjectId expected = i == 7    ? ids[3]
+                                  : i == 10 ? ids[2]
+                                  : listed  ? ids[(i + 1) % ids.size()]
+                                            : PzDbObjectId();
+    EXPECT_EQ(pair.value(), expected);
+  }
+  PzDbIdPair none(PzDbObjectId(), PzDbObjectId(), false);
+  EXPECT_FALSE(mapping.compute(none));
+  EXPECT_FALSE(mapping.del(PzDbObjectId()));
+}
+
 } // namespace
