@@ -414,6 +414,16 @@ void PzDbMemoryDwgFiler::wrVector3d(const PzGeVector3d& value) {
 }
 
 void PzDbMemoryDwgFiler::wrString(const PzString& value) {
+  const std::wstring& text = value.str();
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+    // ASCII is its own UTF-8: the units go into the stream as they are.
+    std::uint8_t* at = m_values.extend(1 + 4 + text.size());
+    at[0] = kString;
+    encodeAt<4>(at + 1, text.size());
+    std::transform(text.begin(), text.end(), at + 5,
+                   [](wchar_t c) { return static_cast<std::uint8_t>(c); });
+    return;
+  }
   std::string utf8 = value.toUtf8();
   putCounted(m_values, kString, utf8.data(), utf8.size());
 }
