@@ -23,9 +23,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <new>
@@ -274,10 +276,26 @@ void deepClone(benchmark::State& state) {
   });
 }
 
-BENCHMARK(plainFloor)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
-BENCHMARK(roadFloor)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
-BENCHMARK(roadFloorAfterDrawings)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
-BENCHMARK(deepClone)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+// With repetitions each family also reports its fastest repetition: on a
+// shared machine the least time is the closest to the floor.
+double fastest(const std::vector<double>& times) {
+  return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+/// Registers the family `name` over n = from, 10 from, ... to, linear in n.
+template <class Body> bool overSizes(const char* name, Body body, int from, int to) {
+  benchmark::RegisterBenchmark(name, body)
+      ->RangeMultiplier(10)
+      ->Range(from, to)
+      ->Complexity(benchmark::oN)
+      ->ComputeStatistics("min", fastest);
+  return true;
+}
+
+const bool kRegistered = overSizes("plainFloor", plainFloor, 10, 10000) &&
+                         overSizes("roadFloor", roadFloor, 10, 10000) &&
+                         overSizes("roadFloorAfterDrawings", roadFloorAfterDrawings, 10, 10000) &&
+                         overSizes("deepClone", deepClone, 1000, 100000);
 
 // ---------------------------------------------------------------------------
 // The ratio table
@@ -289,8 +307,8 @@ constexpr std::pair<const char*, const char*> kRatios[] = {
 };
 
 // The console reporter, which also keeps each run's CPU time per iteration
-// by family and n (the median when repeated), and prints the ratios of
-// kRatios at the end.
+// by family and n (the fastest repetition when repeated), and prints the
+// ratios of kRatios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
@@ -298,9 +316,9 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      // With repetitions the median stands for the family; otherwise the run.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+      // With repetitions the fastest stands for the family; otherwise the run.
+      const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !least))
         continue;
       const std::string name = run.benchmark_name();
       const std::size_t slash = name.find('/');
@@ -308,7 +326,7 @@ public:
         continue;
       const long n = std::atol(name.c_str() + slash + 1);
       auto [at, added] = m_times[name.substr(0, slash)].try_emplace(n, 0.0);
-      if (added || median)
+      if (added || least)
         at->second = run.GetAdjustedCPUTime();
     }
   }
@@ -338,6 +356,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process and large blocks come from the heap,
+  // so that no family pays the kernel for pages it took back between runs:
+  // what is measured is the work, not the paging.
+  (void)mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

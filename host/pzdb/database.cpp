@@ -35,14 +35,39 @@ template <class T> PzSmartPtr<T> make() {
 // ---------------------------------------------------------------------------
 // PzDbDatabaseImpl
 
+// The records of a drawing. The record of a handle is found in `dense`, by
+// the handle itself, for the handles up to about twice the number of
+// objects (the handles handed out upward, and those a reader gives that are
+// not far above them); a larger handle goes to `sparse`, so that a file's
+// stray large handle costs one entry, not a table up to it. `dense` may
+// later grow over a handle in `sparse`, so a lookup missing in `dense`
+// looks there too.
 struct PzDbDatabaseImpl::Records {
   std::vector<PzDbStubPool::Slab> slabs;
-  std::size_t used = 0; // records in use, slab after slab
-  PzDbFlatMap<std::uint64_t, PzDbStub*> byHandle;
+  std::size_t used = 0;         // records in use, slab after slab
+  std::vector<PzDbStub*> dense; // by handle; null where no object has it
+  PzDbFlatMap<std::uint64_t, PzDbStub*> sparse;
   std::uint64_t largestHandle = 0;
 
   PzDbStub& at(std::size_t index) const {
     return slabs[index / PzDbStubPool::kSlabSize].records[index % PzDbStubPool::kSlabSize];
+  }
+  PzDbStub* find(std::uint64_t handle) const {
+    if (handle < dense.size() && dense[handle])
+      return dense[handle];
+    PzDbStub* const* stub = sparse.find(handle);
+    return stub ? *stub : nullptr;
+  }
+  void index(std::uint64_t handle, PzDbStub* stub) {
+    if (handle < dense.size()) {
+      dense[handle] = stub;
+    } else if (handle <= 2 * used + 1024) {
+      dense.resize(handle + 1, nullptr);
+      dense[handle] = stub;
+    } else {
+      (void)sparse.insert(handle, stub);
+    }
+    largestHandle = std::max(largestHandle, handle);
   }
 };
 
@@ -60,8 +85,7 @@ PzDbStub* PzDbDatabaseImpl::newStub(PzDbObject* object) {
   stub.database = m_database;
   stub.object = object;
   stub.key = records.slabs[index / PzDbStubPool::kSlabSize].generation | handle;
-  (void)records.byHandle.insert(handle, &stub);
-  records.largestHandle = std::max(records.largestHandle, handle);
+  records.index(handle, &stub);
   return &stub;
 }
 
@@ -80,7 +104,7 @@ Pzen::ErrorStatus PzDbDatabaseImpl::addObjectAt(PzDbObject* object, PzDbHandle h
 }
 
 bool PzDbDatabaseImpl::setNextHandle(std::uint64_t next) {
-  if (m_records->largestHandle >= next)
+  if (next > PzDbStub::kHandleMask || m_records->largestHandle >= next)
     return false;
   m_nextHandle = next;
   return true;
@@ -94,8 +118,7 @@ void PzDbDatabaseImpl::setRootIds(const PzDbObjectId& namedObjects, const PzDbOb
 }
 
 PzDbStub* PzDbDatabaseImpl::stubOf(PzDbHandle handle) const {
-  PzDbStub* const* stub = m_records->byHandle.find(handle.value());
-  return stub ? *stub : nullptr;
+  return m_records->find(handle.value());
 }
 
 PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {

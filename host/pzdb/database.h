@@ -116,11 +116,12 @@ public:
 
   // For readers of whole drawings.
   /// Adds `object` as addPzDbObject does, under `handle`. eInvalidInput for
-  /// handle 0 or an object in a drawing, eDuplicateKey when the handle is
-  /// taken. Later handles are handed out above it.
+  /// handle 0, a handle of more than 48 bits or an object in a drawing,
+  /// eDuplicateKey when the handle is taken. Later handles are handed out
+  /// above it.
   Pzen::ErrorStatus addObjectAt(PzDbObject* object, PzDbHandle handle, PzDbObjectId& id);
   /// Hands out handles from `next` on; false (nothing changed) when a
-  /// handle at or above it is taken.
+  /// handle at or above it is taken or `next` needs more than 48 bits.
   bool setNextHandle(std::uint64_t next);
   /// The drawing's named-objects dictionary and tables.
   void setRootIds(const PzDbObjectId& namedObjects, const PzDbObjectId& regAppTable,

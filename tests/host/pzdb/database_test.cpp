@@ -264,6 +264,67 @@ TEST(DbDatabase, StaleIdsStaySafeWhenTheirRecordsServeALaterDrawing) {
   EXPECT_EQ(named, fresh);
 }
 
+TEST(DbDatabaseImpl, ObjectsJoinUnderHandlesAReaderGives) {
+  PzDbObjectId fromGoneDrawing;
+  {
+    PzDbDatabase db(false);
+    PzDbDatabaseImpl* impl = implOf<PzDbDatabaseImpl>(&db);
+    const PzDbHandle largest(PzDbStub::kHandleMask);
+    struct Case {
+      const char* name;
+      std::uint64_t handle;
+      Pzen::ErrorStatus status;
+    };
+    const Case cases[] = {
+        {"a handle far above the next", 0x5000, Pzen::eOk},
+        {"a handle below it", 0x20, Pzen::eOk},
+        {"a handle taken", 0x5000, Pzen::eDuplicateKey},
+        {"handle 0", 0, Pzen::eInvalidInput},
+        {"the largest handle of 48 bits", largest.value(), Pzen::eOk},
+        {"a handle of 49 bits", largest.value() + 1, Pzen::eInvalidInput},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      PzSmartPtr<PzDbTestObject> object = PzDbTestObject::create();
+      PzDbObjectId id;
+      ASSERT_EQ(impl->addObjectAt(object.get(), PzDbHandle(c.handle), id), c.status);
+      if (c.status != Pzen::eOk)
+        continue;
+      EXPECT_EQ(id.handle(), PzDbHandle(c.handle));
+      EXPECT_EQ(db.getPzDbObjectId(PzDbHandle(c.handle)), id);
+      EXPECT_EQ(pzdbOpen<PzDbTestObject>(id, PzDb::kForRead).get(), object.get());
+    }
+    fromGoneDrawing = db.getPzDbObjectId(PzDbHandle(0x5000));
+    // Handles go on above the largest; none is handed out twice.
+    EXPECT_FALSE(impl->setNextHandle(0x30));
+    EXPECT_FALSE(impl->setNextHandle(largest.value()));
+    EXPECT_EQ(db.nextHandle(), PzDbHandle(largest.value() + 1));
+    EXPECT_EQ(db.allObjectIds().size(), 3u);
+  }
+  {
+    // A handle above what the drawing holds, then handles handed out from
+    // just above it by the thousand: every one finds its object, and so
+    // does the one given first.
+    PzDbDatabase db(false);
+    PzSmartPtr<PzDbTestObject> object = PzDbTestObject::create();
+    PzDbObjectId id;
+    ASSERT_EQ(implOf<PzDbDatabaseImpl>(&db)->addObjectAt(object.get(), PzDbHandle(0x800), id),
+              Pzen::eOk);
+    EXPECT_TRUE(implOf<PzDbDatabaseImpl>(&db)->setNextHandle(0x801));
+    EXPECT_FALSE(implOf<PzDbDatabaseImpl>(&db)->setNextHandle(PzDbStub::kHandleMask + 1));
+    std::vector<PzDbObjectId> made;
+    for (int i = 0; i < 4000; ++i)
+      made.push_back(addTestObject(db));
+    EXPECT_EQ(made.front().handle(), PzDbHandle(0x801));
+    for (const PzDbObjectId& each : made)
+      ASSERT_EQ(db.getPzDbObjectId(each.handle()), each);
+    EXPECT_EQ(db.getPzDbObjectId(PzDbHandle(0x800)), id);
+    EXPECT_TRUE(db.getPzDbObjectId(PzDbHandle(0x7FF)).isNull());
+  }
+  EXPECT_FALSE(fromGoneDrawing.isValid());
+  EXPECT_EQ(fromGoneDrawing.handle(), PzDbHandle(0x5000));
+}
+
 TEST(DbDatabase, DestroyedWorkingDrawingIsNoLongerWorking) {
   PzDbHostApplicationServices* services = pzdbHostApplicationServices();
   PzDbDatabase* before = services->workingDatabase();
