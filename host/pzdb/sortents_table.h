@@ -44,7 +44,6 @@ struct PZDB_API PzDbClone {
   /// through `idMap` (entities without a copy are left out). Nothing
   /// happens when the source has no sort table. eInvalidObjectId when a
   /// record does not open.
-  static Pzen::ErrorStatus updateSortentsTable(PzDbIdMapping& idMap,
-                                                             const PzDbObjectId& sourceId,
-                                                             const PzDbObjectId& copyId);
+  static Pzen::ErrorStatus updateSortentsTable(PzDbIdMapping& idMap, const PzDbObjectId& sourceId,
+                                               const PzDbObjectId& copyId);
 };
