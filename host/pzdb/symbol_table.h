@@ -93,6 +93,10 @@ protected:
   virtual Pzen::ErrorStatus recordAdded(PzDbSymbolTableRecord* record);
 };
 
+/// The drawing's own registered application, which every new drawing's
+/// application table holds.
+inline constexpr const wchar_t* regAppAcadName = L"ACAD";
+
 class PZDB_API PzDbRegAppTableRecord : public PzDbSymbolTableRecord {
 public:
   PZRX_DECLARE_MEMBERS(PzDbRegAppTableRecord)

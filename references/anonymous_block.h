@@ -1,0 +1,93 @@
+// Anonymous block instances and entity tags. An edited dynamic block
+// reference shows an anonymous "*U" copy of the block it showed before; the
+// copy loses everything that would make it a dynamic definition itself and
+// carries "AcDbBlockRepBTag" back to the definition. The definition's
+// entities carry "AcDbBlockRepETag" indexes that copying keeps, so that a
+// definition entity can be paired with its copies in any anonymous block.
+// The representation context's makeAnonymousBlock and eraseArrayCopies
+// (anonymous_block.cpp) use the helpers declared here.
+#pragma once
+
+#include "framework/export.h"
+#include "pzdb/block_table.h"
+#include "pzdb/deep_clone.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class PzDbDatabase;
+
+namespace pzdyn {
+
+/// Applications of the xdata this unit writes and reads.
+inline constexpr const wchar_t* kRepETagApp = L"AcDbBlockRepETag";
+inline constexpr const wchar_t* kArrayActionTagApp = L"AcDbBlockArrayActionTag";
+inline constexpr const wchar_t* kArrayActionBeditTagApp = L"AcDbBlockArrayActionBEDITTag";
+inline constexpr const wchar_t* kDynamicBlockGuidApp = L"AcDbDynamicBlockGUID";
+
+/// One entity of a tag map: its id (null in a block outside any drawing),
+/// its position in the record's walk, and which array tags it carries.
+struct RepETagEntry {
+  PzDbObjectId id;
+  std::size_t position = 0;
+  bool arrayTag = false;
+  bool beditTag = false;
+};
+/// Entity-tag index (-1 for untagged entities) to the entities that carry
+/// it, in record order.
+using RepETagMap = std::map<std::int32_t, std::vector<RepETagEntry>>;
+
+/// The object's "AcDbBlockRepETag" index: the 1071 item after the 1070 tag
+/// version; -1 when it carries no such tag.
+PZDYN_API std::int32_t getRepETagIndex(const PzDbObject* object);
+/// Appends the iterator's entities to `map`, from where it stands to its
+/// end (the walk skips erased entities). Nothing for null.
+PZDYN_API void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map);
+/// Removes from a fresh copy (open for write) its reference list, its graph
+/// and purge preventer (both erased, with the graph's nodes, so nothing
+/// stays behind in the drawing), its then empty extension dictionary, and
+/// the xdata of the entity tags, the drawing's own application, the
+/// definition's GUID and both true names.
+PZDYN_API void stripDynamicBlockData(PzDbBlockTableRecord* copy);
+/// Writes (1001 "AcDbBlockRepBTag")(1070 1)(1005 definitionHandle) on the
+/// record (open for write); nothing when the application cannot be registered.
+PZDYN_API void tagAnonymousBlock(PzDbBlockTableRecord* record, PzDbHandle definitionHandle);
+/// Registers `name` in the drawing's application table when it is missing.
+/// False without a drawing or when the table does not open; true otherwise,
+/// also when adding failed.
+PZDYN_API bool ensureRegApp(PzDbDatabase* database, const PzString& name);
+
+/// The deep-clone reactor that names the copy of `sourceBlockId` "*U"
+/// during the clone's id translation. It adds itself to the event source
+/// for its lifetime.
+class PZDYN_API BlockTableRecordCloner : public PzRxEventReactor {
+public:
+  explicit BlockTableRecordCloner(const PzDbObjectId& sourceBlockId);
+  ~BlockTableRecordCloner() override;
+  BlockTableRecordCloner(const BlockTableRecordCloner&) = delete;
+  BlockTableRecordCloner& operator=(const BlockTableRecordCloner&) = delete;
+
+  /// Found: the copy is renamed "*U" and the status set to eOk; not found:
+  /// the status set to eFailed. A null status pointer is left alone.
+  void onCloneTranslation(PzDbIdMapping& idMap, Pzen::ErrorStatus* status) override;
+
+  void addRef() override {}
+  void release() override {}
+  long numRefs() const override { return 1; }
+
+private:
+  PzDbObjectId m_sourceBlockId;
+};
+
+} // namespace pzdyn
+
+extern "C" {
+/// Gives the record (1001 "AcDbBlockRepETag")(1070 1)(1071 1) and each of
+/// its entities without a tag (1001 "AcDbBlockRepETag")(1070 1)
+/// (1071 index)(1005 its own handle), numbering after the highest index the
+/// record's entities already carry; tagged entities keep their index.
+/// Entities that do not open for write are passed over. Null does nothing.
+PZDYN_API void blockRecordSubEntityXdataRecover(PzSmartPtr<PzDbBlockTableRecord> record);
+}
