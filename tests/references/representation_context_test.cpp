@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(RepresentationContext, IsCachedInTheSlotReusedAndReleasedWithItsLastCount) {
-  PzDbBlockRepresentationContext* made = context();
+  PzDbBlockRepresentationContext* made = contextWithStorage();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(openReference()->cachedRepresentationContext(), made);
   EXPECT_EQ(made->numRefs(), 1);
