@@ -17,7 +17,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+
+class KuDbBlockAngleOffsetActionImpl;
+class PzDbDxfFilerWrap;
 
 namespace pzdyn {
 
@@ -29,12 +34,57 @@ inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> re
   return &records[static_cast<std::size_t>(index)];
 }
 
+/// The value `record` reads (output sourceName of node nodeId of `graph`)
+/// as a number; none without a graph or such a node, or for a value that
+/// is no number. PzError_NotThatKindOfClass for a node that is not
+/// connectable.
+PZDYN_API std::optional<double> connectedNumber(PzDbEvalGraph* graph,
+                                                const PzDbConnectionPoint& record);
+
+} // namespace pzdyn
+
+namespace pzdyn {
+
+/// The three doubles of the angle-offset base as filed, for the sections of
+/// the actions that file them: DWG (double multiplier)(double angle
+/// offset) and, for every filer but the drawing-file filer, (double
+/// updated angle offset), which a drawing-file read takes from the angle
+/// offset; DXF 140 the multiplier, 141 both angle offsets.
+struct AngleOffsetData {
+  explicit AngleOffsetData(const KuDbBlockAngleOffsetActionImpl& impl);
+  void copyInto(KuDbBlockAngleOffsetActionImpl& impl) const;
+  void readDwg(PzDbDwgFiler* filer);
+  /// Reads 140 and 141; false for any other code (left unread).
+  bool readDxfItem(PzDbDxfFilerWrap& wrap, int code);
+
+  double distanceMultiplier;
+  double angleOffset;
+  double updatedAngleOffset;
+};
+
 } // namespace pzdyn
 
 class PZDYN_API KuDbBlockAngleOffsetActionImpl : public PzDbBlockActionImpl {
 public:
   KuDbBlockAngleOffsetActionImpl();
   ~KuDbBlockAngleOffsetActionImpl() override;
+
+  /// True: the updated angle offset is kept per reference.
+  bool hasInstanceData() const override;
+  /// After the header: (40 updated angle offset). False, nothing taken,
+  /// when the item after the header is missing or of another type.
+  bool loadInstanceData(PzDbBlockElement* element, const PzResBuf*& cursor,
+                        bool keepDefinitionValues) override;
+  /// The header, then (40 updated angle offset).
+  PzSmartPtr<PzResBuf> saveInstanceData(const PzDbBlockElement* element) const override;
+  /// A mirroring matrix (negative determinant) turns the updated angle
+  /// offset into 2π less it; eOk.
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+
+  /// The filing of the three doubles (see pzdyn::AngleOffsetData).
+  void dwgOutAngleOffsetFields(PzDbDwgFiler* filer) const;
+  /// 140 multiplier, 141 angle offset, 280 `distanceType`.
+  void dxfOutAngleOffsetFields(PzDbDxfFiler* filer, std::int8_t distanceType) const;
 
   double distanceMultiplier = 1.0;
   double angleOffset = 0.0;        // radians
@@ -47,6 +97,20 @@ class PZDYN_API PzDbBlockActionWithBasePt : public PzDbBlockAction {
 public:
   ~PzDbBlockActionWithBasePt() override;
 
+  // Filing: the action part, then (point base point)(the two records)(bool
+  // not dependent)(point offset) and, for every filer but the drawing-file
+  // filer, (point updated base point); a drawing-file read of a dependent
+  // base point takes the updated base point from the base point. DXF
+  // section "AcDbBlockActionWithBasePt" with 92/301 and 93/302, 1011, 280
+  // (not dependent) and 1012; a DXF read of a dependent base point takes
+  // the updated base point from the base point. Readers answer the filer's
+  // status (eBadDxfData without the subclass marker) and change nothing
+  // unless the whole section read.
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
   /// Read access. Copies all four fields of base-point record `index` (0
   /// "BaseX", 1 "BaseY") into `record`; any other index leaves it unchanged.
   void getConnections(PzDbConnectionPoint& record, const int& index) const override;
@@ -54,6 +118,20 @@ public:
   /// fields of `record`, its own name and data type included, into
   /// base-point record `index` (0 or 1); any other index is ignored.
   virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
+  /// Read access.
+  virtual PzGePoint3d getOffset() const;
+  /// Write access.
+  virtual void setOffset(const PzGePoint3d& offset);
+
+  /// Read access.
+  PzGePoint3d basePoint() const;
+  /// Write access; a dependent base point also takes `point` as the updated
+  /// base point.
+  void setBasePoint(const PzGePoint3d& point);
+  /// Read access.
+  bool dependent() const;
+  /// Write access.
+  void setDependent(bool dependent);
 
 protected:
   /// Wraps the implementation the concrete action created; this object owns it.
@@ -69,6 +147,26 @@ public:
   /// dependent; every point at the origin.
   PzDbBlockActionWithBasePtImpl();
   ~PzDbBlockActionWithBasePtImpl() override;
+
+  /// A dependent base point moves its updated base point by `offset`
+  /// (whatever the indices); otherwise nothing.
+  void moveStretchPointsAt(const PzArray<int>& indices, const PzGeVector3d& offset) override;
+  /// After the header: (10 updated base point). False, nothing taken, when
+  /// the item after the header is missing or of another type.
+  bool loadInstanceData(PzDbBlockElement* element, const PzResBuf*& cursor,
+                        bool keepDefinitionValues) override;
+  /// The header, then (10 updated base point).
+  PzSmartPtr<PzResBuf> saveInstanceData(const PzDbBlockElement* element) const override;
+  /// A dependent base point transforms its updated base point; eOk.
+  Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
+
+  /// For a base point that is not dependent and whose two records are
+  /// connected: the updated base point becomes (X + offset.x, Y + offset.y,
+  /// basePoint.z + offset.z), X and Y read from the connected nodes of the
+  /// action's graph. Without a graph, a node or a value that reads as a
+  /// number, nothing changes. PzError_NotThatKindOfClass for a connected
+  /// node that is not connectable.
+  virtual void updateBasePoint();
 
   std::array<PzDbConnectionPoint, 2> basePointConnections;
   PzGePoint3d basePoint;

@@ -34,5 +34,5 @@ void PzDbBlockArrayAction::setConnections(const PzDbConnectionPoint& record, con
 }
 
 PzArray<int> PzDbBlockArrayAction::drivingConnectionIndexes() const {
-  return {0};
+  return {0, 1, 2, 3};
 }

@@ -22,7 +22,7 @@ public:
   /// fields of `record`, its own name and data type included, into record
   /// `index`; any other index is ignored.
   virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
-  /// {0}: a parameter read through "Base" drives the action.
+  /// {0, ..., 3}: a parameter read through any record drives the action.
   PzArray<int> drivingConnectionIndexes() const override;
 
 protected:

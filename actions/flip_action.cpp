@@ -19,6 +19,10 @@ PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
 PzDbBlockFlipActionImpl::PzDbBlockFlipActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;
 
+bool PzDbBlockFlipActionImpl::claimsSelection() const {
+  return false;
+}
+
 void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
   if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
@@ -34,5 +38,5 @@ void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, cons
 }
 
 PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {
-  return {0};
+  return {0, 1, 2, 3};
 }

@@ -19,7 +19,7 @@ public:
   /// fields of `record`, its own name and data type included, into record
   /// `index`; any other index is ignored.
   virtual void setConnections(const PzDbConnectionPoint& record, const int& index);
-  /// {0}: the flip parameter read through "Flip" drives the action.
+  /// {0, ..., 3}: a parameter read through any record drives the action.
   PzArray<int> drivingConnectionIndexes() const override;
 
 protected:
@@ -33,4 +33,7 @@ public:
 
   PzDbBlockFlipActionImpl();
   ~PzDbBlockFlipActionImpl() override;
+
+  /// False: another action's selection keeps the entities this one selects.
+  bool claimsSelection() const override;
 };

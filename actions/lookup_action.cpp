@@ -11,3 +11,7 @@ PzDbBlockLookupAction::~PzDbBlockLookupAction() = default;
 
 PzDbBlockLookupActionImpl::PzDbBlockLookupActionImpl() = default;
 PzDbBlockLookupActionImpl::~PzDbBlockLookupActionImpl() = default;
+
+bool PzDbBlockLookupActionImpl::claimsSelection() const {
+  return false;
+}

@@ -37,6 +37,9 @@ public:
   PzDbBlockLookupActionImpl();
   ~PzDbBlockLookupActionImpl() override;
 
+  /// False: another action's selection keeps the entities this one selects.
+  bool claimsSelection() const override;
+
   unsigned numberOfRows = 0;
   unsigned numberOfColumns = 0;
   PzArray<PzString> tableValue; // cell (r, c) at r * numberOfColumns + c

@@ -1,10 +1,75 @@
-// The move action: construction, registration and the connection
-// records by index.
+// The move action: registration, the connection records by index, its
+// settings, the evaluation that translates the selection, and the DWG and
+// DXF data.
 #include "actions/move_action.h"
+
+#include "framework/eval_context.h"
+#include "framework/eval_graph.h"
+#include "framework/section_reader.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+
+#include <cmath>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockMoveAction, L"AcDbBlockMoveAction", &PzDbBlockAction::desc, nullptr,
                      25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKMOVEACTION",
                      &pzdyn::pseudoConstructor<PzDbBlockMoveAction>)
+
+namespace {
+
+using Impl = PzDbBlockMoveActionImpl;
+
+constexpr const wchar_t* kSubclassMarker = L"AcDbBlockMoveAction";
+
+bool isDistanceType(std::int32_t type) {
+  return type == PzDbBlockAction::kXY || type == PzDbBlockAction::kX || type == PzDbBlockAction::kY;
+}
+
+// The move section as filed: the two records, the angle-offset doubles,
+// (int8 distance type); DXF 92/301, 93/302, 140, 141 and 280 in any order.
+struct MoveData {
+  explicit MoveData(const Impl& impl) : angleOffsets(impl), distanceType(impl.distanceType) {
+    std::copy(impl.connectionPoints().begin(), impl.connectionPoints().end(), records.begin());
+  }
+  void copyInto(Impl& impl) const {
+    std::copy(records.begin(), records.end(), impl.connectionPoints().begin());
+    angleOffsets.copyInto(impl);
+    impl.distanceType = distanceType;
+  }
+  void readDwg(PzDbDwgFiler* filer) {
+    pzdyn::dwgInConnectionPoints(filer, records);
+    angleOffsets.readDwg(filer);
+    distanceType = filer->rdInt8();
+  }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    switch (code) {
+    case 92:
+    case 93:
+    case 301:
+    case 302:
+      wrap.pushBackItem();
+      pzdyn::dxfInConnectionPoints(wrap.filer(), records);
+      break;
+    case 280:
+      distanceType = wrap.rdInt8();
+      break;
+    default:
+      (void)angleOffsets.readDxfItem(wrap, code);
+      break;
+    }
+    return Pzen::eOk;
+  }
+  bool isValid() const { return isDistanceType(distanceType); }
+
+  std::array<PzDbConnectionPoint, 2> records;
+  pzdyn::AngleOffsetData angleOffsets;
+  std::int32_t distanceType;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PzDbBlockMoveAction
 
 const pzdyn::ConnectionPointInfo PzDbBlockMoveActionImpl::kConnections[2] = {
     {L"DeltaX", PzDb::kDwgReal}, {L"DeltaY", PzDb::kDwgReal}};
@@ -12,9 +77,6 @@ const pzdyn::ConnectionPointInfo PzDbBlockMoveActionImpl::kConnections[2] = {
 PzDbBlockMoveAction::PzDbBlockMoveAction() : PzDbBlockAction(new PzDbBlockMoveActionImpl) {}
 PzDbBlockMoveAction::PzDbBlockMoveAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}
 PzDbBlockMoveAction::~PzDbBlockMoveAction() = default;
-
-PzDbBlockMoveActionImpl::PzDbBlockMoveActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
-PzDbBlockMoveActionImpl::~PzDbBlockMoveActionImpl() = default;
 
 void PzDbBlockMoveAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
@@ -31,5 +93,110 @@ void PzDbBlockMoveAction::setConnections(const PzDbConnectionPoint& record, cons
 }
 
 PzArray<int> PzDbBlockMoveAction::drivingConnectionIndexes() const {
-  return {0};
+  return {0, 1};
+}
+
+double PzDbBlockMoveAction::distanceMultiplier() const {
+  assertReadEnabled();
+  return implOf<Impl>(this)->distanceMultiplier;
+}
+
+void PzDbBlockMoveAction::setDistanceMultiplier(double multiplier) {
+  assertWriteEnabled();
+  implOf<Impl>(this)->distanceMultiplier = multiplier;
+}
+
+double PzDbBlockMoveAction::angleOffset() const {
+  assertReadEnabled();
+  return implOf<Impl>(this)->angleOffset;
+}
+
+void PzDbBlockMoveAction::setAngleOffset(double angle) {
+  assertWriteEnabled();
+  Impl* impl = implOf<Impl>(this);
+  impl->angleOffset = impl->updatedAngleOffset = angle;
+}
+
+PzDbBlockAction::PzDbBlockActionXYType PzDbBlockMoveAction::distanceType() const {
+  assertReadEnabled();
+  return static_cast<PzDbBlockActionXYType>(implOf<Impl>(this)->distanceType);
+}
+
+void PzDbBlockMoveAction::setDistanceType(PzDbBlockActionXYType type) {
+  assertWriteEnabled();
+  if (isDistanceType(type))
+    implOf<Impl>(this)->distanceType = type;
+}
+
+Pzen::ErrorStatus PzDbBlockMoveAction::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const Impl* impl = implOf<Impl>(this);
+  impl->dwgOutConnectionPoints(filer);
+  impl->dwgOutAngleOffsetFields(filer);
+  filer->wrInt8(static_cast<std::int8_t>(impl->distanceType));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockMoveAction::dwgInFields(PzDbDwgFiler* filer) {
+  (void)PzDbBlockAction::dwgInFields(filer);
+  return pzdyn::readDwgSection<MoveData>(filer, *implOf<Impl>(this));
+}
+
+Pzen::ErrorStatus PzDbBlockMoveAction::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  const Impl* impl = implOf<Impl>(this);
+  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
+  impl->dxfOutConnectionPoints(filer);
+  impl->dxfOutAngleOffsetFields(filer, static_cast<std::int8_t>(impl->distanceType));
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockMoveAction::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  return pzdyn::readDxfSection<MoveData>(filer, kSubclassMarker, *implOf<Impl>(this));
+}
+
+// ---------------------------------------------------------------------------
+// PzDbBlockMoveActionImpl
+
+PzDbBlockMoveActionImpl::PzDbBlockMoveActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
+PzDbBlockMoveActionImpl::~PzDbBlockMoveActionImpl() = default;
+
+bool PzDbBlockMoveActionImpl::historyRequired() const {
+  return false;
+}
+
+bool PzDbBlockMoveActionImpl::evaluate(const PzDbEvalContext* context) {
+  if (selection.isEmpty())
+    return true;
+  PzDbRepresentationLink* representation = pzdyn::representationContextOf(context);
+  if (connectionPoint(0).nodeId == 0)
+    return false;
+  PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);
+  const std::optional<double> deltaX = pzdyn::connectedNumber(graph.get(), connectionPoint(0));
+  if (!deltaX)
+    return false;
+  const std::optional<double> deltaY = pzdyn::connectedNumber(graph.get(), connectionPoint(1));
+  if (!deltaY)
+    return false;
+  double dx = *deltaX;
+  double dy = *deltaY;
+  if (dx == 0.0 && dy == 0.0)
+    return true;
+  if (distanceType == PzDbBlockAction::kX)
+    dy = 0.0;
+  else if (distanceType == PzDbBlockAction::kY)
+    dx = 0.0;
+  dx *= distanceMultiplier;
+  dy *= distanceMultiplier;
+  const double c = std::cos(updatedAngleOffset);
+  const double s = std::sin(updatedAngleOffset);
+  const PzGeVector3d displacement(c * dx - s * dy, s * dx + c * dy, 0.0);
+  return transformOwnSelection(representation, PzGeMatrix3d::translation(displacement), true);
 }

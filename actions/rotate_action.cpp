@@ -46,5 +46,5 @@ void PzDbBlockRotateAction::setConnections(const PzDbConnectionPoint& record, co
 }
 
 PzArray<int> PzDbBlockRotateAction::drivingConnectionIndexes() const {
-  return {0};
+  return {0, 1, 2};
 }

@@ -46,5 +46,5 @@ void PzDbBlockScaleAction::setConnections(const PzDbConnectionPoint& record, con
 }
 
 PzArray<int> PzDbBlockScaleAction::drivingConnectionIndexes() const {
-  return {0};
+  return {0, 1, 2, 3, 4};
 }

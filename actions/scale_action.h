@@ -25,8 +25,8 @@ public:
   /// fields of `record`, its own name and data type included, into record
   /// `index` (numbered as for getConnections); any other index is ignored.
   void setConnections(const PzDbConnectionPoint& record, const int& index) override;
-  /// {0}: a parameter read through the base point's "BaseX" record drives
-  /// the action.
+  /// {0, ..., 4}: a parameter read through any record, the base point's
+  /// included, drives the action.
   PzArray<int> drivingConnectionIndexes() const override;
 
 protected:

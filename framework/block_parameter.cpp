@@ -290,6 +290,27 @@ bool PzDbBlockParameterImpl::historyRequired() const {
   return true;
 }
 
+bool PzDbBlockParameterImpl::stretchesWhenChained() const {
+  return false;
+}
+
+void PzDbBlockParameterImpl::stretchChained(const PzGeMatrix3d&) {}
+
+namespace pzdyn {
+
+void stretchChainedParameter(PzDbBlockParameter* parameter, const PzGeMatrix3d& matrix) {
+  if (!parameter)
+    return;
+  parameter->assertWriteEnabled();
+  try {
+    implOf<PzDbBlockParameterImpl>(parameter)->stretchChained(matrix);
+  } catch (const PzError&) {
+    // A stretch that fails leaves the parameter where it got to.
+  }
+}
+
+} // namespace pzdyn
+
 namespace {
 
 /// Whether one of the records `action` names for the read-only rule reads

@@ -146,6 +146,14 @@ public:
   /// Every parameter keeps a history of its changes.
   bool historyRequired() const override;
 
+  /// Whether an action whose selection holds this parameter moves it with
+  /// stretchChained instead of transformBy: false here; the linear
+  /// parameter answers whether it chains actions.
+  virtual bool stretchesWhenChained() const;
+  /// The move of a chained action (the linear parameter's stretch); nothing
+  /// here. Errors reach the caller.
+  virtual void stretchChained(const PzGeMatrix3d& matrix);
+
   /// Whether no action of the parameter's graph is driven by `parameter`
   /// (this implementation's public object): true outside any graph; false
   /// as soon as one of the connection records an action names for the rule
@@ -157,3 +165,12 @@ public:
   bool showProperties = true;
   bool chainActions = false;
 };
+
+namespace pzdyn {
+
+/// Write access to `parameter` (PzError otherwise), then its
+/// implementation's stretchChained with `matrix`; a PzError of the stretch
+/// is swallowed. Nothing for null.
+PZDYN_API void stretchChainedParameter(PzDbBlockParameter* parameter, const PzGeMatrix3d& matrix);
+
+} // namespace pzdyn

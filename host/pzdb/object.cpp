@@ -167,10 +167,10 @@ void PzDbObject::assertReadEnabled() const {
 void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
   if (!isWriteEnabled())
     throw PzError(m_impl->m_openCount > 0 ? Pzen::eNotOpenForWrite : Pzen::eNotOpenForRead);
-  if (!isResident(m_impl))
-    return;
   if (recordModified)
     m_impl->m_modified = true;
+  if (!isResident(m_impl))
+    return;
   if (autoUndo)
     m_impl->recordStateForUndo();
 }
@@ -417,8 +417,15 @@ PzSmartPtr<PzRxObject> PzDbObject::clone() const {
   assertReadEnabled();
   PzRxClass* cls = isA();
   PzSmartPtr<PzRxObject> copy = cls ? cls->create() : nullptr;
-  if (copy)
-    copy->copyFrom(this);
+  if (!copy)
+    return copy;
+  copy->copyFrom(this);
+  // A clone starts unmodified and names its source's owner, without the
+  // owner listing it.
+  if (PzDbObject* object = dynamic_cast<PzDbObject*>(copy.get())) {
+    object->m_impl->m_modified = false;
+    object->m_impl->setOwnerId(m_impl->ownerId());
+  }
   return copy;
 }
 

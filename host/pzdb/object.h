@@ -85,6 +85,9 @@ public:
   bool isWriteEnabled() const;
   /// Opens outstanding on a drawing's object (0 when closed).
   int openCount() const;
+  /// Whether the object was written (assertWriteEnabled recording the
+  /// change) since it was made; an object outside a drawing records it too,
+  /// and a clone starts unmodified.
   bool isModified() const;
   /// Throws PzError(eNotOpenForRead) when the object is a closed drawing object.
   void assertReadEnabled() const;

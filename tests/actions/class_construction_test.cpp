@@ -39,15 +39,27 @@ TEST_F(ActionClasses, ObjectsStandOnTheirOwnImplementation) {
       expectObjectsOfRow(row);
 }
 
-// A default action's exact DXF data: its element part.
+// A default action's exact DXF data: its element and action parts, the
+// base-point part of the scale and rotate actions, and the sections of the
+// actions built so far.
 TEST_F(ActionClasses, ActionsFileTheirDefaults) {
-  const DxfItems items =
-      joined({defaultHostDxfItems(), defaultExpressionDxfItems(), defaultElementDxfItems()});
+  const DxfItems items = joined({defaultHostDxfItems(), defaultExpressionDxfItems(),
+                                 defaultElementDxfItems(), defaultActionDxfItems()});
+  const DxfItems withBasePoint = joined({items, defaultBasePointDxfItems()});
+  const DxfItems move = joined({items,
+                                {{100, "AcDbBlockMoveAction"},
+                                 {92, "0"},
+                                 {301, ""},
+                                 {93, "0"},
+                                 {302, ""},
+                                 {140, "1"},
+                                 {141, "0"},
+                                 {280, "0"}}});
   const DefaultFilingCase cases[] = {
-      {"move", &makeDbObject<PzDbBlockMoveAction>, items},
+      {"move", &makeDbObject<PzDbBlockMoveAction>, move},
       {"stretch", &makeDbObject<PzDbBlockStretchAction>, items},
-      {"scale", &makeDbObject<PzDbBlockScaleAction>, items},
-      {"rotate", &makeDbObject<PzDbBlockRotateAction>, items},
+      {"scale", &makeDbObject<PzDbBlockScaleAction>, withBasePoint},
+      {"rotate", &makeDbObject<PzDbBlockRotateAction>, withBasePoint},
       {"flip", &makeDbObject<PzDbBlockFlipAction>, items},
       {"array", &makeDbObject<PzDbBlockArrayAction>, items},
       {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},

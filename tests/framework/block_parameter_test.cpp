@@ -4,7 +4,10 @@
 // over the actions of a graph, test actions and real ones.
 #include "framework/block_parameter.h"
 
+#include "actions/array_action.h"
+#include "actions/flip_action.h"
 #include "actions/move_action.h"
+#include "actions/rotate_action.h"
 #include "actions/scale_action.h"
 #include "actions/stretch_action.h"
 #include "framework/block_action.h"
@@ -504,8 +507,10 @@ TEST_F(PropertiesReadOnlyTest, OneDrivingActionAmongOthersIsEnough) {
 // records as the editor connects them.
 class PropertiesReadOnlyWithActionsTest : public PropertiesReadOnlyTest {
 protected:
-  using ActionClasses = ClassRegistrations<PzDbBlockMoveAction, PzDbBlockStretchAction,
-                                           PzDbBlockActionWithBasePt, PzDbBlockScaleAction>;
+  using ActionClasses =
+      ClassRegistrations<PzDbBlockMoveAction, PzDbBlockStretchAction, PzDbBlockActionWithBasePt,
+                         PzDbBlockScaleAction, PzDbBlockRotateAction, PzDbBlockFlipAction,
+                         PzDbBlockArrayAction>;
   static void SetUpTestSuite() {
     Classes::registerAll();
     ActionClasses::registerAll();
@@ -550,13 +555,21 @@ TEST_F(PropertiesReadOnlyWithActionsTest, RecordsThatDriveEachAction) {
       {"move action through DeltaX",
        &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockMoveAction>, 0, false},
       {"move action through DeltaY only",
-       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockMoveAction>, 1, true},
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockMoveAction>, 1, false},
       {"stretch action through DeltaY",
        &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockStretchAction>, 1, false},
       {"scale action through its base point's BaseX",
        &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 0, false},
+      {"scale action through its base point's BaseY only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 1, false},
       {"scale action through its Scale record only",
-       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 2, true},
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockScaleAction>, 2, false},
+      {"rotate action through DeltaRotation only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockRotateAction>, 2, false},
+      {"flip action through UpdatedFlip only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockFlipAction>, 1, false},
+      {"array action through UpdatedEnd only",
+       &PropertiesReadOnlyWithActionsTest::addConnected<PzDbBlockArrayAction>, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -114,7 +114,18 @@ TEST_F(ParameterClasses, OnePointParametersFileTheirDefaults) {
 TEST_F(ParameterClasses, TwoPointParametersFileTheirDefaults) {
   const DxfItems items = defaultParameterItems(defaultTwoPointDxfItems());
   const DefaultFilingCase cases[] = {
-      {"linear", &makeDbObject<PzDbBlockLinearParameter>, items},
+      {"linear", &makeDbObject<PzDbBlockLinearParameter>,
+       joined({items,
+               {{100, "AcDbBlockLinearParameter"},
+                {305, ""},
+                {306, ""},
+                {140, "0"},
+                {307, ""},
+                {96, "0"},
+                {141, "0"},
+                {142, "0"},
+                {143, "0"},
+                {175, "0"}}})},
       {"polar", &makeDbObject<PzDbBlockPolarParameter>, items},
       {"rotation", &makeDbObject<PzDbBlockRotationParameter>, items},
       {"flip", &makeDbObject<PzDbBlockFlipParameter>, items},

@@ -311,8 +311,9 @@ TEST_F(FullObject, CloneEqualsTheSourceFieldByFieldOutsideAnyDrawing) {
   EXPECT_FALSE(clone->isDatabaseResident());
   EXPECT_EQ(clone->database(), nullptr);
   EXPECT_TRUE(clone->objectId().isNull());
-  // The copy filer carries no ownership.
-  EXPECT_TRUE(clone->ownerId().isNull());
+  // The clone names its source's owner, which does not list it.
+  EXPECT_EQ(clone->ownerId(), source->ownerId());
+  EXPECT_FALSE(clone->isModified());
   EXPECT_TRUE(clone->extensionDictionary().isNull());
   EXPECT_TRUE(clone->getPersistentReactors().isEmpty());
   EXPECT_EQ(clone->numRefs(), 1);

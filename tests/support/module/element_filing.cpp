@@ -118,6 +118,25 @@ DxfItems defaultTwoPointDxfItems() {
   return items;
 }
 
+DxfItems defaultActionDxfItems() {
+  return {{100, "AcDbBlockAction"}, {70, "0"}, {71, "0"}, {1010, "0"}, {1020, "0"}, {1030, "0"}};
+}
+
+DxfItems defaultBasePointDxfItems() {
+  return {{100, "AcDbBlockActionWithBasePt"},
+          {92, "0"},
+          {301, ""},
+          {93, "0"},
+          {302, ""},
+          {1011, "0"},
+          {1021, "0"},
+          {1031, "0"},
+          {280, "0"},
+          {1012, "0"},
+          {1022, "0"},
+          {1032, "0"}};
+}
+
 DxfItems joined(std::initializer_list<DxfItems> parts) {
   DxfItems items;
   for (const DxfItems& part : parts)

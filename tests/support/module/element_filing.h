@@ -67,6 +67,12 @@ DxfItems defaultOnePointDxfItems();
 /// grip slots, no property records, based on the start point.
 DxfItems defaultTwoPointDxfItems();
 
+/// The action part: no selection, no node ids, displayed at the origin.
+DxfItems defaultActionDxfItems();
+/// The base-point part: both records unconnected, the base point and the
+/// offset at the origin, dependent.
+DxfItems defaultBasePointDxfItems();
+
 /// The parts one after the other.
 DxfItems joined(std::initializer_list<DxfItems> parts);
 
