@@ -300,6 +300,17 @@ TEST(DbObjectCount, OutsideADrawingTheLastReleaseDeletes) {
 // ---------------------------------------------------------------------------
 // Copies
 
+TEST(ObjectOutsideADrawing, RecordsBeingWrittenAsADrawingObjectDoes) {
+  PzSmartPtr<PzDbTestObject> object = PzDbTestObject::create();
+  EXPECT_FALSE(object->isModified());
+  object->assertWriteEnabled(true, false);
+  EXPECT_FALSE(object->isModified());
+  object->assertWriteEnabled();
+  EXPECT_TRUE(object->isModified());
+  PzSmartPtr<PzRxObject> copy = object->clone();
+  EXPECT_FALSE(dynamic_cast<PzDbObject*>(copy.get())->isModified());
+}
+
 TEST_F(FullObject, CloneEqualsTheSourceFieldByFieldOutsideAnyDrawing) {
   auto source = openTest(id, PzDb::kForRead);
   PzSmartPtr<PzRxObject> copy = source->clone();
