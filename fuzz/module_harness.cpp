@@ -198,6 +198,27 @@ void ModuleReaderHarness::build() {
   distance->setGripNodes(PzArray<unsigned>{baseGripId, endGripId});
   distance->setPropertyInfo(deltaX, 1);
   distance->setBaseLocation(PzDbBlock2PtParameter::kMidPoint);
+  distance->setDistanceName(L"Width");
+  distance->setDistanceDescription(L"Door width");
+  distance->setOffset(0.75);
+  PzDbBlockParamValueSet widths;
+  widths.setMinimum(1.0, true);
+  widths.setMaximum(9.0, true);
+  widths.setIncrement(0.5, true);
+  widths.setValueList(PzArray<double>{2.0, 4.0, 8.0}, true);
+  distance->setValueSet(widths);
+  move->getConnections(record, 1);
+  record.nodeId = distanceId;
+  record.sourceName = L"EndYDelta";
+  move->setConnections(record, 1);
+  move->setSelectionSet(PzArray<PzDbObjectId>{line->objectId(), position->objectId()});
+  move->setElementsSelectionSet(PzArray<unsigned>{positionId});
+  move->setDisplayLocation(PzGePoint3d(2.0, -1.0, 0.0));
+  move->setDistanceMultiplier(-1.5);
+  move->setAngleOffset(0.25);
+  move->setDistanceType(PzDbBlockAction::kX);
+  (void)move->transformBy(
+      PzGeMatrix3d::mirroring(PzGePlane(PzGePoint3d::kOrigin, PzGeVector3d::kXAxis)));
   endGrip->setOrientation(PzGeVector3d::kXAxis);
   baseGrip->setOrientation(PzGeVector3d(-1.0, 0.0, 0.0));
   position->setDefinitionPoint(PzGePoint3d(1.0, 2.0, 0.0));
