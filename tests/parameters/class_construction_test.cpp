@@ -99,10 +99,16 @@ DxfItems defaultGripItems(const DxfItems& own) {
 
 TEST_F(ParameterClasses, OnePointParametersFileTheirDefaults) {
   const DxfItems items = defaultParameterItems(defaultOnePointDxfItems());
+  const DxfItems origin = {{1011, "0"}, {1021, "0"}, {1031, "0"}};
   const DefaultFilingCase cases[] = {
-      {"point", &makeDbObject<PzDbBlockPointParameter>, items},
+      {"point", &makeDbObject<PzDbBlockPointParameter>,
+       joined({items, {{100, "AcDbBlockPointParameter"}, {303, ""}, {304, ""}}, origin})},
       {"lookup", &makeDbObject<PzDbBlockLookUpParameter>, items},
-      {"base point", &makeDbObject<PzDbBlockBasepointParameter>, items},
+      {"base point", &makeDbObject<PzDbBlockBasepointParameter>,
+       joined({items,
+               {{100, "AcDbBlockBasepointParameter"}},
+               origin,
+               {{1012, "0"}, {1022, "0"}, {1032, "0"}}})},
       {"visibility", &makeDbObject<PzDbBlockVisibilityParameter>, items},
       {"user", &makeDbObject<PzDbBlockUserParameter>, items},
       {"properties table", &makeDbObject<PzDbBlockPropertiesTable>, items},
@@ -126,7 +132,17 @@ TEST_F(ParameterClasses, TwoPointParametersFileTheirDefaults) {
                 {142, "0"},
                 {143, "0"},
                 {175, "0"}}})},
-      {"polar", &makeDbObject<PzDbBlockPolarParameter>, items},
+      {"polar", &makeDbObject<PzDbBlockPolarParameter>,
+       joined({items,
+               {{100, "AcDbBlockPolarParameter"},
+                {305, ""},
+                {306, ""},
+                {307, ""},
+                {308, ""},
+                {140, "0"}},
+               // The distance set, then the angle set, without rules.
+               {{309, ""}, {96, "0"}, {141, "0"}, {142, "0"}, {143, "0"}, {175, "0"}},
+               {{410, ""}, {97, "0"}, {145, "0"}, {146, "0"}, {147, "0"}, {176, "0"}}})},
       {"rotation", &makeDbObject<PzDbBlockRotationParameter>, items},
       {"flip", &makeDbObject<PzDbBlockFlipParameter>, items},
       {"XY", &makeDbObject<PzDbBlockXYParameter>, items},
@@ -162,7 +178,8 @@ TEST_F(ParameterClasses, GripsFileTheirDefaults) {
        defaultGripItems({{100, "AcDbBlockVisibilityGrip"}})},
       {"properties table grip", &makeDbObject<PzDbBlockPropertiesTableGrip>, defaultGripItems({})},
       {"grip expression", &makeDbObject<PzDbBlockGripExpr>,
-       joined({defaultHostDxfItems(), defaultExpressionDxfItems()})},
+       // No expression part: the host part, then its one connection.
+       joined({defaultHostDxfItems(), {{100, "AcDbBlockGripExpr"}, {91, "0"}, {300, ""}}})},
   };
   for (const DefaultFilingCase& c : cases)
     expectDefaultFiling(c);
