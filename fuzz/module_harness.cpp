@@ -5,10 +5,12 @@
 #include "actions/move_action.h"
 #include "framework/eval_graph.h"
 #include "framework/representation_link.h"
+#include "parameters/base_point_parameter.h"
 #include "parameters/grip_expression.h"
 #include "parameters/grips.h"
 #include "parameters/linear_parameter.h"
 #include "parameters/point_parameter.h"
+#include "parameters/polar_parameter.h"
 #include "pzdb/block_table.h"
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
@@ -155,6 +157,16 @@ void ModuleReaderHarness::build() {
   const unsigned xyGripId = add("dynamic_xy_grip", xyGrip.get());
   auto proxy = pzMakeCounted<PzDbDynamicBlockProxyNode>();
   const unsigned proxyId = add("dynamic_proxy_node", proxy.get());
+  auto polar = pzMakeCounted<PzDbBlockPolarParameter>();
+  polar->setLabel(L"Reach");
+  polar->setAngleLabel(L"Turn");
+  polar->setLabelOffset(0.5);
+  const unsigned polarId = add("dynamic_polar_parameter", polar.get());
+  auto polarGrip = pzMakeCounted<PzDbBlockPolarGrip>();
+  polarGrip->setDefinitionPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  const unsigned polarGripId = add("dynamic_polar_grip", polarGrip.get());
+  auto basepoint = pzMakeCounted<PzDbBlockBasepointParameter>();
+  (void)add("dynamic_basepoint_parameter", basepoint.get());
 
   // A pair, a plain edge, an edge of count 2, a self-loop and a pair
   // whose halves lie apart in the table.
@@ -167,6 +179,7 @@ void ModuleReaderHarness::build() {
   (void)graph->addEdge(xyGripId, positionId);
   (void)graph->addEdge(positionId, moveId);
   (void)graph->addEdge(positionId, xyGripId, true);
+  (void)graph->addEdge(polarGripId, polarId);
 
   // The definition's purge preventer in its extension dictionary, and
   // representation data naming the definition, as a reference keeps it.
@@ -226,6 +239,28 @@ void ModuleReaderHarness::build() {
   position->setUpdatedPoint(PzGePoint3d(1.5, 2.5, 0.0));
   position->setGripId(xyGripId);
   position->setPropertyInfo(deltaX, 0);
+  position->setPositionName(L"Position");
+  position->setDefinitionLabelPoint(PzGePoint3d(1.0, 3.0, 0.0));
+  (void)implOf<PzDbBlockGripExprImpl>(expression.get())
+      ->connectTo(PzString(L"DeltaX"), positionId, PzString(L"UpdatedX"));
+
+  // The polar parameter: its end grip, value sets of both kinds, a base
+  // angle point moved with it; the base point parameter moved off its
+  // base point.
+  polar->setDefinitionEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  polar->setEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  polar->setUpdatedEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  polar->setGripNodes(PzArray<unsigned>{0, polarGripId});
+  PzDbBlockParamValueSet distances;
+  distances.setValueList(PzArray<double>{1.0, 3.0}, true);
+  polar->setDistValueSet(distances);
+  PzDbBlockParamValueSet angles;
+  angles.setMinimum(0.25, true);
+  angles.setIncrement(0.5, true);
+  polar->setAngleValueSet(angles);
+  (void)polar->transformBy(PzGeMatrix3d::translation({1.0, 0.0, 0.0}));
+  basepoint->setDefinitionPoint(PzGePoint3d(2.0, 0.0, 0.0));
+  (void)basepoint->transformBy(PzGeMatrix3d::translation({0.5, 0.5, 0.0}));
 
   giveEntriesXData(line->objectId());
 }
