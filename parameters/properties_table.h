@@ -1,9 +1,11 @@
 // The properties table: a one-point parameter that holds a table whose
-// columns each stand for one property of another element of the block and
-// whose rows are combinations of values for those columns, and its grip.
-// This unit holds the table's public class with its column and row records,
-// its implementation (name, description, columns, rows, the next row id and
-// the flags) and the grip's public class, which uses the grip base's
+// columns each stand for one property of another element of the block (a
+// parameter's connection, a user parameter's variable or an attribute
+// definition's text) and whose rows are combinations of values for those
+// columns, and its grip. This unit holds the table's public class with its
+// column and row records and the editing of both, its implementation (name,
+// description, columns, rows, the next row id and the flags) with the DWG
+// and DXF data, and the grip's public class, which uses the grip base's
 // implementation.
 #pragma once
 
@@ -13,11 +15,18 @@
 
 #include <cstdint>
 
+/// One finding of a table audit.
+struct PZDYN_API PzDbBPTAuditError {
+  std::int32_t errorType = 0;
+  std::int32_t row = -1;
+  std::int32_t column = -1;
+};
+
 class PZDYN_API PzDbBlockPropertiesTable : public PzDbBlock1PtParameter {
   PZDYN_DECLARE_MEMBERS(PzDbBlockPropertiesTable)
 public:
   /// One column: the element whose property it stands for and how its
-  /// values are offered. Typed values are shared, not copied.
+  /// values are offered. Its typed values are the table's own copies.
   struct PZDYN_API Column {
     PzDbObjectId paramId; // hard pointer: a block parameter or an attribute definition
     std::int16_t unk1 = 0;
@@ -47,6 +56,123 @@ public:
   PzDbBlockPropertiesTable();
   ~PzDbBlockPropertiesTable() override;
 
+  // Filing: the one-point part, then (int32 unk1)(name)(description)(int32
+  // column count) and per column (hard pointer element)(int16 unk1)(int16
+  // unk2)(unknw)(connection)(int32 node id)(unmatched and default typed
+  // values)(5 flags)(format)(hard owner custom properties), then (int32
+  // row count) and per row (int32 id) and one typed value per column, then
+  // (int32 next row id) and 3 flags; the same for every filer. A negative
+  // column count is broken data (eFilerError); a negative row count reads
+  // no rows. DXF section "AcDbBlockPropertiesTable": 90, 300, 301, 91 the
+  // column count, each column from its 340 item in the written order (170,
+  // 171, 300, 301, 90, 170 + value, 170 + value, 290 to 294, 302, 360), 92
+  // the rows ((90 id) and (170 + value) per cell), 93, 290 to 292. A
+  // column or row list out of that order, a column count other than the
+  // column sections, or rows read before their columns answer eBadDxfData;
+  // a missing marker too. Readers change nothing unless the whole section
+  // read.
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
+
+  // Every getter checks read access, every setter and editing operation
+  // write access. Indexes count from 0; an index out of range never raises.
+
+  // Per column. Out of range: getters answer false, 0, empty or null;
+  // setFlag setters eIndexOutOfRange, setUnk1 eInvalidInput; other setters
+  // do nothing.
+  bool constant(int col) const;
+  bool editable(int col) const;
+  bool removable(int col) const;
+  bool isAngular(int col) const;
+  bool isAttribute(int col) const;
+  Pzen::ErrorStatus setConstant(int col, bool constant);
+  Pzen::ErrorStatus setEditable(int col, bool editable);
+  Pzen::ErrorStatus setRemovable(int col, bool removable);
+  std::int16_t getUnk1(int col) const;
+  Pzen::ErrorStatus setUnk1(int col, std::int16_t unk1);
+  PzString unknw(int col) const;
+  void setUnknw(int col, const PzString& text);
+  PzString connection(int col) const;
+  void setConnection(int col, const PzString& connection);
+  PzString format(int col) const;
+  void setFormat(int col, const PzString& format);
+  /// The stored value itself (shared); null out of range or without one.
+  PzSmartPtr<PzResBuf> unmatchedValue(int col) const;
+  PzSmartPtr<PzResBuf> defaultValue(int col) const;
+  /// Store a copy of `value` (null: no value).
+  void setUnmatchedValue(int col, const PzResBuf* value);
+  void setDefaultValue(int col, const PzResBuf* value);
+  PzDbObjectId customProperties(int col) const;
+  void setCustomProperties(int col, const PzDbObjectId& id);
+  /// Both outputs, untouched out of range.
+  void getColumnParam(int col, PzDbObjectId& id, unsigned& nodeId) const;
+  void setColumnParam(int col, const PzDbObjectId& id, const unsigned& nodeId);
+  /// The column element's name: a user parameter's variable name, another
+  /// parameter's element name, an attribute definition's tag; empty for an
+  /// element that does not open or is of another kind.
+  PzString getColumnName(int col) const;
+
+  // Cells.
+  /// eIndexOutOfRange out of range or for a cell without value; else a copy
+  /// of the cell and eOk.
+  Pzen::ErrorStatus getCellValue(int col, int row, PzSmartPtr<PzResBuf>& value) const;
+  /// eIndexOutOfRange out of range; else the cell formatted with the
+  /// column's format (PzValueEx) for the table's drawing, the empty text for
+  /// a cell without value, and eOk.
+  Pzen::ErrorStatus getCellValueString(int col, int row, PzString& text) const;
+  /// eInvalidInput out of range; else the cell stores a copy of `value`
+  /// (null: no value) and eOk.
+  Pzen::ErrorStatus setCellValue(int col, int row, const PzResBuf* value);
+
+  // The table and its structure.
+  int numberOfColumns() const;
+  int numberOfRows() const;
+  PzString tableName() const;
+  void setTableName(const PzString& name);
+  PzString tableDescription() const;
+  void setTableDescription(const PzString& description);
+  int getUnk1() const;
+  void setUnk1(int unk1);
+  bool mustMatch() const;
+  void setMustMatch(bool mustMatch);
+  bool runtimeParametersOnly() const;
+  void setRuntimeParametersOnly(bool runtimeOnly);
+  /// The row's id; -1 out of range.
+  int idOfRow(int index) const;
+  /// The index of the first row with `rowId`; -1 when none.
+  int indexOfRow(int rowId) const;
+  /// Appends a column for `connection` of the element `id` (its node id,
+  /// whether its property is angular, whether it is an attribute
+  /// definition and constant); each row gets a cell without value.
+  void appendColumn(const PzDbObjectId& id, const PzString& connection);
+  /// The same at index `after` + 1, for `after` from -1 to the last column;
+  /// other values do nothing.
+  void insertColumn(const PzDbObjectId& id, const PzString& connection, int after);
+  void removeColumn(int col);
+  /// The column and each row's cell at `from` move to `to`; nothing unless
+  /// both are in range and differ.
+  void moveColumn(int from, int to);
+  /// A row with the next row id and one cell without value per column.
+  void appendRow();
+  /// The same at index `after` + 1, for `after` from -1 to the last row;
+  /// other values do nothing and take no id.
+  void insertRow(int after);
+  /// Row ids are not handed out again.
+  void removeRow(int index);
+  /// Every row goes; ids start again at 0.
+  void removeAllRow();
+  void moveRow(int from, int to);
+  /// -1: no row is active by default.
+  int getDefaultActiveRow() const;
+  /// Does nothing.
+  void setDefaultActiveRow(int row);
+  /// False.
+  bool disabledInDrawingEditor() const;
+  /// Reports nothing; `errors` is left as it is.
+  void tableAudit(PzArray<PzDbBPTAuditError>& errors);
+
 protected:
   explicit PzDbBlockPropertiesTable(PzDbSystemInternals* impl);
 };
@@ -55,6 +181,14 @@ class PZDYN_API PzDbBlockPropertiesTableImpl : public PzDbBlock1PtParameterImpl 
 public:
   PzDbBlockPropertiesTableImpl();
   ~PzDbBlockPropertiesTableImpl() override;
+
+  /// Every table keeps a history of its changes.
+  bool historyRequired() const override;
+
+  /// The index of the first column whose node id is `node`; -1 when none.
+  int columnOfNode(unsigned node) const;
+  bool hasColumn(int col) const { return col >= 0 && col < columns.length(); }
+  bool hasRow(int row) const { return row >= 0 && row < rows.length(); }
 
   PzString tableName;
   PzString tableDescription;
@@ -68,6 +202,7 @@ public:
   std::int32_t currentRow = -1; // -1: no row selected; not filed
 };
 
+/// The grip of a properties table: a grip with no data of its own.
 class PZDYN_API PzDbBlockPropertiesTableGrip : public PzDbBlockGrip {
   PZDYN_DECLARE_MEMBERS(PzDbBlockPropertiesTableGrip)
 public:

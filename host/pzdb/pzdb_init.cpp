@@ -7,6 +7,7 @@
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
+#include "pzdb/drawing_variable.h"
 #include "pzdb/entity_data.h"
 #include "pzdb/eval_variant.h"
 #include "pzdb/hatch.h"
@@ -72,6 +73,8 @@ const HostClass kHostClasses[] = {
     {L"PzDbUtilityService", L"PzRxObject", nullptr, nullptr},
     {L"PzDbContainerService", L"PzRxObject", nullptr, nullptr},
     {L"PzDbEntityDataReader", L"PzRxObject", nullptr, nullptr},
+    {L"AcDbDrawingVariable", L"AcDbObject", &factory<PzDbDrawingVariable>, L"DRAWINGVARIABLE"},
+    {L"AcDbConstraintsInterfacePE", L"PzRxObject", nullptr, nullptr},
 };
 
 struct RegisterHostClasses {
@@ -79,6 +82,7 @@ struct RegisterHostClasses {
     for (const HostClass& cls : kHostClasses)
       newPzRxClass(cls.name, cls.parent, 0, 0, 0, cls.create, cls.dxfName, L"", nullptr, nullptr,
                    nullptr);
+    pzdbAttachDrawingVariableExtension();
   }
 };
 
