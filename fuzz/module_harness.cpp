@@ -11,10 +11,13 @@
 #include "parameters/linear_parameter.h"
 #include "parameters/point_parameter.h"
 #include "parameters/polar_parameter.h"
+#include "parameters/properties_table.h"
+#include "parameters/user_parameter.h"
 #include "pzdb/block_table.h"
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/drawing_variable.h"
 #include "references/class_registration.h"
 #include "references/representation_data.h"
 #include "support/module/graph_fixture.h"
@@ -261,6 +264,38 @@ void ModuleReaderHarness::build() {
   (void)polar->transformBy(PzGeMatrix3d::translation({1.0, 0.0, 0.0}));
   basepoint->setDefinitionPoint(PzGePoint3d(2.0, 0.0, 0.0));
   (void)basepoint->transformBy(PzGeMatrix3d::translation({0.5, 0.5, 0.0}));
+
+  // A user parameter linked to a drawing variable and holding a value, and
+  // a properties table with a column of it and of the distance, two rows
+  // and values of several kinds.
+  auto variable = pzMakeCounted<PzDbDrawingVariable>();
+  (void)variable->setName(L"Material");
+  (void)variable->setValue(PzResBuf::newRb(1, L"Oak").get());
+  PzDbObjectId variableId;
+  (void)defaults->setAt(L"FUZZ_VARIABLE", variable.get(), variableId);
+  auto user = pzMakeCounted<PzDbBlockUserParameter>();
+  user->setName(L"User1");
+  user->setAssocVarId(variableId);
+  user->setExpression(L"Material");
+  user->setUnkValue(PzResBuf::newRb(1, L"Pine"));
+  user->setUserParameterType(static_cast<PzDbBlockUserParameter::UserParameterType>(5));
+  add("dynamic_user_parameter", user.get());
+  auto sizes = pzMakeCounted<PzDbBlockPropertiesTable>();
+  sizes->setTableName(L"Sizes");
+  sizes->setMustMatch(true);
+  sizes->appendColumn(distance->objectId(), L"UpdatedDistance");
+  sizes->appendColumn(user->objectId(), L"UserVariable");
+  sizes->setUnmatchedValue(0, PzResBuf::newRb(40, 1.5).get());
+  sizes->setDefaultValue(1, PzResBuf::newRb(290, true).get());
+  sizes->setFormat(0, L"2");
+  for (int row = 0; row < 2; ++row) {
+    sizes->appendRow();
+    (void)sizes->setCellValue(0, row, PzResBuf::newRb(90, std::int32_t{10 * (row + 1)}).get());
+  }
+  (void)sizes->setCellValue(1, 1, PzResBuf::newRb(10, PzGePoint3d(1.0, 2.0, 3.0)).get());
+  sizes->removeRow(0);
+  sizes->appendRow();
+  add("dynamic_properties_table", sizes.get());
 
   giveEntriesXData(line->objectId());
 }

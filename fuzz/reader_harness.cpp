@@ -8,6 +8,7 @@
 #include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dimension.h"
+#include "pzdb/drawing_variable.h"
 #include "pzdb/dxf_drawing.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/hatch.h"
@@ -381,6 +382,7 @@ const HostClass kHostClasses[] = {
     {"rotated_dimension", &PzDbRotatedDimension::desc},
     {"leader", &PzDbLeader::desc},
     {"mleader", &PzDbMLeader::desc},
+    {"drawing_variable", &PzDbDrawingVariable::desc},
 };
 
 } // namespace
@@ -540,6 +542,10 @@ void HostReaderHarness::build() {
   PzSmartPtr<PzDbTestObject> testObject = PzDbTestObject::create();
   testObject->setFields(sampleTestFields(circle->objectId()));
   (void)dictionary->setAt(L"FUZZ_TEST", testObject.get(), slot(PzDbTestObject::desc()));
+  auto variable = pzMakeCounted<PzDbDrawingVariable>();
+  (void)variable->setName(L"Width");
+  (void)variable->setValue(PzResBuf::newRb(40, 12.5).get());
+  (void)dictionary->setAt(L"FUZZ_VARIABLE", variable.get(), slot(PzDbDrawingVariable::desc()));
 
   // A line and an attribute in the drawing that no object owns.
   (void)db.addPzDbObject(pzMakeCounted<PzDbLine>().get());

@@ -63,7 +63,8 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
        {"dynamic_graph", "dynamic_linear_parameter", "dynamic_grip_expression",
         "dynamic_linear_grip", "dynamic_base_grip", "dynamic_move_action",
         "dynamic_point_parameter", "dynamic_xy_grip", "dynamic_proxy_node",
-        "dynamic_polar_parameter", "dynamic_polar_grip", "dynamic_basepoint_parameter"}) {
+        "dynamic_polar_parameter", "dynamic_polar_grip", "dynamic_basepoint_parameter",
+        "dynamic_user_parameter", "dynamic_properties_table"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -185,8 +186,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the nine configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 9);
+  // The 36 element classes, and the eleven configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 11);
 }
 
 // ---------------------------------------------------------------------------
