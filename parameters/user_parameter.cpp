@@ -66,7 +66,10 @@ bool filesAsItem(const PzResBuf* value) {
     return false;
   const int type = value->restype();
   const PzDxfCode::Type kind = PzDxfCode::_getType(type);
-  return kind != PzDxfCode::kUnknown && type != 0 && type != 100 && type != 102 && type != 1001;
+  // Codes that structure DXF data (a record, subclass, group or comment,
+  // extended data) carry no value.
+  return kind != PzDxfCode::kUnknown && type != 0 && (type < 100 || type > 102) && type != 999 &&
+         type != 1001 && type != 1002;
 }
 
 // The section as filed: (int16 unk1)(soft pointer variable)(string
