@@ -1,6 +1,7 @@
 // PzDbEvalVariant: a plain result buffer that owns its text (allocated and
-// freed through pzutNewString and pzutRelRbValue). Copies duplicate the
-// text, moves take it over; rbnext is never owned and never copied.
+// freed through pzutNewString and pzutRelRbValue) and the plain chain of
+// further items on rbnext (made by pzutNewRb, freed by pzutRelRb). Copies
+// duplicate text and chain, moves take both over.
 #include "pzdb/eval_variant.h"
 
 #include <cwchar>
@@ -60,19 +61,46 @@ bool sameValue(const resbuf& a, const resbuf& b) {
   return true; // these kinds carry no value
 }
 
+// Type and value of `source` into the empty buffer `target`, with a text
+// of its own.
+void copyItem(const resbuf& source, resbuf& target) {
+  target.restype = source.restype;
+  target.resval = source.resval;
+  if (PzDxfCode::isText(kindOf(source.restype)))
+    target.resval.rstring = pzutNewString(source.resval.rstring);
+}
+
+// A copy of the plain chain `chain` (null for null).
+resbuf* copyPlainChain(const resbuf* chain) {
+  PzPlainChain head;
+  resbuf** tail = nullptr;
+  for (; chain; chain = chain->rbnext) {
+    resbuf* item = pzutNewRb();
+    if (tail)
+      *tail = item;
+    else
+      head.reset(item);
+    copyItem(*chain, *item);
+    tail = &item->rbnext;
+  }
+  return head.release();
+}
+
 } // namespace
 
 PzDbEvalVariant::PzDbEvalVariant() : PzRxObject(), resbuf() {}
 
 PzDbEvalVariant::PzDbEvalVariant(const PzDbEvalVariant& other) : PzRxObject(), resbuf() {
-  assign(other);
+  assign(other, true);
 }
 
 PzDbEvalVariant::PzDbEvalVariant(PzDbEvalVariant&& other) noexcept : PzRxObject(), resbuf() {
   restype = other.restype;
   resval = other.resval;
+  rbnext = other.rbnext;
   other.restype = static_cast<short>(kRbNone);
   other.resval = resbuf().resval;
+  other.rbnext = nullptr;
 }
 
 PzDbEvalVariant::PzDbEvalVariant(double value) : PzDbEvalVariant() {
@@ -100,26 +128,28 @@ PzDbEvalVariant::PzDbEvalVariant(const PzResBuf* value) : PzDbEvalVariant() {
 
 PzDbEvalVariant::PzDbEvalVariant(const resbuf* value) : PzDbEvalVariant() {
   if (value)
-    assign(*value);
+    assign(*value, false);
 }
 
 PzDbEvalVariant::~PzDbEvalVariant() {
-  pzutRelRbValue(this);
+  clear();
 }
 
 PzDbEvalVariant& PzDbEvalVariant::operator=(const PzDbEvalVariant& other) {
-  assign(other);
+  assign(other, true);
   return *this;
 }
 
 PzDbEvalVariant& PzDbEvalVariant::operator=(PzDbEvalVariant&& other) noexcept {
   if (&other == this)
     return *this;
-  pzutRelRbValue(this);
+  clear();
   restype = other.restype;
   resval = other.resval;
+  rbnext = other.rbnext;
   other.restype = static_cast<short>(kRbNone);
   other.resval = resbuf().resval;
+  other.rbnext = nullptr;
   return *this;
 }
 
@@ -162,10 +192,17 @@ PzDbEvalVariant& PzDbEvalVariant::operator=(const PzGePoint3d& value) {
 }
 
 bool PzDbEvalVariant::operator==(const PzDbEvalVariant& other) const {
-  return restype == other.restype && sameValue(*this, other);
+  const resbuf* a = this;
+  const resbuf* b = &other;
+  for (; a && b; a = a->rbnext, b = b->rbnext)
+    if (a->restype != b->restype || !sameValue(*a, *b))
+      return false;
+  return !a && !b;
 }
 
 void PzDbEvalVariant::clear() {
+  pzutRelRb(rbnext);
+  rbnext = nullptr;
   pzutRelRbValue(this);
 }
 
@@ -223,6 +260,32 @@ void PzDbEvalVariant::setFromResBuf(const PzResBuf* value) {
   resval = copy.resval;
 }
 
+PzSmartPtr<PzResBuf> PzDbEvalVariant::toResBufChain() const {
+  if (itemCount() == 0)
+    return nullptr;
+  return pzdbResBufFromRb(this, true);
+}
+
+void PzDbEvalVariant::setFromResBufChain(const PzResBuf* chain) {
+  PzDbEvalVariant result(chain);
+  resbuf** tail = &result.rbnext;
+  for (const PzResBuf* item = chain ? chain->nextRb() : nullptr; item; item = item->nextRb()) {
+    *tail = pzutNewRb();             // owned by `result` before it is filled
+    (void)pzdbCopyPzRb(item, *tail); // a refused item stays empty
+    tail = &(*tail)->rbnext;
+  }
+  *this = std::move(result);
+}
+
+int PzDbEvalVariant::itemCount() const {
+  if (isEmpty() && !rbnext)
+    return 0;
+  int count = 1;
+  for (const resbuf* item = rbnext; item; item = item->rbnext)
+    ++count;
+  return count;
+}
+
 void PzDbEvalVariant::copyFrom(const PzRxObject* other) {
   if (const auto* source = dynamic_cast<const PzDbEvalVariant*>(other))
     *this = *source;
@@ -233,17 +296,17 @@ bool PzDbEvalVariant::isEqualTo(const PzRxObject* other) const {
   return source && *this == *source;
 }
 
-// Takes type and value of `other`, with a text of its own; safe when
-// `other` is this variant.
-void PzDbEvalVariant::assign(const resbuf& other) {
+// Takes type and value of `other`, with a text of its own, and with
+// `withChain` a copy of the items after it; safe when `other` is this
+// variant.
+void PzDbEvalVariant::assign(const resbuf& other, bool withChain) {
   if (&other == static_cast<const resbuf*>(this))
     return;
+  PzPlainChain chain(withChain ? copyPlainChain(other.rbnext) : nullptr);
   resbuf copy;
-  copy.restype = other.restype;
-  copy.resval = other.resval;
-  if (PzDxfCode::isText(kindOf(other.restype)))
-    copy.resval.rstring = pzutNewString(other.resval.rstring);
+  copyItem(other, copy);
   clear();
   restype = copy.restype;
   resval = copy.resval;
+  rbnext = chain.release();
 }

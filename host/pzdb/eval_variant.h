@@ -1,8 +1,11 @@
 // PzDbEvalVariant, the evaluation framework's typed value: one plain result
 // buffer (type code and value) that owns its text. It is made from and
 // turned into counted result buffers. Reading it as a double succeeds only
-// for the real kinds (group codes of kind double or angle). Its rbnext is
-// never owned and never copied: a variant is one value.
+// for the real kinds (group codes of kind double or angle). A variant may
+// carry further items after its value (a grip drag's grip index,
+// displacement and name): they hang on rbnext as a plain chain the variant
+// owns, copies copy and equality compares. Only the chain operations make
+// such a tail; every other setter makes a one-item variant.
 #pragma once
 
 #include "pzdb/resbuf.h"
@@ -38,11 +41,12 @@ public:
   PzDbEvalVariant& operator=(const PzString& value);
   PzDbEvalVariant& operator=(const PzGePoint3d& value);
 
-  /// Equal type codes and values (texts exactly, numbers exactly).
+  /// Equal type codes and values (texts exactly, numbers exactly), item by
+  /// item along the whole chain.
   bool operator==(const PzDbEvalVariant& other) const;
   bool operator!=(const PzDbEvalVariant& other) const { return !(*this == other); }
 
-  /// Drops the value: type -9999.
+  /// Drops the value and every further item: type -9999.
   void clear();
   bool isEmpty() const { return restype == kRbNone; }
   int getType() const { return restype; }
@@ -64,9 +68,17 @@ public:
   /// for null.
   void setFromResBuf(const PzResBuf* value);
 
+  /// The whole chain: the value then every further item; null when empty.
+  PzSmartPtr<PzResBuf> toResBufChain() const;
+  /// Takes every item of `chain` (an empty variant for null); an item
+  /// whose type does not fit a plain buffer becomes an empty item.
+  void setFromResBufChain(const PzResBuf* chain);
+  /// The number of items: 0 when empty, else 1 and the further items.
+  int itemCount() const;
+
   void copyFrom(const PzRxObject* other) override;
   bool isEqualTo(const PzRxObject* other) const override;
 
 private:
-  void assign(const resbuf& other);
+  void assign(const resbuf& other, bool withChain);
 };

@@ -245,6 +245,82 @@ TEST(EvalVariant, SetFromResBufTakesFirstItemOnly) {
   EXPECT_TRUE(variant.isEmpty());
 }
 
+// A grip drag's value: the value, the grip index, the displacement and the
+// name.
+PzSmartPtr<PzResBuf> gripDragChain() {
+  return pzdbBuildChain({PzResBuf::newRb(40, 12.5), PzResBuf::newRb(90, std::int32_t{1}),
+                         PzResBuf::newRb(11, PzGePoint3d(10, 0, 0)),
+                         PzResBuf::newRb(1, L"GRIPLOC")});
+}
+
+TEST(EvalVariant, CarriesAWholeChain) {
+  PzSmartPtr<PzResBuf> chain = gripDragChain();
+  PzDbEvalVariant variant;
+  variant.setFromResBufChain(chain.get());
+  EXPECT_EQ(variant.itemCount(), 4);
+  EXPECT_FALSE(variant == PzDbEvalVariant(12.5)); // the further items count
+  PzSmartPtr<PzResBuf> back = variant.toResBufChain();
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->chainLength(), 4);
+  for (const PzResBuf *a = back.get(), *b = chain.get(); a && b; a = a->nextRb(), b = b->nextRb())
+    EXPECT_TRUE(a->isEqualTo(b));
+  EXPECT_EQ(variant.toResBuf()->chainLength(), 1);
+
+  PzDbEvalVariant copy(variant);
+  EXPECT_TRUE(copy == variant);
+  ASSERT_NE(copy.rbnext, nullptr);
+  EXPECT_NE(copy.rbnext, variant.rbnext);
+  const resbuf* name = copy.rbnext->rbnext->rbnext;
+  ASSERT_NE(name, nullptr);
+  EXPECT_NE(name->resval.rstring, variant.rbnext->rbnext->rbnext->resval.rstring);
+
+  PzDbEvalVariant assigned(L"replaced");
+  assigned = variant;
+  EXPECT_TRUE(assigned == variant);
+  PzDbEvalVariant moved(std::move(assigned));
+  EXPECT_TRUE(moved == variant);
+  EXPECT_EQ(assigned.itemCount(), 0);
+
+  moved = 2.0; // a value replaces the whole chain
+  EXPECT_EQ(moved.itemCount(), 1);
+  EXPECT_EQ(moved.rbnext, nullptr);
+  copy.clear();
+  EXPECT_EQ(copy.itemCount(), 0);
+  EXPECT_EQ(copy.rbnext, nullptr);
+}
+
+TEST(EvalVariant, ChainEqualityComparesEveryItem) {
+  PzSmartPtr<PzResBuf> chain = gripDragChain();
+  PzDbEvalVariant full;
+  full.setFromResBufChain(chain.get());
+  struct Case {
+    const char* name;
+    PzSmartPtr<PzResBuf> other;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"same items", gripDragChain(), true},
+      {"first item alone", PzResBuf::newRb(40, 12.5), false},
+      {"other name",
+       pzdbBuildChain({PzResBuf::newRb(40, 12.5), PzResBuf::newRb(90, std::int32_t{1}),
+                       PzResBuf::newRb(11, PzGePoint3d(10, 0, 0)), PzResBuf::newRb(1, L"X")}),
+       false},
+      {"one item more", pzdbBuildChain({gripDragChain(), PzResBuf::newRb(70, std::int16_t{0})}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbEvalVariant other;
+    other.setFromResBufChain(c.other.get());
+    EXPECT_EQ(full == other, c.equal);
+    EXPECT_EQ(other == full, c.equal);
+  }
+  PzDbEvalVariant empty;
+  empty.setFromResBufChain(nullptr);
+  EXPECT_EQ(empty.itemCount(), 0);
+  EXPECT_FALSE(empty.toResBufChain());
+}
+
 TEST(EvalVariant, FromPlainBufferCopiesText) {
   resbuf* plain = pzutNewRb(1);
   plain->resval.rstring = pzutNewString(L"plain");
