@@ -40,3 +40,7 @@ void PzDbBlockPolarStretchAction::setConnections(const PzDbConnectionPoint& reco
 PzArray<int> PzDbBlockPolarStretchAction::drivingConnectionIndexes() const {
   return {0, 1, 2, 3, 4, 5};
 }
+
+bool PzDbBlockPolarStretchActionImpl::historyRequired() const {
+  return true;
+}

@@ -41,6 +41,10 @@ public:
   PzDbBlockPolarStretchActionImpl();
   ~PzDbBlockPolarStretchActionImpl() override;
 
+  /// True: a block whose graph holds this action keeps the history of its
+  /// references' changes.
+  bool historyRequired() const override;
+
   PzArray<PzGePoint2d> stretchFrame;
   PzArray<PzDbObjectId> rotateSelection; // soft pointers: rotated only
   PzArray<PzDbBlockStretchEntityItem> entitySelection;

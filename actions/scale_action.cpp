@@ -48,3 +48,7 @@ void PzDbBlockScaleAction::setConnections(const PzDbConnectionPoint& record, con
 PzArray<int> PzDbBlockScaleAction::drivingConnectionIndexes() const {
   return {0, 1, 2, 3, 4};
 }
+
+bool PzDbBlockScaleActionImpl::historyRequired() const {
+  return true;
+}

@@ -41,6 +41,10 @@ public:
   PzDbBlockScaleActionImpl();
   ~PzDbBlockScaleActionImpl() override;
 
+  /// True: a block whose graph holds this action keeps the history of its
+  /// references' changes.
+  bool historyRequired() const override;
+
   std::array<PzDbConnectionPoint, 3> scaleConnections;
   std::int32_t scaleType = PzDbBlockAction::kXY; // a PzDbBlockActionXYType
 };

@@ -9,12 +9,20 @@
 // keeps its answer only when it is a live dynamic block definition.
 #include "references/dyn_block_reference.h"
 
+#include "framework/block_parameter.h"
+#include "framework/eval_context.h"
 #include "framework/eval_graph.h"
 #include "framework/representation_link.h"
+#include "framework/value_set.h"
+#include "parameters/properties_table.h"
+#include "parameters/visibility_parameter.h"
+#include "pzbase/impl_of.h"
 #include "pzbase/registry.h"
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/services.h"
+#include "references/reference_property.h"
+#include "references/representation_context.h"
 #include "references/representation_data.h"
 
 #include <unordered_set>
@@ -32,16 +40,6 @@ PzSmartPtr<PzDbObject> openForRead(const PzDbObjectId& id, bool openErased = fal
 
 bool hasXDataOf(const PzDbObject* object, const wchar_t* application) {
   return PzDbObjectUtilities::readXData(object, application) != nullptr;
-}
-
-// The handle the record's "AcDbBlockRepBTag" tag names: its last item when
-// that is a 1005 item with a handle; null otherwise.
-PzDbHandle taggedSourceHandle(const PzDbObject* record) {
-  PzSmartPtr<PzResBuf> tag = PzDbObjectUtilities::readXData(record, ACDBBLOCKREPBTAG);
-  const PzResBuf* last = tag ? tag->last() : nullptr;
-  if (!last || last->restype() != kTagHandleCode)
-    return PzDbHandle();
-  return last->getHandle();
 }
 
 // The 1000 text right after the 1001 item of the record's true-name xdata,
@@ -140,7 +138,7 @@ void resolveInto(PzDbDynBlockReferenceImpl& impl, const PzDbBlockReference* refe
   PzSmartPtr<PzDbObject> record = openForRead(recordId, true);
   if (!record)
     return;
-  const PzDbHandle sourceHandle = taggedSourceHandle(record.get());
+  const PzDbHandle sourceHandle = pzdyn::taggedSourceHandle(record.get());
   if (!sourceHandle.isNull()) {
     impl.anonymousBlockId = recordId;
     impl.dynamicBlockId = idOfHandle(recordId.database(), sourceHandle);
@@ -177,7 +175,7 @@ void PzDbDynBlockReferenceImpl::followAnonymousChain() {
         trueName.isEmpty() ? PzDbObjectId() : namedRecordId(database, trueName);
     if (!named.isNull() && named != current)
       current = named;
-    else if (PzDbHandle source = taggedSourceHandle(record); !source.isNull())
+    else if (PzDbHandle source = pzdyn::taggedSourceHandle(record); !source.isNull())
       current = idOfHandle(database, source);
     else
       return;
@@ -200,6 +198,14 @@ void resolveBlockTableRecords(PzDbDynBlockReferenceImpl& impl, PzDbBlockReferenc
     impl.dynamicBlockId.setNull();
     impl.anonymousBlockId.setNull();
   }
+}
+
+PzDbHandle taggedSourceHandle(const PzDbObject* record) {
+  PzSmartPtr<PzResBuf> tag = PzDbObjectUtilities::readXData(record, ACDBBLOCKREPBTAG);
+  const PzResBuf* last = tag ? tag->last() : nullptr;
+  if (!last || last->restype() != kTagHandleCode)
+    return PzDbHandle();
+  return last->getHandle();
 }
 
 PzDbEntGetXFunction findEntityDataReader() {
@@ -275,7 +281,67 @@ PzDbObjectId PzDbDynBlockReference::anonymousBlockTableRecord() const {
   return m_impl->anonymousBlockId;
 }
 
-void PzDbDynBlockReference::getBlockProperties(PzArray<PzDbDynBlockReferenceProperty>&) const {}
+namespace {
+
+// Scales every allowed distance (a real) of the descriptors by `scale`.
+void scaleAllowedDistances(PzArray<PzDbBlkParamPropertyDescriptor>& descriptors, double scale) {
+  for (PzDbBlkParamPropertyDescriptor& descriptor : descriptors) {
+    if (descriptor.unitsType != PzDbBlkParamPropertyDescriptor::kDistance)
+      continue;
+    for (PzDbEvalVariant& value : descriptor.allowedValues) {
+      double distance = 0.0;
+      if (value.getType() == 40 && value.getValue(distance) == Pzen::eOk)
+        value = distance * scale;
+    }
+  }
+}
+
+} // namespace
+
+void PzDbDynBlockReference::getBlockProperties(
+    PzArray<PzDbDynBlockReferenceProperty>& properties) const {
+  try {
+    PzSmartPtr<PzDbBlockReference> reference =
+        m_impl->blockReference
+            ? m_impl->blockReference
+            : pzdbSafeOpen<PzDbBlockReference>(m_impl->blockReferenceId, PzDb::kForRead);
+    PzDbBlockRepresentationContext* context =
+        getRepresentationContext(reference.get(), false, true);
+    PzDbEvalGraph* graph = context ? context->workingGraph() : nullptr;
+    if (!graph)
+      return;
+    const double scale = reference->blockTransform().scale();
+    const bool scaled = !pzdyn::equalWithTolerance(scale, 1.0, 1e-10);
+    PzArray<unsigned> nodeIds;
+    (void)graph->getAllNodes(nodeIds);
+    PzDbEvalGraphShadow shadow(graph);
+    for (unsigned nodeId : nodeIds) {
+      PzSmartPtr<PzDbEvalExpr> node = shadow.getNode(nodeId, PzDb::kForRead);
+      auto* parameter = PzDbBlockParameter::cast(node.get());
+      if (!parameter)
+        continue;
+      if (PzDbBlockVisibilityParameter::cast(parameter))
+        parameter->updateConnections();
+      PzArray<PzDbBlkParamPropertyDescriptor> descriptors;
+      parameter->getPropertyDescription(descriptors);
+      if (scaled)
+        scaleAllowedDistances(descriptors, scale);
+      if (PzDbBlockPropertiesTable::cast(parameter) &&
+          implOf<PzDbBlockPropertiesTableImpl>(parameter)->rows.isEmpty())
+        continue;
+      PzDbDynBlockReferencePropertyImpl property;
+      property.blockReferenceId = m_impl->blockReferenceId;
+      property.blockReference = m_impl->blockReference;
+      property.nodeId = nodeId;
+      for (const PzDbBlkParamPropertyDescriptor& descriptor : descriptors) {
+        property.descriptor = descriptor;
+        properties.append(PzDbDynBlockReferenceProperty(property));
+      }
+    }
+  } catch (const PzError&) {
+    // The properties appended so far stay.
+  }
+}
 
 Pzen::ErrorStatus PzDbDynBlockReference::resetBlock() {
   return Pzen::eNotHandled;

@@ -64,10 +64,16 @@ public:
   /// definition itself or is not dynamic.
   PzDbObjectId anonymousBlockTableRecord() const;
 
-  // The reference's properties, its reset and its conversion to a static
-  // block are not part of the module yet: nothing is done here.
-  /// Leaves `properties` unchanged.
+  /// Appends one property per descriptor of each parameter of the
+  /// reference's working graph, in node order (the context is made when
+  /// missing, without storage). Visibility parameters bring their state
+  /// lists up to date first; allowed distances are scaled by the block
+  /// scale; a properties table without rows gives none. A PzError ends the
+  /// list silently with what was appended.
   void getBlockProperties(PzArray<PzDbDynBlockReferenceProperty>& properties) const;
+
+  // The reference's reset and its conversion to a static block are not
+  // part of the module yet: nothing is done here.
   /// eNotHandled.
   Pzen::ErrorStatus resetBlock();
   /// The named form with the name "*U".
@@ -90,6 +96,10 @@ namespace pzdyn {
 /// null reference. Never throws.
 PZDYN_API void resolveBlockTableRecords(PzDbDynBlockReferenceImpl& impl,
                                         PzDbBlockReference* reference);
+
+/// The handle the record's "AcDbBlockRepBTag" tag names: its last item when
+/// that is a 1005 item with a handle; null otherwise.
+PZDYN_API PzDbHandle taggedSourceHandle(const PzDbObject* record);
 
 /// The host's entity-data reader ("PZDB_EntGetX" in the registry's
 /// "PZDB_ENTX_DICT"); null when the dictionary or the entry is missing.

@@ -2,6 +2,9 @@
 #include "references/dyn_blocks_service.h"
 
 #include "framework/block_parameter.h"
+#include "references/reference_property.h"
+
+#include "framework/block_parameter.h"
 #include "framework/property_descriptor.h"
 
 PZDYN_DEFINE_MEMBERS(PzDynBlocksSvrImpl, L"PzDynBlocksSvrImpl", nullptr, L"PzDynBlocksSvr", 0, 0,
@@ -10,14 +13,18 @@ PZDYN_DEFINE_MEMBERS(PzDynBlocksSvrImpl, L"PzDynBlocksSvrImpl", nullptr, L"PzDyn
 PzDynBlocksSvrImpl::PzDynBlocksSvrImpl() = default;
 PzDynBlocksSvrImpl::~PzDynBlocksSvrImpl() = default;
 
-bool PzDynBlocksSvrImpl::getPropertyInfo(const PzDbDynBlockReferenceProperty&, unsigned&,
-                                         PzDbBlkParamPropertyDescriptor&) {
-  return false;
+bool PzDynBlocksSvrImpl::getPropertyInfo(const PzDbDynBlockReferenceProperty& property,
+                                         unsigned& nodeId,
+                                         PzDbBlkParamPropertyDescriptor& descriptor) {
+  int id = 0;
+  (void)property.impl().getPropertyInfo(id, descriptor);
+  nodeId = static_cast<unsigned>(id);
+  return true;
 }
 
 PzSmartPtr<PzDbBlockParameter>
-PzDynBlocksSvrImpl::getPropertyParameter(const PzDbDynBlockReferenceProperty&) {
-  return nullptr;
+PzDynBlocksSvrImpl::getPropertyParameter(const PzDbDynBlockReferenceProperty& property) {
+  return property.impl().propertyParameter();
 }
 
 void PzDynBlocksSvrImpl::setAlternateEvaluationCallback(AlternateEvaluationCallback callback) {

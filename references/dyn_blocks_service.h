@@ -13,12 +13,11 @@ public:
   PzDynBlocksSvrImpl();
   ~PzDynBlocksSvrImpl() override;
 
-  /// The property's node id and descriptor; false while the reference
-  /// property API is not part of the module.
+  /// The property's node id and a copy of its descriptor; true.
   bool getPropertyInfo(const PzDbDynBlockReferenceProperty& property, unsigned& nodeId,
                        PzDbBlkParamPropertyDescriptor& descriptor) override;
-  /// The property's parameter in the reference's working graph; null while
-  /// the reference property API is not part of the module.
+  /// The property's parameter in the reference's working graph (its
+  /// propertyParameter); null when there is none.
   PzSmartPtr<PzDbBlockParameter>
   getPropertyParameter(const PzDbDynBlockReferenceProperty& property) override;
   /// Stores the callback; null removes it.

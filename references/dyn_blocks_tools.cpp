@@ -1,7 +1,15 @@
-// The tools extension. Operations whose reference, property or definition
-// API the module does not hold answer "nothing done here" (eNotHandled,
-// false, an empty value).
+// The tools extension. The property operations work through the reference
+// and property API; operations whose reference or definition API the module
+// does not hold yet answer "nothing done here" (eNotHandled, false).
 #include "references/dyn_blocks_tools.h"
+
+#include "parameters/flip_parameter.h"
+#include "parameters/properties_table.h"
+#include "parameters/rotation_parameter.h"
+#include "parameters/visibility_parameter.h"
+#include "pzbase/impl_of.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
 
 PZDYN_DEFINE_MEMBERS(DynBlocksToolsImpl, L"DynBlocksToolsImpl", &DynBlocksTools::desc, nullptr, 0,
                      0, pzdyn::ClassKind::kShort, nullptr,
@@ -50,13 +58,113 @@ Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDict
                                                              PzDbObjectId) {
   return Pzen::eNotHandled;
 }
-bool DynBlocksToolsImpl::getDisplayProperties(PzDbBlockReference*,
-                                              PzArray<PzDbDynBlockPropertyDisplay>&) {
-  return false;
+namespace {
+
+// A property rebuilt from its flat record (without a held reference).
+PzDbDynBlockReferenceProperty propertyOf(const PzDbDynBlockPropertyData& data) {
+  PzDbDynBlockReferencePropertyImpl impl;
+  impl.blockReferenceId = data.blockReferenceId;
+  impl.nodeId = static_cast<unsigned>(data.nodeId);
+  PzDbBlkParamPropertyDescriptor& descriptor = impl.descriptor;
+  descriptor.propertyName = data.propertyName;
+  descriptor.connectionName = data.connectionName;
+  descriptor.description = data.description;
+  descriptor.propertyType = data.propertyType;
+  descriptor.unitsType = data.unitsType;
+  descriptor.readOnly = data.readOnly;
+  descriptor.show = data.show;
+  descriptor.hasValueList = data.hasValueList;
+  descriptor.allowedValues = data.allowedValues;
+  return PzDbDynBlockReferenceProperty(impl);
 }
-bool DynBlocksToolsImpl::getBlockProperties(PzDbObjectId, PzArray<PzDbDynBlockPropertyData>&,
-                                            bool) {
-  return false;
+
+// The flat record of a property.
+void fillRecord(const PzDbDynBlockReferenceProperty& property, PzDbDynBlockPropertyData& data) {
+  const PzDbDynBlockReferencePropertyImpl& impl = property.impl();
+  const PzDbBlkParamPropertyDescriptor& descriptor = impl.descriptor;
+  data.blockReferenceId = impl.blockReferenceId;
+  data.nodeId = static_cast<std::int32_t>(impl.nodeId);
+  data.propertyName = descriptor.propertyName;
+  data.connectionName = descriptor.connectionName;
+  data.description = descriptor.description;
+  data.propertyType = descriptor.propertyType;
+  data.unitsType = descriptor.unitsType;
+  data.readOnly = descriptor.readOnly;
+  data.show = descriptor.show;
+  data.hasValueList = descriptor.hasValueList;
+  data.allowedValues = descriptor.allowedValues;
+}
+
+// Whether a property stays in a list of visible properties: its parameter
+// is a visibility parameter or a member of the current visibility state.
+bool isShownInCurrentState(const PzDbDynBlockReferenceProperty& property) {
+  PzSmartPtr<PzDbBlockParameter> parameter = property.impl().propertyParameter();
+  return !parameter || PzDbBlockVisibilityParameter::cast(parameter.get()) ||
+         parameter->isMemberOfCurrentVisibilitySet();
+}
+
+// The display line of one property; false when it is not displayed.
+bool displayLine(const PzDbDynBlockReferenceProperty& property, PzDbDynBlockPropertyDisplay& line) {
+  if (property.propertyName().equalsNoCase(L"Origin"))
+    return false;
+  PzDbEvalVariant value = property.value();
+  PzSmartPtr<PzDbBlockParameter> parameter = property.impl().propertyParameter();
+  if (!parameter)
+    return false;
+  line = PzDbDynBlockPropertyDisplay{property.propertyName(), value, false, false, PzString()};
+  if (auto* flip = PzDbBlockFlipParameter::cast(parameter.get())) {
+    const auto* impl = implOf<PzDbBlockFlipParameterImpl>(flip);
+    short state = 0;
+    line.isFlip = true;
+    line.flipStateLabel = value.getValue(state) == Pzen::eOk && state != 0 ? impl->flippedStateLabel
+                                                                           : impl->baseStateLabel;
+  } else if (PzDbBlockPropertiesTable::cast(parameter.get())) {
+    if (property.impl().descriptor.allowedValues.isEmpty())
+      return false;
+    short state = 0;
+    if (value.getValue(state) != Pzen::eOk || state != -1)
+      line.value = PzDbEvalVariant(std::int32_t{-1});
+  } else if (PzDbBlockRotationParameter::cast(parameter.get())) {
+    line.isRotation = true;
+  }
+  return true;
+}
+
+} // namespace
+
+bool DynBlocksToolsImpl::getDisplayProperties(PzDbBlockReference* reference,
+                                              PzArray<PzDbDynBlockPropertyDisplay>& properties) {
+  try {
+    PzArray<PzDbDynBlockReferenceProperty> list;
+    PzDbDynBlockReference(reference).getBlockProperties(list);
+    for (const PzDbDynBlockReferenceProperty& property : list) {
+      PzDbDynBlockPropertyDisplay line;
+      if (displayLine(property, line))
+        properties.append(line);
+    }
+    return false;
+  } catch (const PzError&) {
+    return true;
+  }
+}
+
+bool DynBlocksToolsImpl::getBlockProperties(PzDbObjectId referenceId,
+                                            PzArray<PzDbDynBlockPropertyData>& properties,
+                                            bool visibleOnly) {
+  PzArray<PzDbDynBlockReferenceProperty> list;
+  PzDbDynBlockReference(referenceId).getBlockProperties(list);
+  PzArray<PzDbDynBlockPropertyData> records;
+  for (const PzDbDynBlockReferenceProperty& property : list) {
+    if (visibleOnly && !isShownInCurrentState(property))
+      continue;
+    PzDbDynBlockPropertyData data;
+    fillRecord(property, data);
+    records.append(data);
+  }
+  if (records.isEmpty())
+    return false;
+  properties = records;
+  return true;
 }
 
 bool DynBlocksToolsImpl::getPropertyNodeId(const PzDbDynBlockPropertyData& data, unsigned& nodeId) {
@@ -64,12 +172,13 @@ bool DynBlocksToolsImpl::getPropertyNodeId(const PzDbDynBlockPropertyData& data,
   return true;
 }
 
-PzDbEvalVariant DynBlocksToolsImpl::getPropertyValue(const PzDbDynBlockPropertyData&) {
-  return PzDbEvalVariant();
+PzDbEvalVariant DynBlocksToolsImpl::getPropertyValue(const PzDbDynBlockPropertyData& data) {
+  return propertyOf(data).value();
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::setPropertyValue(const PzDbDynBlockPropertyData&,
-                                                       const PzDbEvalVariant&) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::setPropertyValue(const PzDbDynBlockPropertyData& data,
+                                                       const PzDbEvalVariant& value) {
+  return propertyOf(data).setValue(value);
 }
 Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId, PzDbObjectId) {
   return Pzen::eNotHandled;

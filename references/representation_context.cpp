@@ -397,7 +397,8 @@ PzDbBlockRepresentationContext* getCachedRepresentationContext(PzDbBlockReferenc
   return context;
 }
 
-PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference) {
+PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference,
+                                                         bool createData, bool releaseIfStale) {
   PzDbDynBlockReference dynamicReference(reference);
   if (!dynamicReference.isDynamicBlock())
     return nullptr;
@@ -405,7 +406,10 @@ PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* ref
       dynamicReference.dynamicBlockTableRecord(), PzDb::kForRead);
   PzSmartPtr<PzDbEvalGraph> graph =
       PzDbEvalGraphShadow::getGraph(definition.get(), pzdyn::kEnhancedBlockKey, PzDb::kForRead);
-  PzDbBlockRepresentationContext* context = getCachedRepresentationContext(reference, true);
+  if (!graph)
+    return nullptr;
+  PzDbBlockRepresentationContext* context =
+      getCachedRepresentationContext(reference, releaseIfStale);
   if (context && context->workingGraph())
     return context;
   PzSmartPtr<PzDbBlockRepresentationContext> made;
@@ -413,11 +417,20 @@ PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* ref
     made = PzRxObjectImpl<PzDbBlockRepresentationContext>::createObject();
     context = made.get();
   }
-  context->initializeContext(dynamicReference, reference, graph.get(), false, false, true);
+  context->initializeContext(dynamicReference, reference, graph.get(), createData, false, true);
   return context;
 }
 
 } // namespace pzdyn
+
+extern "C" PzDbBlockRepresentationContext*
+getRepresentationContext(PzDbBlockReference* reference, bool createData, bool releaseIfStale) {
+  try {
+    return pzdyn::representationContextFor(reference, createData, releaseIfStale);
+  } catch (const PzError&) {
+    return nullptr;
+  }
+}
 
 extern "C" void clearBlockRepresentationContext(PzDbBlockReference* reference) {
   if (reference && pzdyn::getCachedRepresentationContext(reference, true))

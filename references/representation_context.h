@@ -179,10 +179,14 @@ PZDYN_API PzDbBlockRepresentationContext*
 getCachedRepresentationContext(PzDbBlockReference* reference, bool releaseIfStale);
 
 /// The steps of the way to a reference's context: the cached one (given a
-/// working graph when it has none) or a new one, cached on the reference,
-/// its storage found but not made, its data loaded from the current data.
-/// Null when the reference is not dynamic. PzError as the steps throw.
-PZDYN_API PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference);
+/// working graph when it has none; with `releaseIfStale` a stale one is
+/// dropped first) or a new one, cached on the reference, its storage found
+/// (with `createData` made), its data loaded from the current data. Null
+/// when the reference is not dynamic or its definition has no graph.
+/// PzError as the steps throw.
+PZDYN_API PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference,
+                                                                   bool createData = false,
+                                                                   bool releaseIfStale = true);
 
 /// Throws PzError(status) for a status other than eOk.
 inline void throwIfFailed(Pzen::ErrorStatus status) {
@@ -216,4 +220,9 @@ PZDYN_API unsigned nodeIdOfKey(const PzString& key);
 extern "C" {
 /// Releases and clears the context cached on `reference`; null does nothing.
 PZDYN_API void clearBlockRepresentationContext(PzDbBlockReference* reference);
+/// The one way to a reference's context: representationContextFor, with
+/// every PzError answered by null. The reference's slot keeps the count;
+/// none is added for the caller.
+PZDYN_API PzDbBlockRepresentationContext*
+getRepresentationContext(PzDbBlockReference* reference, bool createData, bool releaseIfStale);
 }

@@ -1,0 +1,85 @@
+// The "DOOR" block of the fixture, built through the module's API as a host
+// that links it would build one.
+#include "support/module/door_block.h"
+
+#include "framework/eval_context.h"
+#include "parameters/grips.h"
+#include "pzdb/block_table.h"
+#include "pzdb/curves.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PzSmartPtr<PzDbBlockLinearParameter> linearParameter(const PzGePoint3d& base,
+                                                     const PzGePoint3d& end) {
+  auto made = pzMakeCounted<PzDbBlockLinearParameter>();
+  made->setDefinitionBasePoint(base);
+  made->setDefinitionEndPoint(end);
+  made->setBasePoint(base);
+  made->setEndPoint(end);
+  made->setUpdatedBasePoint(base);
+  made->setUpdatedEndPoint(end);
+  return made;
+}
+
+unsigned addGrip(PzDbEvalGraph* graph, unsigned parameterId, const PzGePoint3d& at) {
+  auto grip = pzMakeCounted<PzDbBlockLinearGrip>();
+  grip->setDefinitionPoint(at);
+  const unsigned id = PzDbEvalGraphShadow(graph).addNode(grip.get());
+  EXPECT_EQ(graph->addEdge(id, parameterId, true), Pzen::eOk);
+  return id;
+}
+
+void connect(PzDbBlockMoveAction& move, int index, unsigned nodeId, const wchar_t* output) {
+  PzDbConnectionPoint record;
+  move.getConnections(record, index);
+  record.nodeId = nodeId;
+  record.sourceName = output;
+  move.setConnections(record, index);
+}
+
+} // namespace
+
+DoorBlock::DoorBlock(DynamicBlockDrawing& drawing, int rightLines, bool selectParameter) {
+  definitionId = drawing.addDefinition(L"DOOR");
+  PzArray<PzDbObjectId> selection;
+  {
+    auto record = pzdbSafeOpen<PzDbBlockTableRecord>(definitionId, PzDb::kForWrite);
+    auto it = record->newIterator();
+    leftLineId = it->objectId();
+    for (int i = 0; i < rightLines; ++i) {
+      PzDbObjectId id;
+      auto line = pzMakeCounted<PzDbLine>(PzGePoint3d(kWidth, i, 0), PzGePoint3d(kWidth, i + 1, 0));
+      EXPECT_EQ(record->appendPzDbEntity(id, line.get()), Pzen::eOk);
+      rightLineIds.push_back(id);
+      selection.append(id);
+    }
+  }
+  PzSmartPtr<PzDbEvalGraph> graph = drawing.graphOf(definitionId, PzDb::kForWrite);
+  PzDbEvalGraphShadow shadow(graph.get());
+  auto parameter = linearParameter(PzGePoint3d(0, 0, 0), PzGePoint3d(kWidth, 0, 0));
+  parameter->setName(L"Width");
+  parameter->setDistanceName(L"Width");
+  PzStaticRxObject<PzDbBlockParamValueSet> values;
+  values.setMinimum(30.0, true);
+  values.setMaximum(150.0, true);
+  values.setValueList(PzArray<double>{60.0, 90.0, 120.0}, true);
+  parameter->setValueSet(values);
+  parameterId = shadow.addNode(parameter.get());
+  baseGripId = addGrip(graph.get(), parameterId, PzGePoint3d(0, 0, 0));
+  endGripId = addGrip(graph.get(), parameterId, PzGePoint3d(kWidth, 0, 0));
+  parameter->setGripNodes(PzArray<unsigned>{baseGripId, endGripId, 0, 0});
+
+  auto move = pzMakeCounted<PzDbBlockMoveAction>();
+  connect(*move, 0, parameterId, L"EndXDelta");
+  connect(*move, 1, parameterId, L"EndYDelta");
+  moveId = shadow.addNode(move.get());
+  if (selectParameter) {
+    auto label = linearParameter(PzGePoint3d(kWidth, 5, 0), PzGePoint3d(kWidth + 5, 5, 0));
+    (void)shadow.addNode(label.get());
+    selection.append(label->objectId());
+  }
+  move->setSelectionSet(selection);
+  EXPECT_EQ(graph->addEdge(parameterId, moveId), Pzen::eOk);
+}
