@@ -11,6 +11,9 @@
 //  - deepClone/n: a block record of n lines deep-cloned into its block
 //    table, a clone reactor naming the copy "*U" as the module's anonymous
 //    copy does; up to 100,000 entities.
+//  - propertyChange/n: one setValue of "Width" on a reference of the
+//    "DOOR" block of the tests, whose move action selects its n lines: the
+//    whole road, against roadFloor.
 //
 // Every family reports its complexity and the heap allocations it makes
 // per entity; after the run a table gives, at each n, the ratios listed in
@@ -20,6 +23,11 @@
 #include "pzdb/curves.h"
 #include "pzdb/database.h"
 #include "pzdb/deep_clone.h"
+#include "references/class_registration.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
+#include "references/representation_context.h"
+#include "support/module/door_block.h"
 
 #include <benchmark/benchmark.h>
 
@@ -276,6 +284,50 @@ void deepClone(benchmark::State& state) {
   });
 }
 
+// A reference of a DOOR block of n right-hand lines and its "Width".
+struct DoorReference {
+  explicit DoorReference(int count) : door(drawing, count) {
+    referenceId = drawing.addReference(door.definitionId);
+    PzArray<PzDbDynBlockReferenceProperty> properties;
+    PzDbDynBlockReference(referenceId).getBlockProperties(properties);
+    if (!properties.isEmpty())
+      width = properties[0];
+  }
+  ~DoorReference() {
+    if (auto reference = pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite))
+      clearBlockRepresentationContext(reference.get());
+  }
+  DynamicBlockDrawing drawing;
+  DoorBlock door;
+  PzDbObjectId referenceId;
+  PzDbDynBlockReferenceProperty width;
+};
+
+void propertyChange(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto door = std::make_unique<DoorReference>(count);
+  long long held = count;
+  double next = 120.0;
+  AllocationCounter allocations(state);
+  for (auto _ : state) {
+    if (held + count > kEntitiesPerDrawing) {
+      state.PauseTiming();
+      allocations.pause();
+      door.reset();
+      door = std::make_unique<DoorReference>(count);
+      held = count;
+      next = 120.0;
+      allocations.resume();
+      state.ResumeTiming();
+    }
+    if (door->width.setValue(PzDbEvalVariant(next)) != Pzen::eOk)
+      state.SkipWithError("the reference refused the width");
+    next = next == 120.0 ? 60.0 : 120.0;
+    held += count;
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 // With repetitions each family also reports its fastest repetition: on a
 // shared machine the least time is the closest to the floor.
 double fastest(const std::vector<double>& times) {
@@ -295,7 +347,8 @@ template <class Body> bool overSizes(const char* name, Body body, int from, int 
 const bool kRegistered = overSizes("plainFloor", plainFloor, 10, 10000) &&
                          overSizes("roadFloor", roadFloor, 10, 10000) &&
                          overSizes("roadFloorAfterDrawings", roadFloorAfterDrawings, 10, 10000) &&
-                         overSizes("deepClone", deepClone, 1000, 100000);
+                         overSizes("deepClone", deepClone, 1000, 100000) &&
+                         overSizes("propertyChange", propertyChange, 10, 10000);
 
 // ---------------------------------------------------------------------------
 // The ratio table
@@ -304,6 +357,7 @@ const bool kRegistered = overSizes("plainFloor", plainFloor, 10, 10000) &&
 constexpr std::pair<const char*, const char*> kRatios[] = {
     {"roadFloor", "plainFloor"},
     {"roadFloorAfterDrawings", "roadFloor"},
+    {"propertyChange", "roadFloor"},
 };
 
 // The console reporter, which also keeps each run's CPU time per iteration
@@ -361,11 +415,13 @@ int main(int argc, char** argv) {
   // what is measured is the work, not the paging.
   (void)mallopt(M_MMAP_THRESHOLD, 256 << 20);
   (void)mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  pzdyn::registerModuleClasses();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  pzdyn::deleteModuleClasses();
   return 0;
 }
