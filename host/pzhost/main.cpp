@@ -1,37 +1,53 @@
 // pzhost, the stand-in host program. It loads the dynamic-block module
-// through the host's module loader, builds a drawing with a dynamic block
-// definition (a block record whose extension dictionary holds an evaluation
-// graph of module nodes joined by edges) and a reference to it, writes the
-// drawing's module objects as DXF text to standard output, then destroys
-// the drawing, stops and unloads the module.
+// through the host's module loader and runs its main job: a drawing with a
+// dynamic block definition "DOOR" (a frame of lines, the swing as an arc and
+// an attribute definition; an evaluation graph with the linear parameter
+// "Width", its two grips and a move action on the right-hand side) and two
+// references of it. Going through the tools extension as a host does, it
+// lists the first reference's properties, sets "Width" to 120, lists them
+// again with the anonymous block the reference now shows, and writes the
+// drawing as a DXF file. Then it destroys the drawing, stops and unloads
+// the module.
 //
 // The host reaches the module's classes only through the runtime-class
-// system (objects made by their registered classes) and their virtual
-// operations; it does not link the module.
+// system (objects made by their registered classes), their virtual
+// operations and their DXF data; it does not link the module.
+#include "actions/move_action.h"
+#include "framework/block_grip.h"
 #include "framework/eval_graph.h"
+#include "parameters/two_point_parameter.h"
 #include "pzbase/module.h"
 #include "pzbase/registry.h"
+#include "pzdb/attribute.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "pzdb/curves.h"
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/dxf_drawing.h"
 #include "pzdb/dxf_filer.h"
+#include "pzdb/dyn_blocks_tools.h"
+#include "pzdb/services.h"
+#include "pzdb/symbol_table.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 void printUsage() {
-  std::puts("usage: pzhost [--help] [--module PATH]\n"
+  std::puts("usage: pzhost [--help] [--module PATH] [FILE]\n"
             "  --module PATH  the module to load (default: pzdyn.pzm in the library folder)\n"
             "  --help         this text\n"
-            "Loads the module, builds a drawing with a dynamic block definition and its\n"
-            "evaluation graph, and prints the module's objects as DXF text.");
+            "  FILE           the DXF file to write (default: door.dxf in the current folder)\n"
+            "Loads the module, builds a drawing with the dynamic block DOOR and two\n"
+            "references, sets the first one's Width through the tools extension and\n"
+            "writes the drawing as a DXF file.");
 }
 
 // The module in the library folder, found from the program's own folder by
@@ -61,102 +77,332 @@ template <class T> T* createModuleObject(const wchar_t* typeName, PzSmartPtr<PzR
   return static_cast<T*>(holder.get());
 }
 
-struct DrawingResult {
-  std::string dxf;
-  int nodes = 0;
-  int edges = 0;
+// ---------------------------------------------------------------------------
+// DXF data of one module object, edited by group code. The host sets what
+// the module's classes expose only through their data (points, names,
+// value sets) the way a drawing file would: it writes the object's fields,
+// replaces items and reads the fields back.
+
+struct DxfItem {
+  int code;
+  std::string value;
 };
 
-// Builds the drawing and answers the DXF text of its module objects.
-Pzen::ErrorStatus buildDrawing(DrawingResult& result) {
-  PzDbDatabase db;
-  pzdbHostApplicationServices()->setWorkingDatabase(&db);
+std::vector<DxfItem> fieldsOf(const PzDbObject* object, PzDbDatabase* db) {
+  PzDbAsciiDxfFiler writer(db);
+  (void)object->dxfOutFields(&writer);
+  std::vector<DxfItem> items;
+  std::istringstream lines(writer.text());
+  std::string code;
+  std::string value;
+  while (std::getline(lines, code) && std::getline(lines, value))
+    items.push_back({std::stoi(code), value});
+  return items;
+}
 
-  // The block definition: a door outline.
+Pzen::ErrorStatus readFields(PzDbObject* object, const std::vector<DxfItem>& items,
+                             PzDbDatabase* db) {
+  std::string text;
+  for (const DxfItem& item : items)
+    text += std::to_string(item.code) + "\n" + item.value + "\n";
+  PzDbAsciiDxfFiler reader(text, db);
+  return object->dxfInFields(&reader);
+}
+
+// Replaces the values of the first items of `code` after the marker
+// `subclass`, in order.
+void setItems(std::vector<DxfItem>& items, const char* subclass, int code,
+              const std::vector<std::string>& values) {
+  bool inside = false;
+  std::size_t next = 0;
+  for (DxfItem& item : items) {
+    if (item.code == 100)
+      inside = item.value == subclass;
+    else if (inside && item.code == code && next < values.size())
+      item.value = values[next++];
+  }
+}
+
+// Replaces everything after the marker `subclass` with `section`.
+void replaceSection(std::vector<DxfItem>& items, const char* subclass,
+                    const std::vector<DxfItem>& section) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].code == 100 && items[i].value == subclass) {
+      items.resize(i + 1);
+      items.insert(items.end(), section.begin(), section.end());
+      return;
+    }
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// The DOOR block
+
+constexpr double kWidth = 90.0;
+constexpr double kHeight = 210.0;
+
+struct Door {
+  PzDbObjectId definitionId;
+  PzDbObjectId firstId;
+  PzDbObjectId secondId;
+  std::vector<PzSmartPtr<PzRxObject>> holders;
+};
+
+Pzen::ErrorStatus appendEntity(PzDbBlockTableRecord* record, PzDbEntity* entity,
+                               PzDbObjectId* id = nullptr) {
+  PzDbObjectId made;
+  Pzen::ErrorStatus status = record->appendPzDbEntity(made, entity);
+  if (id)
+    *id = made;
+  return status;
+}
+
+Pzen::ErrorStatus registerApp(PzDbDatabase& db, const wchar_t* name) {
+  PzSmartPtr<PzDbRegAppTable> table =
+      pzdbOpen<PzDbRegAppTable>(db.regAppTableId(), PzDb::kForWrite);
+  if (!table)
+    return Pzen::eNoDatabase;
+  if (table->has(name))
+    return Pzen::eOk;
+  PzSmartPtr<PzDbRegAppTableRecord> app = pzMakeCounted<PzDbRegAppTableRecord>();
+  (void)app->setName(name);
+  PzDbObjectId id;
+  return table->add(id, app.get());
+}
+
+// The linear parameter "Width" from the origin to (width, 0): its
+// definition points, name and value set through its data, its current and
+// updated points through its instance data.
+Pzen::ErrorStatus makeWidthParameter(PzDbBlockParameter* parameter, PzDbDatabase& db) {
+  parameter->setName(L"Width");
+  std::vector<DxfItem> items = fieldsOf(parameter, &db);
+  setItems(items, "AcDbBlock2PtParameter", 1011, {number(kWidth)});
+  replaceSection(items, "AcDbBlockLinearParameter",
+                 {{305, "Width"},
+                  {306, "Door width"},
+                  {140, "0"},
+                  {307, ""},
+                  {96, "11"},
+                  {141, "60"},
+                  {142, "120"},
+                  {143, "0"},
+                  {175, "3"},
+                  {144, "60"},
+                  {144, "90"},
+                  {144, "120"}});
+  Pzen::ErrorStatus status = readFields(parameter, items, &db);
+  if (status != Pzen::eOk)
+    return status;
+  PzSmartPtr<PzResBuf> data = parameter->saveInstanceData();
+  // The header, then the updated base and end points and the negated normal.
+  PzResBuf* end = data ? data->last() : nullptr;
+  int points = 0;
+  for (PzResBuf* item = data.get(); item; item = item->nextRb())
+    if (item->restype() == 10 && ++points == 2)
+      end = item;
+  if (points != 3 || !end)
+    return Pzen::eInvalidInput;
+  end->setPoint3d(PzGePoint3d(kWidth, 0, 0));
+  return parameter->loadInstanceData(data.get(), false) ? Pzen::eOk : Pzen::eInvalidInput;
+}
+
+Pzen::ErrorStatus addNode(PzDbDatabase& db, PzDbEvalGraph* graph, PzDbEvalExpr* node,
+                          unsigned& id) {
+  Pzen::ErrorStatus status = db.addPzDbObject(node);
+  return status != Pzen::eOk ? status : graph->addNode(node, id);
+}
+
+// The definition: a frame of lines, the swing as an arc and an attribute
+// definition; the right-hand jamb and the swing move with the width.
+Pzen::ErrorStatus buildDefinition(PzDbDatabase& db, Door& door, PzArray<PzDbObjectId>& rightSide) {
   PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
   Pzen::ErrorStatus status = record->setName(L"DOOR");
   PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
   if (status != Pzen::eOk || !table)
     return status != Pzen::eOk ? status : Pzen::eNoDatabase;
-  PzDbObjectId recordId;
-  if ((status = table->add(recordId, record.get())) != Pzen::eOk)
+  if ((status = table->add(door.definitionId, record.get())) != Pzen::eOk)
     return status;
-  const PzGePoint3d corners[] = {{0, 0, 0}, {90, 0, 0}, {90, 210, 0}, {0, 210, 0}};
-  for (int i = 0; i < 4; ++i) {
-    PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(corners[i], corners[(i + 1) % 4]);
-    if ((status = record->appendPzDbEntity(line.get())) != Pzen::eOk)
-      return status;
-  }
+  PzDbObjectId id;
+  PzSmartPtr<PzDbLine> left =
+      pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(0, kHeight, 0));
+  PzSmartPtr<PzDbLine> right =
+      pzMakeCounted<PzDbLine>(PzGePoint3d(kWidth, 0, 0), PzGePoint3d(kWidth, kHeight, 0));
+  PzSmartPtr<PzDbArc> swing =
+      pzMakeCounted<PzDbArc>(PzGePoint3d(kWidth, 0, 0), PzGeVector3d::kZAxis, kWidth,
+                             std::numbers::pi / 2, std::numbers::pi);
+  PzSmartPtr<PzDbAttributeDefinition> tag = pzMakeCounted<PzDbAttributeDefinition>();
+  tag->setPosition(PzGePoint3d(10, kHeight + 10, 0));
+  (void)tag->setTag(L"NUMBER");
+  (void)tag->setTextString(L"D1");
+  if ((status = appendEntity(record.get(), left.get())) != Pzen::eOk ||
+      (status = appendEntity(record.get(), right.get(), &id)) != Pzen::eOk)
+    return status;
+  rightSide.append(id);
+  if ((status = appendEntity(record.get(), swing.get(), &id)) != Pzen::eOk)
+    return status;
+  rightSide.append(id);
+  if ((status = appendEntity(record.get(), tag.get())) != Pzen::eOk)
+    return status;
 
-  // Its evaluation graph under "ACAD_ENHANCEDBLOCK".
+  // The true name under its application.
+  if ((status = registerApp(db, kPzDbDynamicBlockTrueNameApp)) != Pzen::eOk)
+    return status;
+  PzSmartPtr<PzResBuf> trueName = pzdbBuildChain(
+      {PzResBuf::newRb(1001, kPzDbDynamicBlockTrueNameApp), PzResBuf::newRb(1000, L"DOOR")});
+  return PzDbObjectUtilities::writeXData(record.get(), trueName.get());
+}
+
+// The graph under "ACAD_ENHANCEDBLOCK": the parameter, its two grips and
+// the move action on the right-hand side, driven by the parameter's end.
+Pzen::ErrorStatus buildGraph(PzDbDatabase& db, Door& door, const PzArray<PzDbObjectId>& rightSide) {
+  PzSmartPtr<PzDbBlockTableRecord> record =
+      pzdbOpen<PzDbBlockTableRecord>(door.definitionId, PzDb::kForWrite);
   (void)record->createExtensionDictionary();
   PzSmartPtr<PzDbDictionary> dictionary =
       pzdbOpen<PzDbDictionary>(record->extensionDictionary(), PzDb::kForWrite);
-  PzSmartPtr<PzRxObject> graphHolder;
-  auto* graph = createModuleObject<PzDbEvalGraph>(L"PzDbEvalGraph", graphHolder);
-  if (!dictionary || !graph)
+  door.holders.resize(5);
+  auto* graph = createModuleObject<PzDbEvalGraph>(L"PzDbEvalGraph", door.holders[0]);
+  auto* parameter =
+      createModuleObject<PzDbBlock2PtParameter>(L"PzDbBlockLinearParameter", door.holders[1]);
+  auto* baseGrip = createModuleObject<PzDbBlockGrip>(L"PzDbBlockLinearGrip", door.holders[2]);
+  auto* endGrip = createModuleObject<PzDbBlockGrip>(L"PzDbBlockLinearGrip", door.holders[3]);
+  auto* move = createModuleObject<PzDbBlockAction>(L"PzDbBlockMoveAction", door.holders[4]);
+  if (!dictionary || !graph || !parameter || !baseGrip || !endGrip || !move)
     return Pzen::eNotRegistered;
-  if ((status = dictionary->setAt(pzdyn::kEnhancedBlockKey, graph)) != Pzen::eOk)
+  Pzen::ErrorStatus status = dictionary->setAt(pzdyn::kEnhancedBlockKey, graph);
+  if (status != Pzen::eOk || (status = makeWidthParameter(parameter, db)) != Pzen::eOk)
     return status;
-
-  const wchar_t* nodeClasses[] = {L"PzDbBlockPointParameter", L"PzDbBlockXYGrip",
-                                  L"PzDbBlockMoveAction", L"PzDbBlockGripExpr"};
-  std::vector<PzSmartPtr<PzRxObject>> holders(std::size(nodeClasses));
-  std::vector<unsigned> ids(std::size(nodeClasses), 0);
-  for (std::size_t i = 0; i < std::size(nodeClasses); ++i) {
-    auto* node = createModuleObject<PzDbEvalExpr>(nodeClasses[i], holders[i]);
-    if (!node)
-      return Pzen::eNotRegistered;
-    if ((status = db.addPzDbObject(node)) != Pzen::eOk ||
-        (status = graph->addNode(node, ids[i])) != Pzen::eOk)
-      return status;
+  unsigned parameterId = 0;
+  unsigned baseId = 0;
+  unsigned endId = 0;
+  unsigned moveId = 0;
+  baseGrip->setDefinitionPoint(PzGePoint3d(0, 0, 0));
+  endGrip->setDefinitionPoint(PzGePoint3d(kWidth, 0, 0));
+  if ((status = addNode(db, graph, parameter, parameterId)) != Pzen::eOk ||
+      (status = addNode(db, graph, baseGrip, baseId)) != Pzen::eOk ||
+      (status = addNode(db, graph, endGrip, endId)) != Pzen::eOk ||
+      (status = graph->addEdge(baseId, parameterId, true)) != Pzen::eOk ||
+      (status = graph->addEdge(endId, parameterId, true)) != Pzen::eOk)
+    return status;
+  parameter->setGripNodes(PzArray<unsigned>{baseId, endId, 0, 0});
+  const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
+  for (int index = 0; index < 2; ++index) {
+    PzDbConnectionPoint connection;
+    move->getConnections(connection, index);
+    connection.nodeId = parameterId;
+    connection.sourceName = outputs[index];
+    static_cast<PzDbBlockMoveAction*>(move)->setConnections(connection, index);
   }
-  // grip -> parameter -> action; the grip expression drives the grip and
-  // is joined with the parameter both ways.
-  const std::pair<int, int> edges[] = {{1, 0}, {0, 2}, {3, 1}};
-  for (auto [from, to] : edges)
-    if ((status = graph->addEdge(ids[from], ids[to])) != Pzen::eOk)
-      return status;
-  if ((status = graph->addEdge(ids[0], ids[3], true)) != Pzen::eOk)
+  if ((status = addNode(db, graph, move, moveId)) != Pzen::eOk)
     return status;
-  result.nodes = static_cast<int>(ids.size());
-  result.edges = static_cast<int>(std::size(edges)) + 2;
+  move->setSelectionSet(rightSide);
+  return graph->addEdge(parameterId, moveId);
+}
 
-  // A reference of the block in model space.
-  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
+Pzen::ErrorStatus addReference(PzDbDatabase& db, const PzDbObjectId& recordId,
+                               const PzGePoint3d& position, PzDbObjectId& id) {
+  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForRead);
   PzDbObjectId modelSpaceId;
-  if ((status = table->getIdAt(L"*Model_Space", modelSpaceId)) != Pzen::eOk)
+  Pzen::ErrorStatus status = table->getIdAt(L"*Model_Space", modelSpaceId);
+  if (status != Pzen::eOk)
     return status;
   PzSmartPtr<PzDbBlockTableRecord> modelSpace =
       pzdbOpen<PzDbBlockTableRecord>(modelSpaceId, PzDb::kForWrite);
-  if ((status = modelSpace->appendPzDbEntity(reference.get())) != Pzen::eOk ||
-      (status = reference->setBlockTableRecord(recordId)) != Pzen::eOk ||
-      (status = reference->setPosition(PzGePoint3d(1000, 500, 0))) != Pzen::eOk)
+  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
+  if ((status = reference->setBlockTableRecord(recordId)) != Pzen::eOk ||
+      (status = reference->setPosition(position)) != Pzen::eOk)
     return status;
+  return modelSpace->appendPzDbEntity(id, reference.get());
+}
 
-  // The module's objects as DXF: the graph, then its nodes in node order.
-  PzDbAsciiDxfFiler filer(&db);
-  filer.wrString(999, L"pzdyn module objects of block DOOR");
-  filer.wrString(0, L"SECTION");
-  filer.wrString(2, L"OBJECTS");
-  if ((status = graph->dxfOut(&filer)) != Pzen::eOk)
-    return status;
-  for (const PzSmartPtr<PzRxObject>& holder : holders)
-    if ((status = static_cast<PzDbObject*>(holder.get())->dxfOut(&filer)) != Pzen::eOk)
-      return status;
-  filer.wrString(0, L"ENDSEC");
-  filer.wrString(0, L"EOF");
-  result.dxf = filer.text();
+std::string text(const PzDbEvalVariant& value) {
+  double real = 0.0;
+  PzGePoint3d point;
+  if (value.getValue(real) == Pzen::eOk)
+    return number(real);
+  if (value.getValue(point) == Pzen::eOk)
+    return "(" + number(point.x) + ", " + number(point.y) + ", " + number(point.z) + ")";
+  return value.isEmpty() ? "(none)" : "(type " + std::to_string(value.getType()) + ")";
+}
 
+std::string recordName(const PzDbObjectId& id) {
+  PzSmartPtr<PzDbBlockTableRecord> record = pzdbOpen<PzDbBlockTableRecord>(id, PzDb::kForRead);
+  return record ? record->getName().toUtf8() : "?";
+}
+
+// Lists the reference's properties through the tools extension.
+void listProperties(DynBlocksTools* tools, const PzDbObjectId& referenceId,
+                    PzArray<PzDbDynBlockPropertyData>& records) {
+  PzSmartPtr<PzDbBlockReference> reference =
+      pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
+  std::printf("reference shows block %s\n",
+              recordName(reference ? reference->blockTableRecord() : PzDbObjectId()).c_str());
+  reference = nullptr;
+  records = PzArray<PzDbDynBlockPropertyData>();
+  (void)tools->getBlockProperties(referenceId, records, false);
+  for (const PzDbDynBlockPropertyData& record : records) {
+    std::string allowed;
+    for (const PzDbEvalVariant& value : record.allowedValues)
+      allowed += (allowed.empty() ? "" : ", ") + text(value);
+    std::printf("  %s = %s  allowed: %s\n", record.propertyName.toUtf8().c_str(),
+                text(tools->getPropertyValue(record)).c_str(),
+                allowed.empty() ? "any" : allowed.c_str());
+  }
+}
+
+// Builds the drawing, sets the width of the first reference through the
+// tools extension and writes the drawing to `path`.
+Pzen::ErrorStatus runDoor(const std::string& path) {
+  PzDbDatabase db;
+  pzdbHostApplicationServices()->setWorkingDatabase(&db);
+  Door door;
+  PzArray<PzDbObjectId> rightSide;
+  Pzen::ErrorStatus status = buildDefinition(db, door, rightSide);
+  if (status == Pzen::eOk)
+    status = buildGraph(db, door, rightSide);
+  door.holders.clear();
+  if (status == Pzen::eOk)
+    status = addReference(db, door.definitionId, PzGePoint3d(1000, 500, 0), door.firstId);
+  if (status == Pzen::eOk)
+    status = addReference(db, door.definitionId, PzGePoint3d(1300, 500, 0), door.secondId);
+  auto* tools =
+      status == Pzen::eOk
+          ? static_cast<DynBlocksTools*>(PzDbBlockReference::desc()->getX(DynBlocksTools::desc()))
+          : nullptr;
+  if (status == Pzen::eOk && !tools)
+    status = Pzen::eNotRegistered;
+  if (status == Pzen::eOk) {
+    PzArray<PzDbDynBlockPropertyData> records;
+    listProperties(tools, door.firstId, records);
+    status = Pzen::eKeyNotFound;
+    for (const PzDbDynBlockPropertyData& record : records)
+      if (record.propertyName == L"Width")
+        status = tools->setPropertyValue(record, PzDbEvalVariant(120.0));
+    std::printf("set Width to 120: %s\n", Pzen::statusName(status));
+    if (status == Pzen::eOk)
+      listProperties(tools, door.firstId, records);
+  }
+  if (status == Pzen::eOk)
+    status = pzdbWriteDxfDrawing(&db, path);
+  for (const PzDbObjectId& id : {door.firstId, door.secondId})
+    if (PzSmartPtr<PzDbBlockReference> reference =
+            pzdbOpen<PzDbBlockReference>(id, PzDb::kForWrite))
+      reference->clearCachedRepresentationContext();
   pzdbHostApplicationServices()->setWorkingDatabase(nullptr);
-  // Everything the counted pointers hold is closed before the drawing goes.
-  return Pzen::eOk;
+  return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::string modulePath = defaultModulePath();
+  std::string outputPath = "door.dxf";
+  bool named = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       printUsage();
@@ -164,6 +410,11 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
       modulePath = argv[++i];
+      continue;
+    }
+    if (argv[i][0] != '-' && !named) {
+      outputPath = argv[i];
+      named = true;
       continue;
     }
     std::fprintf(stderr, "pzhost: unknown argument %s\n", argv[i]);
@@ -180,14 +431,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "pzhost: loaded %s (API %d.%d.%d.%d)\n", modulePath.c_str(),
                loaded.apiVersion[0], loaded.apiVersion[1], loaded.apiVersion[2],
                loaded.apiVersion[3]);
-
-  DrawingResult result;
-  Pzen::ErrorStatus status = buildDrawing(result);
+  Pzen::ErrorStatus status = runDoor(outputPath);
   pzrxUnloadModule(loaded);
   if (status != Pzen::eOk)
-    return fail("building the drawing", status);
-  std::fputs(result.dxf.c_str(), stdout);
-  std::fprintf(stderr, "pzhost: block DOOR has a graph of %d nodes and %d edges; module unloaded\n",
-               result.nodes, result.edges);
+    return fail("the DOOR job", status);
+  std::error_code error;
+  const std::filesystem::path written = std::filesystem::absolute(outputPath, error);
+  std::printf("wrote %s\n", (error ? outputPath : written.string()).c_str());
   return 0;
 }

@@ -1,14 +1,16 @@
-// The host program end to end: pzhost loads the module, builds a dynamic
-// block definition and prints the module's objects as DXF, which reads back
-// as a graph of four nodes joined by five edges.
-#include "pzdb/dxf_filer.h"
+// The host program end to end: pzhost loads the module, builds the DOOR
+// block and two references, sets the first one's width through the tools
+// extension and writes the drawing as DXF, which Debian's python3-ezdxf
+// opens and audits, and which shows, from the file alone, the edited
+// reference on a "*U" block drawn at the new width and the other one still
+// on DOOR.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -31,54 +33,61 @@ HostRun runHost(const std::string& arguments) {
   return run;
 }
 
-// The record names of the objects in the text, and the items of the graph.
-struct Objects {
-  std::vector<std::wstring> records;
-  std::multimap<int, std::wstring> graphItems;
+// A folder of its own for one run, removed afterwards.
+class RunFolder {
+public:
+  RunFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pzhost-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+      m_path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::filesystem::path& path() const { return m_path; }
+
+private:
+  std::filesystem::path m_path;
 };
 
-Objects parse(const std::string& text) {
-  Objects objects;
-  PzDbAsciiDxfFiler filer(text, nullptr);
-  bool inGraph = false;
-  for (int code = filer.nextItem(); code >= 0; code = filer.nextItem()) {
-    PzString value = filer.rdString();
-    if (code == 0) {
-      objects.records.push_back(value.str());
-      inGraph = value == L"ACAD_EVALUATION_GRAPH";
-    } else if (inGraph) {
-      objects.graphItems.emplace(code, value.str());
-    }
+TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
+  RunFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path file = folder.path() / "door.dxf";
+  HostRun run = runHost("--module " PZ_MODULE_PATH " " + file.string());
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string before = "reference shows block DOOR\n"
+                             "  Width = 90  allowed: 60, 90, 120\n"
+                             "  Origin = (0, 0, 0)  allowed: any\n"
+                             "set Width to 120: eOk\n"
+                             "reference shows block *U";
+  EXPECT_EQ(run.output.substr(0, before.size()), before);
+  EXPECT_NE(run.output.find("  Width = 120  allowed: 60, 90, 120\n"), std::string::npos);
+  EXPECT_NE(run.output.find("wrote " + file.string()), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // ezdxf installs for Debian's own interpreter, not for others on the PATH.
+  const std::string check =
+      std::string("/usr/bin/python3 ") + PZ_DOOR_DXF_CHECK + " " + file.string() + " 120 90 2>&1";
+  HostRun checked;
+  if (FILE* pipe = popen(check.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      checked.output.append(buffer, read);
+    checked.exitCode = pclose(pipe);
   }
-  EXPECT_EQ(filer.filerStatus(), Pzen::eOk);
-  return objects;
+  EXPECT_EQ(checked.exitCode, 0) << checked.output;
 }
 
-TEST(PzHost, PrintsTheModuleObjectsOfADynamicBlock) {
-  HostRun run = runHost("--module " PZ_MODULE_PATH);
-  ASSERT_EQ(run.exitCode, 0);
-  Objects objects = parse(run.output);
-  const std::vector<std::wstring> expected = {L"SECTION",
-                                              L"ACAD_EVALUATION_GRAPH",
-                                              L"BLOCKPOINTPARAMETER",
-                                              L"BLOCKXYGRIP",
-                                              L"BLOCKMOVEACTION",
-                                              L"BLOCKGRIPLOCATIONCOMPONENT",
-                                              L"ENDSEC",
-                                              L"EOF"};
-  EXPECT_EQ(objects.records, expected);
-  auto items = [&](int code) {
-    std::vector<std::wstring> values;
-    auto [first, last] = objects.graphItems.equal_range(code);
-    for (auto it = first; it != last; ++it)
-      values.push_back(it->second);
-    return values;
-  };
-  EXPECT_EQ(items(96), std::vector<std::wstring>{L"4"}) << "last node id";
-  EXPECT_EQ(items(95), (std::vector<std::wstring>{L"1", L"2", L"3", L"4"})) << "node ids";
-  EXPECT_EQ(items(360).size(), 4u) << "one owned node per record";
-  EXPECT_EQ(items(94).size(), 5u) << "one reference count per edge";
-  EXPECT_EQ(items(93).size(), 4u + 5u) << "node markers and edge flags";
+TEST(PzHost, WritesDoorDxfInTheCurrentFolderByDefault) {
+  RunFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  HostRun run = runHost("--module " PZ_MODULE_PATH " --bad-flag");
+  EXPECT_EQ(run.exitCode >> 8, 2);
+  const std::string command = "cd " + folder.path().string() + " && " + PZHOST_PATH;
+  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "door.dxf"));
 }
 
 TEST(PzHost, HelpNeedsNoModule) {
@@ -88,11 +97,12 @@ TEST(PzHost, HelpNeedsNoModule) {
 }
 
 TEST(PzHost, LoadsTheModuleFromTheLibraryFolderByDefault) {
-  HostRun byDefault = runHost("");
+  RunFolder folder;
+  const std::string file = (folder.path() / "door.dxf").string();
+  HostRun byDefault = runHost(file);
   ASSERT_EQ(byDefault.exitCode, 0);
-  HostRun named = runHost("--module " PZ_MODULE_PATH);
+  HostRun named = runHost("--module " PZ_MODULE_PATH " " + file);
   EXPECT_EQ(byDefault.output, named.output);
-  EXPECT_EQ(parse(byDefault.output).records.size(), 8u);
 }
 
 TEST(PzHost, AModuleThatDoesNotLoadIsAnError) {
