@@ -5,14 +5,17 @@
 #include "actions/move_action.h"
 #include "framework/eval_graph.h"
 #include "framework/representation_link.h"
+#include "parameters/alignment_parameter.h"
 #include "parameters/base_point_parameter.h"
 #include "parameters/grip_expression.h"
 #include "parameters/grips.h"
 #include "parameters/linear_parameter.h"
+#include "parameters/lookup_parameter.h"
 #include "parameters/point_parameter.h"
 #include "parameters/polar_parameter.h"
 #include "parameters/properties_table.h"
 #include "parameters/user_parameter.h"
+#include "parameters/visibility_parameter.h"
 #include "pzdb/block_table.h"
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
@@ -170,6 +173,12 @@ void ModuleReaderHarness::build() {
   const unsigned polarGripId = add("dynamic_polar_grip", polarGrip.get());
   auto basepoint = pzMakeCounted<PzDbBlockBasepointParameter>();
   (void)add("dynamic_basepoint_parameter", basepoint.get());
+  auto visibility = pzMakeCounted<PzDbBlockVisibilityParameter>();
+  (void)add("dynamic_visibility_parameter", visibility.get());
+  auto lookup = pzMakeCounted<PzDbBlockLookUpParameter>();
+  (void)add("dynamic_lookup_parameter", lookup.get());
+  auto alignment = pzMakeCounted<PzDbBlockAlignmentParameter>();
+  (void)add("dynamic_alignment_parameter", alignment.get());
 
   // A pair, a plain edge, an edge of count 2, a self-loop and a pair
   // whose halves lie apart in the table.
@@ -296,6 +305,29 @@ void ModuleReaderHarness::build() {
   sizes->removeRow(0);
   sizes->appendRow();
   add("dynamic_properties_table", sizes.get());
+
+  // Visibility states over the line and the elements, with the grip the
+  // parameter builds; a lookup parameter whose node id names an action
+  // without a lookup table; an alignment perpendicular to its line.
+  visibility->setDefinitionPoint(PzGePoint3d(2.0, 1.0, 0.0));
+  visibility->setVisibilityName(L"Visibility1");
+  visibility->setVisibilityDescription(L"States");
+  visibility->setInitiaized(true);
+  visibility->setUnk1(true);
+  visibility->setBlockEntityList(PzArray<PzDbObjectId>{line->objectId()});
+  visibility->setVisibilityState(0, L"Shown", PzArray<PzDbObjectId>{line->objectId()},
+                                 PzArray<PzDbObjectId>{distance->objectId(), move->objectId()});
+  visibility->setVisibilityState(1, L"Hidden", {}, PzArray<PzDbObjectId>{position->objectId()});
+  visibility->setCurrentVisibilityState(1);
+  (void)visibility->addGrip(PzDbBlockParameter::kBaseComponent);
+  lookup->setDefinitionPoint(PzGePoint3d(3.0, 0.0, 0.0));
+  lookup->setLookupName(L"Lookup1");
+  lookup->setLookupDescription(L"Sizes");
+  lookup->setLabelPosition(static_cast<int>(moveId));
+  (void)lookup->setPropertyValue(L"lookupString", PzResBuf::newRb(1, L"40").get());
+  alignment->setDefinitionEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  alignment->setUpdatedEndPoint(PzGePoint3d(0.0, 3.5, 0.0));
+  alignment->setAlignPerpendicular(true);
 
   giveEntriesXData(line->objectId());
 }

@@ -64,7 +64,8 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
         "dynamic_linear_grip", "dynamic_base_grip", "dynamic_move_action",
         "dynamic_point_parameter", "dynamic_xy_grip", "dynamic_proxy_node",
         "dynamic_polar_parameter", "dynamic_polar_grip", "dynamic_basepoint_parameter",
-        "dynamic_user_parameter", "dynamic_properties_table"}) {
+        "dynamic_user_parameter", "dynamic_properties_table", "dynamic_visibility_parameter",
+        "dynamic_lookup_parameter", "dynamic_alignment_parameter"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -186,8 +187,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the eleven configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 11);
+  // The 36 element classes, and the fourteen configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 14);
 }
 
 // ---------------------------------------------------------------------------
