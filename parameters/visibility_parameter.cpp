@@ -88,11 +88,11 @@ void dwgInIdList(PzDbDwgFiler* filer, IdList& ids) {
       ids.append(filer->rdSoftPointerId());
     return;
   }
-  for (std::int32_t start = 0; start < count && filer->filerStatus() == Pzen::eOk;
+  for (std::int64_t start = 0; start < count && filer->filerStatus() == Pzen::eOk;
        start += kIdChunk) {
-    const std::int32_t end = std::min(count, start + kIdChunk);
-    ids.setPhysicalLength(ids.length() + (end - start));
-    for (std::int32_t i = start; i < end && filer->filerStatus() == Pzen::eOk; ++i) {
+    const std::int64_t end = std::min<std::int64_t>(count, start + kIdChunk);
+    ids.setPhysicalLength(ids.length() + static_cast<int>(end - start));
+    for (std::int64_t i = start; i < end && filer->filerStatus() == Pzen::eOk; ++i) {
       const PzDbObjectId id = filer->rdSoftPointerId();
       if (!id.isNull())
         ids.append(id);
