@@ -60,39 +60,35 @@ Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDict
 }
 namespace {
 
+// The descriptor fields, which the flat record and the descriptor name
+// alike, copied from one to the other.
+template <class From, class To> void copyDescriptorFields(const From& from, To& to) {
+  to.propertyName = from.propertyName;
+  to.connectionName = from.connectionName;
+  to.description = from.description;
+  to.propertyType = from.propertyType;
+  to.unitsType = from.unitsType;
+  to.readOnly = from.readOnly;
+  to.show = from.show;
+  to.hasValueList = from.hasValueList;
+  to.allowedValues = from.allowedValues;
+}
+
 // A property rebuilt from its flat record (without a held reference).
 PzDbDynBlockReferenceProperty propertyOf(const PzDbDynBlockPropertyData& data) {
   PzDbDynBlockReferencePropertyImpl impl;
   impl.blockReferenceId = data.blockReferenceId;
   impl.nodeId = static_cast<unsigned>(data.nodeId);
-  PzDbBlkParamPropertyDescriptor& descriptor = impl.descriptor;
-  descriptor.propertyName = data.propertyName;
-  descriptor.connectionName = data.connectionName;
-  descriptor.description = data.description;
-  descriptor.propertyType = data.propertyType;
-  descriptor.unitsType = data.unitsType;
-  descriptor.readOnly = data.readOnly;
-  descriptor.show = data.show;
-  descriptor.hasValueList = data.hasValueList;
-  descriptor.allowedValues = data.allowedValues;
+  copyDescriptorFields(data, impl.descriptor);
   return PzDbDynBlockReferenceProperty(impl);
 }
 
 // The flat record of a property.
 void fillRecord(const PzDbDynBlockReferenceProperty& property, PzDbDynBlockPropertyData& data) {
   const PzDbDynBlockReferencePropertyImpl& impl = property.impl();
-  const PzDbBlkParamPropertyDescriptor& descriptor = impl.descriptor;
   data.blockReferenceId = impl.blockReferenceId;
   data.nodeId = static_cast<std::int32_t>(impl.nodeId);
-  data.propertyName = descriptor.propertyName;
-  data.connectionName = descriptor.connectionName;
-  data.description = descriptor.description;
-  data.propertyType = descriptor.propertyType;
-  data.unitsType = descriptor.unitsType;
-  data.readOnly = descriptor.readOnly;
-  data.show = descriptor.show;
-  data.hasValueList = descriptor.hasValueList;
-  data.allowedValues = descriptor.allowedValues;
+  copyDescriptorFields(impl.descriptor, data);
 }
 
 // Whether a property stays in a list of visible properties: its parameter
