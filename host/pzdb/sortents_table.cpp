@@ -68,6 +68,27 @@ PzSmartPtr<PzDbBlockTableRecord> openBlock(const PzDbObjectId& id) {
 
 } // namespace
 
+namespace {
+
+// Lists `id` once, when it names an entity.
+void listOnce(const PzDbObjectId& id, PzArray<PzDbObjectId>& listed, PzDbIdSet& seen) {
+  if (isEntityId(id) && seen.insert(id))
+    listed.append(id);
+}
+
+// What a reader read, taken when the filer read it whole; a block id that
+// names no block record is dropped.
+Pzen::ErrorStatus takeFiled(PzDbSortentsTableImpl* impl, Pzen::ErrorStatus filerStatus,
+                            const PzDbObjectId& block, const PzArray<PzDbObjectId>& listed) {
+  if (filerStatus != Pzen::eOk)
+    return filerStatus;
+  impl->block = isBlockRecordId(block) ? block : PzDbObjectId();
+  impl->listed = listed;
+  return Pzen::eOk;
+}
+
+} // namespace
+
 PzDbSortentsTable::PzDbSortentsTable() : PzDbObject(new PzDbSortentsTableImpl) {}
 PzDbSortentsTable::~PzDbSortentsTable() = default;
 
@@ -171,15 +192,9 @@ Pzen::ErrorStatus PzDbSortentsTable::dwgInFields(PzDbDwgFiler* filer) {
   std::int32_t count = filer->rdInt32();
   for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
     PzDbObjectId id = filer->rdSoftPointerId();
-    if (isEntityId(id) && seen.insert(id))
-      listed.append(id);
+    listOnce(id, listed, seen);
   }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
-  impl->block = isBlockRecordId(block) ? block : PzDbObjectId();
-  impl->listed = listed;
-  return Pzen::eOk;
+  return takeFiled(implOf<PzDbSortentsTableImpl>(this), filer->filerStatus(), block, listed);
 }
 
 Pzen::ErrorStatus PzDbSortentsTable::dxfOutFields(PzDbDxfFiler* filer) const {
@@ -209,16 +224,10 @@ Pzen::ErrorStatus PzDbSortentsTable::dxfInFields(PzDbDxfFiler* filer) {
       block = filer->rdObjectId();
     } else if (code == 331) {
       PzDbObjectId id = filer->rdObjectId();
-      if (isEntityId(id) && seen.insert(id))
-        listed.append(id);
+      listOnce(id, listed, seen);
     }
   }
-  if (filer->filerStatus() != Pzen::eOk)
-    return filer->filerStatus();
-  PzDbSortentsTableImpl* impl = implOf<PzDbSortentsTableImpl>(this);
-  impl->block = isBlockRecordId(block) ? block : PzDbObjectId();
-  impl->listed = listed;
-  return Pzen::eOk;
+  return takeFiled(implOf<PzDbSortentsTableImpl>(this), filer->filerStatus(), block, listed);
 }
 
 Pzen::ErrorStatus PzDbClone::updateSortentsTable(PzDbIdMapping& idMap, const PzDbObjectId& sourceId,
