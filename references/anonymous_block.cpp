@@ -43,6 +43,20 @@ void eraseGraph(const PzDbObjectId& graphId) {
   (void)graph->erase(true);
 }
 
+// Leaves the source's graph and purge preventer out of its copy: the strip
+// would only erase them again.
+void leaveOutDynamicData(const PzDbBlockTableRecord* source, PzDbIdMapping& idMap) {
+  if (source->extensionDictionary().isNull())
+    return;
+  PzSmartPtr<PzDbDictionary> extension = PzDbDictionary::cast(
+      pzdbOpen<PzDbObject>(source->extensionDictionary(), PzDb::kForRead).get());
+  if (!extension)
+    return;
+  for (const wchar_t* key : {pzdyn::kEnhancedBlockKey, kPurgePreventerKey})
+    if (PzDbObjectId id = extension->getAt(key); !id.isNull())
+      idMap.leaveOut(id);
+}
+
 // Takes the entry `key` out of `dictionary` and erases what it held.
 void removeAndErase(PzDbDictionary* dictionary, const wchar_t* key, bool isGraph) {
   PzDbObjectId id;
@@ -194,6 +208,7 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
     PzSmartPtr<PzDbBlockTableRecord> source =
         pzdbSafeOpen<PzDbBlockTableRecord>(sourceId, PzDb::kForRead);
     PzDbIdMapping idMap;
+    leaveOutDynamicData(source.get(), idMap);
     PzArray<PzDbObjectId> ids;
     ids.append(sourceId);
     Pzen::ErrorStatus status = Pzen::eNoDatabase;

@@ -110,7 +110,8 @@ public:
 
   /// Points the reference at a fresh "*U" copy of the block it shows (with
   /// `fromReferenceBlock`) or of the definition, stripped of its dynamic
-  /// data and tagged back to the definition; the definition's entities are
+  /// data (the source's graph and purge preventer are not even copied) and
+  /// tagged back to the definition; the definition's entities are
   /// tagged first. A copy this reference alone shows is reused when the
   /// graph holds an array action. Outside any drawing the reference's
   /// block is cloned once into its slot instead. eNoDatabase (nothing

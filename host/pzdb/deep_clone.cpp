@@ -17,13 +17,15 @@
 //  3. translate (unless deferred): every copy whose filing held ids is
 //     filed out and read back through a filer that maps ids to their
 //     copies; every copy gets its owner, extension dictionary and reactors
-//     from its source, translated; the reactors of "PzRxEvent" are
-//     notified; a copied block record still holding a name another live
-//     record holds is given a unique one.
+//     from its source, translated; a dictionary's copy drops the entries
+//     of objects left out (PzDbIdMapping::leaveOut); the reactors of
+//     "PzRxEvent" are notified; a copied block record still holding a name
+//     another live record holds is given a unique one.
 #include "pzdb/deep_clone.h"
 
 #include "pzdb/block_table.h"
 #include "pzdb/database.h"
+#include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/internal/block_internals.h"
 #include "pzdb/internal/downcast.h"
@@ -180,7 +182,16 @@ struct PzDbDeepCloneNotes {
     kKnown = 1,      // the pair was made by a deep clone: the notes below hold
     kFilesIds = 2,   // the copy's filing holds ids
     kRecordCopy = 4, // the copy is a block record that joined a block table
+    kLeftOut = 8,    // a pair without a copy that leaveOut made
   };
+
+  static void leaveOut(PzDbIdMapping& mapping, const PzDbObjectId& source) {
+    mapping.put(PzDbIdPair(source, PzDbObjectId(), false), kLeftOut);
+  }
+  static bool isLeftOut(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
+    const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
+    return slot && (slot->notes & kLeftOut) != 0;
+  }
 
   static const PzDbIdPair* find(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
     const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
@@ -230,6 +241,10 @@ struct PzDbDeepCloneNotes {
     mapping.m_firstPending = kNoPending;
   }
 };
+
+void PzDbIdMapping::leaveOut(const PzDbObjectId& source) {
+  PzDbDeepCloneNotes::leaveOut(*this, source);
+}
 
 PzDbObjectId pzdbCopyOf(const PzDbIdMapping& mapping, const PzDbObjectId& id) {
   const PzDbIdPair* pair = PzDbDeepCloneNotes::find(mapping, id);
@@ -451,6 +466,24 @@ Pzen::ErrorStatus refile(PzDbObject* copy, IdTranslatingFiler& filer) {
   return status == Pzen::eOk ? filer.filerStatus() : status;
 }
 
+// Drops from a dictionary's copy the entries of the objects left out.
+void dropLeftOutEntries(PzDbObject* copy, const PzDbObjectId& sourceId,
+                        const PzDbIdMapping& mapping) {
+  auto* dictionary = dynamic_cast<PzDbDictionary*>(copy);
+  if (!dictionary)
+    return;
+  PzSmartPtr<PzDbObject> source = PzDbObjectIdImpl::openObject(sourceId, PzDb::kForRead, true);
+  const auto* original = dynamic_cast<const PzDbDictionary*>(source.get());
+  if (!original)
+    return;
+  std::vector<PzString> leftOut;
+  for (auto it = original->newIterator(); !it->done(); it->next())
+    if (PzDbDeepCloneNotes::isLeftOut(mapping, it->objectId()))
+      leftOut.push_back(it->name());
+  for (const PzString& key : leftOut)
+    (void)dictionary->remove(key);
+}
+
 // The host part the deep-clone filer does not carry: owner (for copies of
 // owned objects), extension dictionary and reactors, from the source.
 void translateHostPart(PzDbObject* copy, const PzDbObject* source, const PzDbIdPair& pair,
@@ -483,6 +516,7 @@ Pzen::ErrorStatus translatePending(PzDbIdMapping& mapping) {
         Pzen::ErrorStatus status = refile(open.get(), filer);
         if (status != Pzen::eOk && result == Pzen::eOk)
           result = status;
+        dropLeftOutEntries(open.get(), pair.key(), mapping);
       }
       translateHostPart(copy, source, pair, mapping);
     }

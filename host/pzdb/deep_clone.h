@@ -66,6 +66,10 @@ public:
   bool compute(PzDbIdPair& pair) const;
   /// Removes the pair of `key`; false when there is none.
   bool del(const PzDbObjectId& key);
+  /// Leaves `source` out of the deep clones into this mapping (a pair of it
+  /// without a copy): neither it nor what it owns is copied, and a copied
+  /// dictionary that held it drops the entry.
+  void leaveOut(const PzDbObjectId& source);
   int numPairs() const { return m_live; }
   /// The drawing the sources and the copies live in (null before a clone).
   PzDbDatabase* origDb() const { return m_database; }

@@ -253,6 +253,34 @@ TEST_F(RepresentationContext, StripLeavesNoGraphPreventerOrDynamicDataOnTheCopy)
   EXPECT_FALSE(PzDbDynBlockReference::isDynamicBlock(made->anonymousBlockId));
 }
 
+TEST_F(RepresentationContext, CopyIsMadeWithoutTheGraphItsNodesOrThePurgePreventer) {
+  (void)addNode(pzMakeCounted<PzDbKeptDataElement>());
+  // Objects made, erased ones included: the clone does not copy what the
+  // strip would erase.
+  auto madeOf = [&](const PzRxClass* cls) {
+    int count = 0;
+    for (const PzDbObjectId& id : drawing.database().allObjectIds())
+      if (PzSmartPtr<PzDbObject> object = pzdbOpen<PzDbObject>(id, PzDb::kForRead, true))
+        count += object->isKindOf(cls) ? 1 : 0;
+    return count;
+  };
+  const PzRxClass* kinds[] = {PzDbEvalGraph::desc(), PzDbEvalExpr::desc(),
+                              PzDbDynamicBlockPurgePreventer::desc()};
+  std::vector<int> before;
+  for (const PzRxClass* cls : kinds)
+    before.push_back(madeOf(cls));
+  PzDbBlockRepresentationContext* made = contextWithStorage();
+  ASSERT_EQ(made->makeAnonymousBlock(true), Pzen::eOk);
+  std::vector<int> after;
+  for (const PzRxClass* cls : kinds)
+    after.push_back(madeOf(cls));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(before, (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(pzdbSafeOpen<PzDbBlockTableRecord>(made->anonymousBlockId, PzDb::kForRead)
+                  ->extensionDictionary()
+                  .isNull());
+}
+
 TEST_F(RepresentationContext, RecoverNumbersAddedEntitiesAfterTheHighestIndex) {
   blockRecordSubEntityXdataRecover(pzdbSafeOpen<PzDbBlockTableRecord>(definition, PzDb::kForRead));
   EXPECT_EQ(tagsOf(definition), (std::vector<std::int32_t>{1, 2, 3}));

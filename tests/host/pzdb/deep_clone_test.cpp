@@ -225,6 +225,45 @@ TEST_F(DeepCloneOfBlock, RemovedReactorIsNotCalled) {
   EXPECT_EQ(reactor.calls, 0);
 }
 
+TEST_F(DeepCloneOfBlock, LeftOutObjectIsNotCopiedNorNamedByTheCopiedDictionary) {
+  // An entry "GRAPH" of the extension dictionary holding a dictionary that
+  // owns an xrecord: neither is copied, and the copy has no such entry.
+  PzDbObjectId held, owned;
+  {
+    auto record = pzdbOpen<PzDbBlockTableRecord>(door, PzDb::kForRead);
+    auto extension = pzdbOpen<PzDbDictionary>(record->extensionDictionary(), PzDb::kForWrite);
+    PzSmartPtr<PzDbDictionary> graph = pzMakeCounted<PzDbDictionary>();
+    ASSERT_EQ(extension->setAt(L"GRAPH", graph.get(), held), Pzen::eOk);
+    PzSmartPtr<PzDbXrecord> node = pzMakeCounted<PzDbXrecord>();
+    ASSERT_EQ(graph->setAt(L"NODE", node.get(), owned), Pzen::eOk);
+  }
+  const std::size_t objectsBefore = db.allObjectIds().size();
+  PzDbIdMapping mapping;
+  mapping.leaveOut(held);
+  ASSERT_EQ(cloneDoor(mapping), Pzen::eOk);
+
+  PzDbIdPair pair(held, PzDbObjectId(), false);
+  ASSERT_TRUE(mapping.compute(pair));
+  EXPECT_FALSE(pair.isCloned());
+  EXPECT_TRUE(pair.value().isNull());
+  PzDbIdPair ownedPair(owned, PzDbObjectId(), false);
+  EXPECT_FALSE(mapping.compute(ownedPair));
+  // The record with its begin and end, its three entities, the attribute,
+  // the extension dictionary and its xrecord: nothing of "GRAPH".
+  EXPECT_EQ(db.allObjectIds().size(), objectsBefore + 9);
+  auto copy = pzdbOpen<PzDbBlockTableRecord>(copyIn(mapping, door), PzDb::kForRead);
+  auto dictionary = pzdbOpen<PzDbDictionary>(copy->extensionDictionary(), PzDb::kForRead);
+  EXPECT_EQ(dictionary->numEntries(), 1);
+  EXPECT_TRUE(dictionary->has(L"DATA"));
+  PzDbObjectId missing;
+  EXPECT_EQ(dictionary->getAt(L"GRAPH", missing), Pzen::eKeyNotFound);
+  // The source keeps what was left out.
+  auto source = pzdbOpen<PzDbBlockTableRecord>(door, PzDb::kForRead);
+  EXPECT_EQ(
+      pzdbOpen<PzDbDictionary>(source->extensionDictionary(), PzDb::kForRead)->getAt(L"GRAPH"),
+      held);
+}
+
 TEST_F(DeepCloneOfBlock, DeferredTranslationWaitsForTheNextCall) {
   PzDbIdMapping mapping;
   ASSERT_EQ(cloneDoor(mapping, true), Pzen::eOk);
