@@ -115,10 +115,13 @@ std::optional<double> connectedNumber(PzDbEvalGraph* graph, const PzDbConnection
   const PzDbEvalConnectable* connectable = PzDbEvalConnectable::cast(node.get());
   if (!connectable)
     throw PzError_NotThatKindOfClass(node->isA(), PzDbEvalConnectable::desc());
+  return outputNumber(*connectable, record.sourceName);
+}
+
+std::optional<double> outputNumber(const PzDbEvalConnectable& node, const PzString& output) {
   PzDbEvalVariant value;
   double number = 0.0;
-  if (connectable->getConnectionValue(record.sourceName, value) != Pzen::eOk ||
-      value.getValue(number) != Pzen::eOk)
+  if (node.getConnectionValue(output, value) != Pzen::eOk || value.getValue(number) != Pzen::eOk)
     return std::nullopt;
   return number;
 }

@@ -34,12 +34,22 @@ inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> re
   return &records[static_cast<std::size_t>(index)];
 }
 
+/// Whether `type` is one of kXY, kX and kY, the values the actions' one
+/// byte of axis choice files.
+inline bool isActionXYType(std::int32_t type) {
+  return type == PzDbBlockAction::kXY || type == PzDbBlockAction::kX || type == PzDbBlockAction::kY;
+}
+
 /// The value `record` reads (output sourceName of node nodeId of `graph`)
 /// as a number; none without a graph or such a node, or for a value that
 /// is no number. PzError_NotThatKindOfClass for a node that is not
 /// connectable.
 PZDYN_API std::optional<double> connectedNumber(PzDbEvalGraph* graph,
                                                 const PzDbConnectionPoint& record);
+/// Output `output` of `node` as a number; none for a value that is no
+/// number (a point, a text, an integer, no value).
+PZDYN_API std::optional<double> outputNumber(const PzDbEvalConnectable& node,
+                                             const PzString& output);
 
 } // namespace pzdyn
 

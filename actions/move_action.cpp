@@ -21,10 +21,6 @@ using Impl = PzDbBlockMoveActionImpl;
 
 constexpr const wchar_t* kSubclassMarker = L"AcDbBlockMoveAction";
 
-bool isDistanceType(std::int32_t type) {
-  return type == PzDbBlockAction::kXY || type == PzDbBlockAction::kX || type == PzDbBlockAction::kY;
-}
-
 // The move section as filed: the two records, the angle-offset doubles,
 // (int8 distance type); DXF 92/301, 93/302, 140, 141 and 280 in any order.
 struct MoveData {
@@ -59,7 +55,7 @@ struct MoveData {
     }
     return Pzen::eOk;
   }
-  bool isValid() const { return isDistanceType(distanceType); }
+  bool isValid() const { return pzdyn::isActionXYType(distanceType); }
 
   std::array<PzDbConnectionPoint, 2> records;
   pzdyn::AngleOffsetData angleOffsets;
@@ -124,7 +120,7 @@ PzDbBlockAction::PzDbBlockActionXYType PzDbBlockMoveAction::distanceType() const
 
 void PzDbBlockMoveAction::setDistanceType(PzDbBlockActionXYType type) {
   assertWriteEnabled();
-  if (isDistanceType(type))
+  if (pzdyn::isActionXYType(type))
     implOf<Impl>(this)->distanceType = type;
 }
 

@@ -296,6 +296,10 @@ bool PzDbBlockParameterImpl::stretchesWhenChained() const {
 
 void PzDbBlockParameterImpl::stretchChained(const PzGeMatrix3d&) {}
 
+std::optional<PzGeVector3d> PzDbBlockParameterImpl::planeNormal() const {
+  return std::nullopt;
+}
+
 namespace pzdyn {
 
 void stretchChainedParameter(PzDbBlockParameter* parameter, const PzGeMatrix3d& matrix) {

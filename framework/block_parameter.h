@@ -15,6 +15,7 @@
 #include "framework/property_descriptor.h"
 
 #include <cstdint>
+#include <optional>
 
 class PzDbBlockParameterImpl;
 
@@ -153,6 +154,10 @@ public:
   /// The move of a chained action (the linear parameter's stretch); nothing
   /// here. Errors reach the caller.
   virtual void stretchChained(const PzGeMatrix3d& matrix);
+  /// The normal of the plane the parameter measures its angles in, about
+  /// which an action turns its selection by the parameter's angle: none
+  /// here; the two-point parameters answer their plane normal.
+  virtual std::optional<PzGeVector3d> planeNormal() const;
 
   /// Whether no action of the parameter's graph is driven by `parameter`
   /// (this implementation's public object): true outside any graph; false

@@ -37,32 +37,37 @@ void dwgInConnectionPoints(PzDbDwgFiler* filer, std::span<PzDbConnectionPoint> r
 }
 
 void dxfOutConnectionPoints(PzDbDxfFiler* filer, std::span<const PzDbConnectionPoint> records,
-                            bool idsFirst) {
+                            bool idsFirst, int firstIndex) {
   PzDbDxfFilerWrap wrap(filer);
   const int count = static_cast<int>(records.size());
+  const int idCode = 92 + firstIndex;
+  const int nameCode = 301 + firstIndex;
   if (idsFirst) {
     for (int i = 0; i < count; ++i)
-      wrap.wrInt32(92 + i, static_cast<std::int32_t>(records[i].nodeId));
+      wrap.wrInt32(idCode + i, static_cast<std::int32_t>(records[i].nodeId));
     for (int i = 0; i < count; ++i)
-      wrap.wrString(301 + i, records[i].sourceName);
+      wrap.wrString(nameCode + i, records[i].sourceName);
     return;
   }
   for (int i = 0; i < count; ++i) {
-    wrap.wrInt32(92 + i, static_cast<std::int32_t>(records[i].nodeId));
-    wrap.wrString(301 + i, records[i].sourceName);
+    wrap.wrInt32(idCode + i, static_cast<std::int32_t>(records[i].nodeId));
+    wrap.wrString(nameCode + i, records[i].sourceName);
   }
 }
 
-void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records) {
+void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records,
+                           int firstIndex) {
   PzDbDxfFilerWrap wrap(filer);
   const int count = static_cast<int>(records.size());
+  const int idCode = 92 + firstIndex;
+  const int nameCode = 301 + firstIndex;
   std::vector<PzDbConnectionPoint> read(records.begin(), records.end());
   while (!wrap.atSubclassEnd()) {
     int code = wrap.nextItem();
-    if (code >= 92 && code < 92 + count) {
-      read[static_cast<std::size_t>(code - 92)].nodeId = static_cast<unsigned>(wrap.rdInt32());
-    } else if (code >= 301 && code < 301 + count) {
-      read[static_cast<std::size_t>(code - 301)].sourceName = wrap.rdString();
+    if (code >= idCode && code < idCode + count) {
+      read[static_cast<std::size_t>(code - idCode)].nodeId = static_cast<unsigned>(wrap.rdInt32());
+    } else if (code >= nameCode && code < nameCode + count) {
+      read[static_cast<std::size_t>(code - nameCode)].sourceName = wrap.rdString();
     } else {
       if (code >= 0)
         wrap.pushBackItem();

@@ -55,14 +55,18 @@ PZDYN_API void dwgOutConnectionPoints(PzDbDwgFiler* filer,
 /// Reads what dwgOutConnectionPoints wrote; a broken stream leaves the records as they were.
 PZDYN_API void dwgInConnectionPoints(PzDbDwgFiler* filer, std::span<PzDbConnectionPoint> records);
 /// Record i as (92+i node id)(301+i source name); with `idsFirst` every node
-/// id first (92, 93, ...), then every source name (301, 302, ...).
+/// id first (92, 93, ...), then every source name (301, 302, ...). The
+/// records of a class that files records of its base before them are
+/// numbered on from `firstIndex`: (92+firstIndex+i)(301+firstIndex+i).
 PZDYN_API void dxfOutConnectionPoints(PzDbDxfFiler* filer,
                                       std::span<const PzDbConnectionPoint> records,
-                                      bool idsFirst = false);
-/// Reads 92+i and 301+i items in any order until the end of the subclass;
-/// the first other item is pushed back for the caller. Records whose items
-/// are absent keep their values; on a bad value every record keeps them.
-PZDYN_API void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records);
+                                      bool idsFirst = false, int firstIndex = 0);
+/// Reads 92+i and 301+i items (numbered on from `firstIndex` as above) in
+/// any order until the end of the subclass; the first other item is pushed
+/// back for the caller. Records whose items are absent keep their values;
+/// on a bad value every record keeps them.
+PZDYN_API void dxfInConnectionPoints(PzDbDxfFiler* filer, std::span<PzDbConnectionPoint> records,
+                                     int firstIndex = 0);
 
 /// Whether an input of type `dataType` may read output `otherName` of node
 /// `nodeId` of `graph`: that node must be connectable and report the same

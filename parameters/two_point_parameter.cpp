@@ -603,6 +603,10 @@ PzDbBlock2PtParameterImpl::saveInstanceData(const PzDbBlockElement* element) con
   return chain;
 }
 
+std::optional<PzGeVector3d> PzDbBlock2PtParameterImpl::planeNormal() const {
+  return normal;
+}
+
 void PzDbBlock2PtParameterImpl::updateConnections() {
   try {
     PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);

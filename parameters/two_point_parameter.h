@@ -155,6 +155,9 @@ public:
   PzGePoint3d
   definitionPointForGrip(PzDbBlockParameter::ParameterComponent component) const override;
 
+  /// The plane normal.
+  std::optional<PzGeVector3d> planeNormal() const override;
+
   /// Commits the evaluation: base and end take the updated points.
   virtual void graphEvalEnd(bool activatedFrom);
 

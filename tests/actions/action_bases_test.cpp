@@ -1,8 +1,7 @@
 // The action base's data, the angle-offset base and the base-point base,
-// through the move action and the scale action (which adds nothing to the
-// base-point base yet): DWG and DXF round trips and reader statuses,
-// instance data, transforms, and the base point computed from its
-// connections.
+// through the move action and the scale action: DWG and DXF round trips
+// and reader statuses, instance data, transforms, and the base point
+// computed from its connections.
 #include "actions/move_action.h"
 #include "actions/scale_action.h"
 
@@ -258,6 +257,7 @@ TEST_F(ActionFiling, BasePointDxfReadsTheRecordsOnlyAsItsFirstItems) {
   const std::string before =
       dxfTextAs<PzDbBlockAction>(pzMakeCounted<PzDbBlockScaleAction>().get());
   const std::string marker = "100\nAcDbBlockActionWithBasePt\n";
+  const std::string scaleMarker = "100\nAcDbBlockScaleAction\n";
   struct Case {
     const char* name;
     std::string section;
@@ -272,7 +272,7 @@ TEST_F(ActionFiling, BasePointDxfReadsTheRecordsOnlyAsItsFirstItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto read = pzMakeCounted<PzDbBlockScaleAction>();
-    PzDbAsciiDxfFiler reader(before + c.section, &database);
+    PzDbAsciiDxfFiler reader(before + c.section + scaleMarker, &database);
     EXPECT_EQ(read->dxfInFields(&reader), Pzen::eOk);
     PzDbConnectionPoint record;
     read->getConnections(record, 0);

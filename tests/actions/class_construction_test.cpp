@@ -55,11 +55,21 @@ TEST_F(ActionClasses, ActionsFileTheirDefaults) {
                                  {140, "1"},
                                  {141, "0"},
                                  {280, "0"}}});
+  const DxfItems scale = joined({withBasePoint,
+                                 {{100, "AcDbBlockScaleAction"},
+                                  {94, "0"},
+                                  {303, ""},
+                                  {95, "0"},
+                                  {304, ""},
+                                  {96, "0"},
+                                  {305, ""}}});
+  const DxfItems rotate =
+      joined({withBasePoint, {{100, "AcDbBlockRotationAction"}, {94, "0"}, {303, ""}}});
   const DefaultFilingCase cases[] = {
       {"move", &makeDbObject<PzDbBlockMoveAction>, move},
       {"stretch", &makeDbObject<PzDbBlockStretchAction>, items},
-      {"scale", &makeDbObject<PzDbBlockScaleAction>, withBasePoint},
-      {"rotate", &makeDbObject<PzDbBlockRotateAction>, withBasePoint},
+      {"scale", &makeDbObject<PzDbBlockScaleAction>, scale},
+      {"rotate", &makeDbObject<PzDbBlockRotateAction>, rotate},
       {"flip", &makeDbObject<PzDbBlockFlipAction>, items},
       {"array", &makeDbObject<PzDbBlockArrayAction>, items},
       {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},
