@@ -3,6 +3,8 @@
 #include "fuzz/module_harness.h"
 
 #include "actions/move_action.h"
+#include "actions/rotate_action.h"
+#include "actions/scale_action.h"
 #include "framework/eval_graph.h"
 #include "framework/representation_link.h"
 #include "parameters/alignment_parameter.h"
@@ -273,6 +275,36 @@ void ModuleReaderHarness::build() {
   (void)polar->transformBy(PzGeMatrix3d::translation({1.0, 0.0, 0.0}));
   basepoint->setDefinitionPoint(PzGePoint3d(2.0, 0.0, 0.0));
   (void)basepoint->transformBy(PzGeMatrix3d::translation({0.5, 0.5, 0.0}));
+
+  // A scale action with a computed base point, its three factor records
+  // and a scale type, and a rotate action about a base point moved off its
+  // filed one.
+  auto scale = pzMakeCounted<PzDbBlockScaleAction>();
+  scale->setName(L"Scale1");
+  scale->setDependent(false);
+  scale->setBasePoint(PzGePoint3d(1.0, 1.0, 0.0));
+  scale->setOffset(PzGePoint3d(0.5, -0.5, 0.0));
+  const wchar_t* const scaleOutputs[] = {L"UpdatedBaseX", L"UpdatedBaseY", L"Scale", L"XScale",
+                                         L"YScale"};
+  for (int index = 0; index < 5; ++index) {
+    scale->getConnections(record, index);
+    record.nodeId = distanceId;
+    record.sourceName = scaleOutputs[index];
+    scale->setConnections(record, index);
+  }
+  scale->setScaleType(PzDbBlockAction::kY);
+  scale->setSelectionSet(PzArray<PzDbObjectId>{line->objectId()});
+  (void)graph->addEdge(distanceId, add("dynamic_scale_action", scale.get()));
+  auto rotate = pzMakeCounted<PzDbBlockRotateAction>();
+  rotate->setName(L"Rotate1");
+  rotate->setBasePoint(PzGePoint3d(2.0, 0.0, 0.0));
+  rotate->getConnections(record, 2);
+  record.nodeId = polarId;
+  record.sourceName = L"AngleDelta";
+  rotate->setConnections(record, 2);
+  rotate->setSelectionSet(PzArray<PzDbObjectId>{line->objectId()});
+  (void)rotate->transformBy(PzGeMatrix3d::translation({0.0, 1.0, 0.0}));
+  (void)graph->addEdge(polarId, add("dynamic_rotate_action", rotate.get()));
 
   // A user parameter linked to a drawing variable and holding a value, and
   // a properties table with a column of it and of the distance, two rows

@@ -187,8 +187,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the fourteen configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 14);
+  // The 36 element classes, and the sixteen configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 16);
 }
 
 // ---------------------------------------------------------------------------
