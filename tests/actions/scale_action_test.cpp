@@ -15,7 +15,9 @@
 #include "pzdb/curves.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "references/dyn_block_reference.h"
 #include "references/dyn_blocks_service.h"
+#include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
 #include "support/module/dynamic_block_drawing.h"
@@ -91,6 +93,7 @@ protected:
     PzDbEvalGraphShadow shadow(graph.get());
     parameter = linearParameter(PzGePoint3d(0, 0, 0), PzGePoint3d(10, 0, 0));
     parameter->setName(L"Size");
+    parameter->setDistanceName(L"Size");
     parameterId = shadow.addNode(parameter.get());
     chained = linearParameter(PzGePoint3d(10, 2, 0), PzGePoint3d(12, 2, 0));
     chainedId = shadow.addNode(chained.get());
@@ -159,6 +162,30 @@ TEST_F(ScaledPlate, NewDistanceScalesTheSelectionUniformlyAboutTheBasePoint) {
     // The definition is untouched.
     EXPECT_EQ(pzdbSafeOpen<PzDbCircle>(circleId, PzDb::kForRead)->radius(), 1.0);
   }
+}
+
+TEST_F(ScaledPlate, ANewSizeThroughTheReferencesPropertyScalesItsCopy) {
+  const PzDbObjectId reference = drawing.addReference(definitionId);
+  PzArray<PzDbDynBlockReferenceProperty> properties;
+  PzDbDynBlockReference(reference).getBlockProperties(properties);
+  ASSERT_FALSE(properties.isEmpty());
+  ASSERT_EQ(properties[0].propertyName(), PzString(L"Size"));
+  EXPECT_FALSE(properties[0].readOnly());
+  ASSERT_EQ(properties[0].setValue(PzDbEvalVariant(15.0)), Pzen::eOk);
+  // The reference shows an anonymous copy whose circle is scaled.
+  auto shown = pzdbSafeOpen<PzDbBlockTableRecord>(
+      pzdbSafeOpen<PzDbBlockReference>(reference, PzDb::kForRead)->blockTableRecord(),
+      PzDb::kForRead);
+  EXPECT_TRUE(shown->isAnonymous());
+  std::vector<std::pair<PzGePoint3d, double>> circles;
+  for (auto it = shown->newIterator(); !it->done(); it->step())
+    if (auto circle = PzSmartPtr<PzDbCircle>(PzDbCircle::cast(it->entity().get())))
+      circles.emplace_back(circle->center(), circle->radius());
+  ASSERT_EQ(circles.size(), 1u);
+  expectNear(circles[0].first, PzGePoint3d(15, 0, 0));
+  EXPECT_NEAR(circles[0].second, 1.5, 1e-12);
+  clearBlockRepresentationContext(
+      pzdbSafeOpen<PzDbBlockReference>(reference, PzDb::kForWrite).get());
 }
 
 TEST_F(ScaledPlate, TheScaleTypePicksTheRecordTheFactorComesFrom) {
