@@ -8,6 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
+#include <cmath>
 #include <numbers>
 #include <optional>
 
@@ -105,6 +106,19 @@ struct BasePointData {
 // The angle-offset base
 
 namespace pzdyn {
+
+PzGeVector3d angleOffsetDisplacement(const KuDbBlockAngleOffsetActionImpl& action, double dx,
+                                     double dy, std::int32_t distanceType) {
+  if (distanceType == PzDbBlockAction::kX)
+    dy = 0.0;
+  else if (distanceType == PzDbBlockAction::kY)
+    dx = 0.0;
+  dx *= action.distanceMultiplier;
+  dy *= action.distanceMultiplier;
+  const double c = std::cos(action.updatedAngleOffset);
+  const double s = std::sin(action.updatedAngleOffset);
+  return PzGeVector3d(c * dx - s * dy, s * dx + c * dy, 0.0);
+}
 
 std::optional<double> connectedNumber(PzDbEvalGraph* graph, const PzDbConnectionPoint& record) {
   if (!graph)

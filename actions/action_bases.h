@@ -51,6 +51,13 @@ PZDYN_API std::optional<double> connectedNumber(PzDbEvalGraph* graph,
 PZDYN_API std::optional<double> outputNumber(const PzDbEvalConnectable& node,
                                              const PzString& output);
 
+/// The displacement of the move and stretch actions from the two values
+/// their records read: kept to one axis by `distanceType` (kX drops dy, kY
+/// drops dx), times the action's multiplier, turned about Z by its updated
+/// angle offset.
+PZDYN_API PzGeVector3d angleOffsetDisplacement(const KuDbBlockAngleOffsetActionImpl& action,
+                                               double dx, double dy, std::int32_t distanceType);
+
 } // namespace pzdyn
 
 namespace pzdyn {

@@ -9,8 +9,6 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 
-#include <cmath>
-
 PZDYN_DEFINE_MEMBERS(PzDbBlockMoveAction, L"AcDbBlockMoveAction", &PzDbBlockAction::desc, nullptr,
                      25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKMOVEACTION",
                      &pzdyn::pseudoConstructor<PzDbBlockMoveAction>)
@@ -181,18 +179,9 @@ bool PzDbBlockMoveActionImpl::evaluate(const PzDbEvalContext* context) {
   const std::optional<double> deltaY = pzdyn::connectedNumber(graph.get(), connectionPoint(1));
   if (!deltaY)
     return false;
-  double dx = *deltaX;
-  double dy = *deltaY;
-  if (dx == 0.0 && dy == 0.0)
+  if (*deltaX == 0.0 && *deltaY == 0.0)
     return true;
-  if (distanceType == PzDbBlockAction::kX)
-    dy = 0.0;
-  else if (distanceType == PzDbBlockAction::kY)
-    dx = 0.0;
-  dx *= distanceMultiplier;
-  dy *= distanceMultiplier;
-  const double c = std::cos(updatedAngleOffset);
-  const double s = std::sin(updatedAngleOffset);
-  const PzGeVector3d displacement(c * dx - s * dy, s * dx + c * dy, 0.0);
+  const PzGeVector3d displacement =
+      pzdyn::angleOffsetDisplacement(*this, *deltaX, *deltaY, distanceType);
   return transformOwnSelection(representation, PzGeMatrix3d::translation(displacement), true);
 }

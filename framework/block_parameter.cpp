@@ -300,6 +300,14 @@ std::optional<PzGeVector3d> PzDbBlockParameterImpl::planeNormal() const {
   return std::nullopt;
 }
 
+std::optional<pzdyn::TwoPointGeometry> PzDbBlockParameterImpl::twoPointGeometry() const {
+  return std::nullopt;
+}
+
+bool PzDbBlockParameterImpl::stretchedWhenStartingTheEdit() const {
+  return false;
+}
+
 namespace pzdyn {
 
 void stretchChainedParameter(PzDbBlockParameter* parameter, const PzGeMatrix3d& matrix) {

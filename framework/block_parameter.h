@@ -19,6 +19,23 @@
 
 class PzDbBlockParameterImpl;
 
+namespace pzdyn {
+
+/// The points of a two-point parameter as the actions that follow it read
+/// them: current and updated base and end points, the plane normal, and
+/// the angles from the X axis to end - base about the normal (radians).
+struct TwoPointGeometry {
+  PzGePoint3d basePoint;
+  PzGePoint3d endPoint;
+  PzGePoint3d updatedBasePoint;
+  PzGePoint3d updatedEndPoint;
+  PzGeVector3d normal;
+  double angle = 0.0;
+  double updatedAngle = 0.0;
+};
+
+} // namespace pzdyn
+
 class PZDYN_API PzDbBlockParameter : public PzDbBlockElement {
   PZDYN_DECLARE_MEMBERS(PzDbBlockParameter)
 public:
@@ -158,6 +175,13 @@ public:
   /// which an action turns its selection by the parameter's angle: none
   /// here; the two-point parameters answer their plane normal.
   virtual std::optional<PzGeVector3d> planeNormal() const;
+  /// The points of a two-point parameter; none here, the two-point
+  /// parameters give theirs.
+  virtual std::optional<pzdyn::TwoPointGeometry> twoPointGeometry() const;
+  /// Whether a stretch action moves the parameter's stretch points even
+  /// when the edit started at it: false here; the lookup parameter answers
+  /// true.
+  virtual bool stretchedWhenStartingTheEdit() const;
 
   /// Whether no action of the parameter's graph is driven by `parameter`
   /// (this implementation's public object): true outside any graph; false

@@ -1,7 +1,8 @@
 // Finding the representation link cached on a block reference, with the
 // staleness check a playback of the graph's undo record makes: a context
 // cached on a drawing's reference that no longer has its
-// "AcDbBlockRepresentation" entry is released and the slot cleared.
+// "AcDbBlockRepresentation" entry is released and the slot cleared; and
+// the entity tag an element pairs a definition entity with its copies by.
 #include "framework/representation_link.h"
 
 #include "framework/eval_graph.h"
@@ -10,6 +11,7 @@
 #include "pzdb/block_table.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/entity.h"
+#include "pzdb/services.h"
 
 namespace {
 
@@ -68,6 +70,15 @@ bool PzDbRepresentationLink::isUpdatingFromDefinition() const {
 }
 
 namespace pzdyn {
+
+std::int32_t getRepETagIndex(const PzDbObject* object) {
+  PzSmartPtr<PzResBuf> chain = PzDbObjectUtilities::readXData(object, kRepETagApp);
+  const PzResBuf* version = chain ? chain->nextRb() : nullptr;
+  const PzResBuf* index = version ? version->nextRb() : nullptr;
+  if (version && index && version->restype() == 1070 && index->restype() == 1071)
+    return index->getInt32();
+  return -1;
+}
 
 PzDbRepresentationLink* cachedRepresentationLink(const PzDbObject* object) {
   PzDbBlockReference* reference = PzDbBlockReference::cast(object);

@@ -18,6 +18,8 @@
 #include "pzbase/rxobject.h"
 #include "pzdb/object_id.h"
 
+#include <cstdint>
+
 class PzDbAttribute;
 class PzDbAttributeDefinition;
 class PzDbBlockReference;
@@ -88,6 +90,14 @@ public:
 };
 
 namespace pzdyn {
+
+/// The application of the entity tags that pair a definition's entities
+/// with their copies in anonymous blocks.
+inline constexpr const wchar_t* kRepETagApp = L"AcDbBlockRepETag";
+
+/// The object's "AcDbBlockRepETag" index: the 1071 item after the 1070 tag
+/// version; -1 when it carries no such tag.
+PZDYN_API std::int32_t getRepETagIndex(const PzDbObject* object);
 
 /// The representation link cached on the block reference `object`, or null
 /// when `object` is no block reference or holds no link. Not counted for

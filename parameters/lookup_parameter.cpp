@@ -274,6 +274,10 @@ bool PzDbBlockLookUpParameterImpl::setPropertyValue(const PzString& connection,
   return true;
 }
 
+bool PzDbBlockLookUpParameterImpl::stretchedWhenStartingTheEdit() const {
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // PzDbBlockLookupGrip
 

@@ -101,6 +101,8 @@ public:
   /// missing or non-text value.
   bool setPropertyValue(const PzString& connection, const PzResBuf* value,
                         const PzGeMatrix3d& blockTransform) override;
+  /// True: a stretch moves the parameter also when the edit started at it.
+  bool stretchedWhenStartingTheEdit() const override;
 
   PzString lookupName;
   PzString lookupDescription;

@@ -637,6 +637,16 @@ Pzen::ErrorStatus PzDbBlock2PtParameterImpl::transformBy(const PzGeMatrix3d& mat
   return Pzen::eOk;
 }
 
+std::optional<pzdyn::TwoPointGeometry> PzDbBlock2PtParameterImpl::twoPointGeometry() const {
+  return pzdyn::TwoPointGeometry{basePoint,
+                                 endPoint,
+                                 updatedBasePoint,
+                                 updatedEndPoint,
+                                 normal,
+                                 angleAbout(PzGeVector3d::kXAxis, currentDirection(*this), normal),
+                                 angleAbout(PzGeVector3d::kXAxis, updatedDirection(*this), normal)};
+}
+
 bool PzDbBlock2PtParameterImpl::hasPendingChange() const {
   return !(updatedBasePoint.isEqualTo(basePoint) && updatedEndPoint.isEqualTo(endPoint));
 }

@@ -146,6 +146,8 @@ public:
   Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
   /// Whether an updated point differs from its current point (PzGeContext::gTol).
   bool hasPendingChange() const override;
+  /// The four points, the normal and the current and updated angles.
+  std::optional<pzdyn::TwoPointGeometry> twoPointGeometry() const override;
   /// The first component whose grip slot holds `gripNodeId` (an empty slot
   /// holds 0), else kNoComponent.
   PzDbBlockParameter::ParameterComponent getComponentForGrip(unsigned gripNodeId) const override;

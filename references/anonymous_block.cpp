@@ -74,15 +74,6 @@ void removeAndErase(PzDbDictionary* dictionary, const wchar_t* key, bool isGraph
 
 namespace pzdyn {
 
-std::int32_t getRepETagIndex(const PzDbObject* object) {
-  PzSmartPtr<PzResBuf> chain = PzDbObjectUtilities::readXData(object, kRepETagApp);
-  const PzResBuf* version = chain ? chain->nextRb() : nullptr;
-  const PzResBuf* index = version ? version->nextRb() : nullptr;
-  if (version && index && version->restype() == 1070 && index->restype() == 1071)
-    return index->getInt32();
-  return -1;
-}
-
 void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map) {
   if (!iterator)
     return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "framework/export.h"
+#include "framework/representation_link.h"
 #include "pzdb/block_table.h"
 #include "pzdb/deep_clone.h"
 
@@ -22,7 +23,6 @@ class PzDbDatabase;
 namespace pzdyn {
 
 /// Applications of the xdata this unit writes and reads.
-inline constexpr const wchar_t* kRepETagApp = L"AcDbBlockRepETag";
 inline constexpr const wchar_t* kArrayActionTagApp = L"AcDbBlockArrayActionTag";
 inline constexpr const wchar_t* kArrayActionBeditTagApp = L"AcDbBlockArrayActionBEDITTag";
 inline constexpr const wchar_t* kDynamicBlockGuidApp = L"AcDbDynamicBlockGUID";
@@ -39,9 +39,6 @@ struct RepETagEntry {
 /// it, in record order.
 using RepETagMap = std::map<std::int32_t, std::vector<RepETagEntry>>;
 
-/// The object's "AcDbBlockRepETag" index: the 1071 item after the 1070 tag
-/// version; -1 when it carries no such tag.
-PZDYN_API std::int32_t getRepETagIndex(const PzDbObject* object);
 /// Appends the iterator's entities to `map`, from where it stands to its
 /// end (the walk skips erased entities). Nothing for null.
 PZDYN_API void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map);

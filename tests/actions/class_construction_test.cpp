@@ -65,15 +65,35 @@ TEST_F(ActionClasses, ActionsFileTheirDefaults) {
                                   {305, ""}}});
   const DxfItems rotate =
       joined({withBasePoint, {{100, "AcDbBlockRotationAction"}, {94, "0"}, {303, ""}}});
+  const DxfItems stretch = joined({items,
+                                   {{100, "AcDbBlockStretchAction"},
+                                    {92, "0"},
+                                    {301, ""},
+                                    {93, "0"},
+                                    {302, ""},
+                                    {72, "0"},
+                                    {73, "0"},
+                                    {75, "0"},
+                                    {140, "1"},
+                                    {141, "0"},
+                                    {280, "0"}}});
+  DxfItems polarStretch = joined({items, {{100, "AcDbBlockPolarStretchAction"}}});
+  for (int record = 0; record < 6; ++record) {
+    polarStretch.push_back({92 + record, "0"});
+    polarStretch.push_back({301 + record, ""});
+  }
+  polarStretch =
+      joined({polarStretch,
+              {{73, "0"}, {72, "0"}, {74, "0"}, {78, "0"}, {141, "1"}, {140, "0"}, {77, "0"}}});
   const DefaultFilingCase cases[] = {
       {"move", &makeDbObject<PzDbBlockMoveAction>, move},
-      {"stretch", &makeDbObject<PzDbBlockStretchAction>, items},
+      {"stretch", &makeDbObject<PzDbBlockStretchAction>, stretch},
       {"scale", &makeDbObject<PzDbBlockScaleAction>, scale},
       {"rotate", &makeDbObject<PzDbBlockRotateAction>, rotate},
       {"flip", &makeDbObject<PzDbBlockFlipAction>, items},
       {"array", &makeDbObject<PzDbBlockArrayAction>, items},
       {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},
-      {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>, items},
+      {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>, polarStretch},
   };
   for (const DefaultFilingCase& c : cases)
     expectDefaultFiling(c);
