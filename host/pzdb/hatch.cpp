@@ -9,7 +9,10 @@
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/id_table.h"
 
+#include "pzdb/curves.h"
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 PZRX_DEFINE_MEMBERS(PzDbHatch)
@@ -38,6 +41,44 @@ std::vector<PzDbObjectId> boundaryIdsOf(const std::vector<Loop>& loops) {
       if (id.isNull() ? !std::exchange(nullTaken, true) : seen.insert(id))
         ids.push_back(id);
   return ids;
+}
+
+// The outline the boundary entities `ids` trace, in order: each a line or a
+// polyline whose points (the line's ends, the polyline's vertices) continue
+// the outline from its last point, in either direction, and which closes
+// at its first point (a single closed polyline closes by itself). None for
+// any other boundary, one that does not open, an outline that breaks or
+// does not close, or one of fewer than three corners.
+std::optional<std::vector<PzGePoint3d>> boundaryOutline(const std::vector<PzDbObjectId>& ids) {
+  std::vector<PzGePoint3d> outline;
+  bool closedByItself = false;
+  for (const PzDbObjectId& id : ids) {
+    PzSmartPtr<PzDbEntity> entity(PzDbObjectIdImpl::openObject(id, PzDb::kForRead));
+    const PzDbPolyline* polyline = PzDbPolyline::cast(entity.get());
+    if (!entity || (!polyline && !PzDbLine::cast(entity.get())))
+      return std::nullopt;
+    PzArray<PzGePoint3d> points;
+    if (entity->getStretchPoints(points) != Pzen::eOk || points.isEmpty())
+      return std::nullopt;
+    std::vector<PzGePoint3d> run(points.begin(), points.end());
+    closedByItself = polyline && polyline->isClosed() && ids.size() == 1;
+    if (!outline.empty()) {
+      if (run.back().isEqualTo(outline.back()))
+        std::reverse(run.begin(), run.end());
+      if (!run.front().isEqualTo(outline.back()))
+        return std::nullopt;
+      run.erase(run.begin());
+    }
+    outline.insert(outline.end(), run.begin(), run.end());
+  }
+  if (!closedByItself) {
+    if (outline.size() < 2 || !outline.back().isEqualTo(outline.front()))
+      return std::nullopt;
+    outline.pop_back();
+  }
+  if (outline.size() < 3)
+    return std::nullopt;
+  return outline;
 }
 
 // The hatch as filed, checked before it replaces the hatch's data.
@@ -277,6 +318,25 @@ Pzen::ErrorStatus PzDbHatch::transformBy(const PzGeMatrix3d& matrix) {
   impl->normal = frame.normal;
   impl->elevation = frame.elevation;
   return Pzen::eOk;
+}
+
+void PzDbHatch::modified(const PzDbObject* changed) {
+  PzDbHatchImpl* impl = implOf<PzDbHatchImpl>(this);
+  if (!impl->associative || !changed)
+    return;
+  const PlaneFrame frame = frameOf(impl);
+  for (Loop& loop : impl->loops) {
+    if (std::find(loop.boundaryIds.begin(), loop.boundaryIds.end(), changed->objectId()) ==
+        loop.boundaryIds.end())
+      continue;
+    const std::optional<std::vector<PzGePoint3d>> outline = boundaryOutline(loop.boundaryIds);
+    if (!outline)
+      continue;
+    assertWriteEnabled();
+    loop.vertices.clear();
+    for (const PzGePoint3d& corner : *outline)
+      loop.vertices.push_back(frame.toPlane(corner));
+  }
 }
 
 Pzen::ErrorStatus PzDbHatch::getStretchPoints(PzArray<PzGePoint3d>& points) const {

@@ -11,7 +11,10 @@
 // setAssociative(true) once it was added. setAssociative(false) and
 // removeLoopAt unlink the entities no loop names any more; a hatch that is
 // not associative keeps no boundary ids. Moving the hatch does not move its
-// boundary entities.
+// boundary entities; a boundary entity that was written follows through
+// modified: each loop it bounds takes the outline its boundary entities
+// trace when they are lines and polylines that chain into a closed outline,
+// and stays as it is otherwise.
 //
 // Transforms: rotations, reflections, translations and uniform scaling by
 // any factor (others answer eInvalidInput and change nothing); the loop
@@ -81,6 +84,10 @@ public:
   Pzen::ErrorStatus getAssocObjIdsAt(int index, PzArray<PzDbObjectId>& ids) const;
   /// The boundary ids of every loop, loop after loop, each id once.
   Pzen::ErrorStatus getAssocObjIds(PzArray<PzDbObjectId>& ids) const;
+
+  /// The boundary entity `changed` was written: the loops it bounds follow
+  /// it (see the unit's opening). Nothing for a hatch that is not associative.
+  void modified(const PzDbObject* changed) override;
 
   Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
   Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;

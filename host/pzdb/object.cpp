@@ -127,11 +127,26 @@ Pzen::ErrorStatus PzDbObject::close() {
 }
 
 void PzDbObject::balanceOpen() {
+  if (m_impl->m_openCount == 1 && m_impl->m_writtenInOpen) {
+    m_impl->m_writtenInOpen = false;
+    notifyPersistentReactors();
+  }
   if (m_impl->m_openCount > 0 && --m_impl->m_openCount == 0) {
     m_impl->m_openMode = PzDb::kForRead;
     m_impl->m_undoRecorded = false;
+    m_impl->m_writtenInOpen = false;
   }
 }
+
+void PzDbObject::notifyPersistentReactors() const {
+  const PzArray<PzDbObjectId> reactors = m_impl->m_reactors;
+  for (const PzDbObjectId& id : reactors)
+    if (id != objectId())
+      if (PzSmartPtr<PzDbObject> reactor = PzDbObjectIdImpl::openObject(id, PzDb::kForWrite))
+        reactor->modified(this);
+}
+
+void PzDbObject::modified(const PzDbObject*) {}
 
 Pzen::ErrorStatus PzDbObject::upgradeOpen() {
   if (!isResident(m_impl))
@@ -171,6 +186,7 @@ void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     m_impl->m_modified = true;
   if (!isResident(m_impl))
     return;
+  m_impl->m_writtenInOpen = m_impl->m_writtenInOpen || recordModified;
   if (autoUndo)
     m_impl->recordStateForUndo();
 }

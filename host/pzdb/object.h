@@ -116,10 +116,15 @@ public:
   /// names no application (an empty name).
   Pzen::ErrorStatus setXData(const PzResBuf* chain);
 
-  // Reactors.
+  // Reactors. A drawing's object that was written while open tells each of
+  // its persistent reactors, opened for write, through modified when its
+  // last open ends (still open for read during the call).
   void addPersistentReactor(const PzDbObjectId& reactor);
   Pzen::ErrorStatus removePersistentReactor(const PzDbObjectId& reactor);
   PzArray<PzDbObjectId> getPersistentReactors() const;
+  /// `changed`, which has this object among its persistent reactors, was
+  /// written and is being closed; nothing here.
+  virtual void modified(const PzDbObject* changed);
 
   // Copies.
   /// A new object of the same class outside any drawing with this object's
@@ -169,8 +174,10 @@ private:
   friend PzDbImpObject* implBaseOf(const PzDbObject* object) {
     return PzDbSystemInternals::getImpObject(object);
   }
-  /// Balances one open of a drawing object; the last ends write mode.
+  /// Balances one open of a drawing object; the last ends write mode, and
+  /// after a write tells the persistent reactors first.
   void balanceOpen();
+  void notifyPersistentReactors() const;
 
   friend class PzDbSystemInternals;
   friend class PzDbImpObject;
@@ -256,6 +263,7 @@ private:
   PzDb::OpenMode m_openMode = PzDb::kForRead;
   bool m_erased = false;
   bool m_modified = false;
+  bool m_writtenInOpen = false;  // written since the first of the opens outstanding
   bool m_undoRecorded = false;   // during this write open
   std::uint64_t m_undoGroup = 0; // the undo group of that record, 0 for none
   bool m_retired = false;        // handed over: kept by the drawing, never counted

@@ -113,6 +113,92 @@ TEST_F(HatchAssociativity, HatchBuiltOutsideLinksOnceAssociationIsSetInTheDrawin
   EXPECT_EQ(reactorsOf(m_circleId), Ids{hatchId});
 }
 
+// A boundary entity that is written and closed tells the hatch, whose loop
+// then takes the outline its boundaries trace when they chain into one.
+TEST_F(HatchAssociativity, LoopsFollowTheirBoundariesWhenTheyTraceAClosedOutline) {
+  auto line = [](PzGePoint3d from, PzGePoint3d to) { return pzMakeCounted<PzDbLine>(from, to); };
+  auto rectangle = [] {
+    auto polyline = pzMakeCounted<PzDbPolyline>();
+    for (const PzGePoint2d& corner : kSquare)
+      EXPECT_EQ(polyline->addVertexAt(polyline->numVerts(), corner), Pzen::eOk);
+    polyline->setClosed(true);
+    return polyline;
+  };
+  const PzArray<PzGePoint2d> stretched{{0.0, 0.0}, {3.0, 0.0}, {3.0, 1.0}, {0.0, 1.0}};
+  struct Case {
+    const char* name;
+    std::vector<PzSmartPtr<PzDbEntity>> boundaries;
+    // The boundaries written, one after the other, each with its stretch
+    // points moved by (1, 0).
+    std::vector<std::pair<int, PzArray<int>>> moves;
+    PzArray<PzGePoint2d> loop;
+  };
+  Case cases[] = {
+      {"a closed polyline", {rectangle()}, {{0, {1, 2}}}, stretched},
+      {"four lines, one reversed",
+       {line({0, 0, 0}, {2, 0, 0}), line({2, 1, 0}, {2, 0, 0}), line({2, 1, 0}, {0, 1, 0}),
+        line({0, 1, 0}, {0, 0, 0})},
+       {{0, {1}}, {1, {0, 1}}, {2, {0}}},
+       stretched},
+      {"lines that break apart",
+       {line({0, 0, 0}, {2, 0, 0}), line({2, 0, 0}, {2, 1, 0}), line({2, 1, 0}, {0, 1, 0})},
+       {{1, {1}}},
+       kSquare},
+      {"a circle among the boundaries",
+       {line({0, 0, 0}, {2, 0, 0}),
+        pzMakeCounted<PzDbCircle>(PzGePoint3d(1, 1, 0), PzGeVector3d::kZAxis, 1.0)},
+       {{0, {1}}},
+       kSquare},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzArray<PzDbObjectId> ids;
+    for (const PzSmartPtr<PzDbEntity>& boundary : c.boundaries)
+      ids.append(add(boundary));
+    c.boundaries.clear(); // closed: a write then tells the reactors
+    auto hatch = pzMakeCounted<PzDbHatch>();
+    PzDbObjectId hatchId;
+    ASSERT_EQ(m_db.addPzDbObject(hatchId, hatch.get()), Pzen::eOk);
+    ASSERT_EQ(hatch->setAssociative(true), Pzen::eOk);
+    ASSERT_EQ(hatch->appendLoop(kSquare, ids), Pzen::eOk);
+    hatch = nullptr;
+    for (const auto& [moved, points] : c.moves) {
+      auto boundary = pzdbSafeOpen<PzDbEntity>(ids[moved], PzDb::kForWrite);
+      ASSERT_EQ(boundary->moveStretchPointsAt(points, PzGeVector3d(1, 0, 0)), Pzen::eOk);
+    }
+    PzArray<PzGePoint2d> loop;
+    ASSERT_EQ(pzdbSafeOpen<PzDbHatch>(hatchId, PzDb::kForRead)->getLoopAt(0, loop), Pzen::eOk);
+    ASSERT_EQ(loop.length(), c.loop.length());
+    for (int i = 0; i < loop.length(); ++i)
+      expectNear(loop[i], c.loop[i], kTol);
+  }
+}
+
+// Only a write tells the reactors: opening a boundary for write and
+// reading it leaves a loop that does not match its boundary as it is.
+TEST_F(HatchAssociativity, ABoundaryClosedUnwrittenTellsNoReactor) {
+  auto polyline = pzMakeCounted<PzDbPolyline>();
+  for (const PzGePoint2d& corner : kSquare)
+    ASSERT_EQ(polyline->addVertexAt(polyline->numVerts(), corner), Pzen::eOk);
+  polyline->setClosed(true);
+  const PzDbObjectId polylineId = add(polyline);
+  polyline = nullptr;
+  ASSERT_EQ(m_hatch->setAssociative(true), Pzen::eOk);
+  ASSERT_EQ(m_hatch->appendLoop(kSquare, {polylineId}), Pzen::eOk);
+  {
+    auto opened = pzdbSafeOpen<PzDbPolyline>(polylineId, PzDb::kForWrite);
+    EXPECT_EQ(opened->numVerts(), 4);
+  }
+  implOf<PzDbHatchImpl>(m_hatch.get())->loops[0].vertices = {{5, 5}, {6, 5}, {6, 6}};
+  {
+    auto opened = pzdbSafeOpen<PzDbPolyline>(polylineId, PzDb::kForWrite);
+    EXPECT_EQ(opened->numVerts(), 4);
+  }
+  PzArray<PzGePoint2d> loop;
+  ASSERT_EQ(m_hatch->getLoopAt(0, loop), Pzen::eOk);
+  EXPECT_EQ(loop.length(), 3);
+}
+
 TEST_F(HatchAssociativity, BoundariesThatDoNotLinkAreRefused) {
   PzDbObjectId erasedId = add(pzMakeCounted<PzDbLine>());
   {
