@@ -271,9 +271,11 @@ bool stretchRepresentationEntities(PzDbRepresentationLink& context,
     if (const std::int32_t tag = entity ? getRepETagIndex(entity.get()) : -1; tag != -1)
       itemOfTag.emplace(tag, &item);
   }
+  // An entity listed twice has its copies given twice: each moves once.
+  std::set<const PzDbEntity*> moved;
   for (const PzSmartPtr<PzDbEntity>& copy : std::as_const(copies)) {
     auto found = itemOfTag.find(getRepETagIndex(copy.get()));
-    if (found == itemOfTag.end())
+    if (found == itemOfTag.end() || !moved.insert(copy.get()).second)
       continue;
     const PzDbBlockStretchEntityItem& item = *found->second;
     if (stretch.skip && stretch.skip(*copy, item))
