@@ -103,14 +103,15 @@ std::vector<PzDbObjectId> StretchBlock::addStretchedLines(int count) {
   return ids;
 }
 
-PzDbBlockRepresentationContext* StretchBlock::freshContext() {
-  auto reference = pzdbSafeOpen<PzDbBlockReference>(m_reference, PzDb::kForRead);
+PzDbBlockRepresentationContext* freshRepresentationContext(const PzDbObjectId& referenceId) {
+  auto reference = pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
   PzDbBlockRepresentationContext* context = pzdyn::representationContextFor(reference.get());
   EXPECT_TRUE(context);
   if (!context)
     return nullptr;
   context->ensureRepresentationDictionaries(reference.get(), true);
-  EXPECT_EQ(context->makeAnonymousBlock(true), Pzen::eOk);
+  context->setWorkingGraph(nullptr);
+  EXPECT_EQ(context->makeAnonymousBlock(false), Pzen::eOk);
   return context;
 }
 
@@ -125,7 +126,7 @@ bool StretchBlock::setDistance(PzDbBlockRepresentationContext* context, double d
   return true;
 }
 
-PzSmartPtr<PzDbEntity> StretchBlock::copyOf(PzDbBlockRepresentationContext* context,
+PzSmartPtr<PzDbEntity> representationCopyOf(PzDbBlockRepresentationContext* context,
                                             const PzDbObjectId& id) {
   PzArray<PzSmartPtr<PzDbEntity>> copies;
   EXPECT_TRUE(context->getRepresentationEntities(PzArray<PzDbObjectId>{id}, copies, false));

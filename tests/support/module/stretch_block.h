@@ -20,6 +20,14 @@
 
 #include <vector>
 
+/// The context of the reference `referenceId` with its storage made, a
+/// working graph cloned afresh from the definition's, on a fresh anonymous
+/// copy of the definition.
+PzDbBlockRepresentationContext* freshRepresentationContext(const PzDbObjectId& referenceId);
+/// The copy of the definition entity `id` in the context's anonymous block.
+PzSmartPtr<PzDbEntity> representationCopyOf(PzDbBlockRepresentationContext* context,
+                                            const PzDbObjectId& id);
+
 class StretchBlock {
 public:
   StretchBlock();
@@ -40,16 +48,16 @@ public:
   /// and stretched at its first point; their ids.
   std::vector<PzDbObjectId> addStretchedLines(int count);
 
-  /// The reference's context with its storage made, on a fresh anonymous
-  /// block.
-  PzDbBlockRepresentationContext* freshContext();
+  /// The reference's freshRepresentationContext.
+  PzDbBlockRepresentationContext* freshContext() { return freshRepresentationContext(m_reference); }
   /// Sets the working parameter's distance to `distance` and evaluates from
   /// it, then commits: the road of a property change. True when the
   /// parameter took the value and the evaluation succeeded.
   bool setDistance(PzDbBlockRepresentationContext* context, double distance);
-  /// The copy of the definition entity `id` in the context's anonymous block.
   static PzSmartPtr<PzDbEntity> copyOf(PzDbBlockRepresentationContext* context,
-                                       const PzDbObjectId& id);
+                                       const PzDbObjectId& id) {
+    return representationCopyOf(context, id);
+  }
 
 private:
   PzDbObjectId add(PzDbEntity* entity);
