@@ -3,8 +3,10 @@
 #include "fuzz/module_harness.h"
 
 #include "actions/move_action.h"
+#include "actions/polar_stretch_action.h"
 #include "actions/rotate_action.h"
 #include "actions/scale_action.h"
+#include "actions/stretch_action.h"
 #include "framework/eval_graph.h"
 #include "framework/representation_link.h"
 #include "parameters/alignment_parameter.h"
@@ -22,7 +24,6 @@
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
 #include "pzdb/dictionary.h"
-#include "pzdb/drawing_variable.h"
 #include "references/class_registration.h"
 #include "references/representation_data.h"
 #include "support/module/graph_fixture.h"
@@ -337,6 +338,30 @@ void ModuleReaderHarness::build() {
   sizes->removeRow(0);
   sizes->appendRow();
   add("dynamic_properties_table", sizes.get());
+  // The stretch actions: their selections of the line and the linear
+  // parameter, frames, settings and records.
+  auto stretch = pzMakeCounted<PzDbBlockStretchAction>();
+  stretch->setConnections(PzDbConnectionPoint(distanceId, L"EndXDelta", L"DeltaX", PzDb::kDwgReal),
+                          0);
+  stretch->setSelectionSet(PzArray<PzDbObjectId>{line->objectId()});
+  stretch->setEntitySelection({{line->objectId(), {1, 5}}});
+  stretch->setNodeSelection({{distanceId, {1}}, {positionId, {}}});
+  stretch->setStretchFrame({{3.0, -1.0}, {5.0, -1.0}, {5.0, 1.0}});
+  stretch->setDistanceType(PzDbBlockAction::kY);
+  stretch->setAngleOffset(0.5);
+  const unsigned stretchId = add("dynamic_stretch_action", stretch.get());
+  (void)graph->addEdge(distanceId, stretchId);
+  auto polarStretch = pzMakeCounted<PzDbBlockPolarStretchAction>();
+  polarStretch->setConnections(
+      PzDbConnectionPoint(polarId, L"BaseXDelta", L"DeltaX", PzDb::kDwgReal), 0);
+  polarStretch->setRotateSelection({line->objectId()});
+  polarStretch->setEntitySelection({{line->objectId(), {0}}});
+  polarStretch->setNodeSelection({{polarId, {0, 1}}});
+  polarStretch->setStretchFrame({{-1.0, -1.0}, {1.0, 1.0}});
+  polarStretch->setSelectionNodeIds({polarId});
+  polarStretch->setDistanceMultiplier(2.0);
+  const unsigned polarStretchId = add("dynamic_polar_stretch_action", polarStretch.get());
+  (void)graph->addEdge(polarId, polarStretchId);
 
   // Visibility states over the line and the elements, with the grip the
   // parameter builds; a lookup parameter whose node id names an action

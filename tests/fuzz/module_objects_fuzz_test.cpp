@@ -59,13 +59,27 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
   }
   // The 51 database classes less the 10 abstract ones.
   EXPECT_EQ(classes, 41);
-  for (const char* configured :
-       {"dynamic_graph", "dynamic_linear_parameter", "dynamic_grip_expression",
-        "dynamic_linear_grip", "dynamic_base_grip", "dynamic_move_action",
-        "dynamic_point_parameter", "dynamic_xy_grip", "dynamic_proxy_node",
-        "dynamic_polar_parameter", "dynamic_polar_grip", "dynamic_basepoint_parameter",
-        "dynamic_user_parameter", "dynamic_properties_table", "dynamic_visibility_parameter",
-        "dynamic_lookup_parameter", "dynamic_alignment_parameter"}) {
+  for (const char* configured : {"dynamic_graph",
+                                 "dynamic_linear_parameter",
+                                 "dynamic_grip_expression",
+                                 "dynamic_linear_grip",
+                                 "dynamic_base_grip",
+                                 "dynamic_move_action",
+                                 "dynamic_point_parameter",
+                                 "dynamic_xy_grip",
+                                 "dynamic_proxy_node",
+                                 "dynamic_polar_parameter",
+                                 "dynamic_polar_grip",
+                                 "dynamic_basepoint_parameter",
+                                 "dynamic_user_parameter",
+                                 "dynamic_properties_table",
+                                 "dynamic_visibility_parameter",
+                                 "dynamic_lookup_parameter",
+                                 "dynamic_alignment_parameter",
+                                 "dynamic_stretch_action",
+                                 "dynamic_polar_stretch_action",
+                                 "dynamic_scale_action",
+                                 "dynamic_rotate_action"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -187,8 +201,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the sixteen configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 16);
+  // The 36 element classes, and the eighteen configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 18);
 }
 
 // ---------------------------------------------------------------------------
