@@ -10,6 +10,8 @@
 #include "pzdb/curves.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
 #include "support/module/element_filing.h"
@@ -46,6 +48,8 @@ protected:
     PzSmartPtr<PzDbEvalGraph> graph = drawing.graphOf(definition, PzDb::kForWrite);
     PzDbEvalGraphShadow shadow(graph.get());
     auto parameter = pzMakeCounted<PzDbBlockPolarParameter>();
+    parameter->setLabel(L"Length");
+    parameter->setAngleLabel(L"Angle");
     parameter->setDefinitionBasePoint({0, 0, 0});
     parameter->setBasePoint({0, 0, 0});
     parameter->setUpdatedBasePoint({0, 0, 0});
@@ -166,6 +170,22 @@ TEST_F(PolarStretchArm, TurnsAboutTheFixedEndThenStretchesAlongTheNewDirection) 
     expectNear(stretchPointsOf(*representationCopyOf(context, tip)), c.tip);
     expectNear(stretchPointsOf(*representationCopyOf(context, tick)), c.tick);
   }
+}
+
+TEST_F(PolarStretchArm, ThroughTheReferencesPropertyTheArmLengthens) {
+  PzArray<PzDbDynBlockReferenceProperty> properties;
+  PzDbDynBlockReference(reference).getBlockProperties(properties);
+  int distance = -1;
+  for (int i = 0; i < properties.length(); ++i)
+    if (properties[i].propertyName() == PzString(L"Length"))
+      distance = i;
+  ASSERT_GE(distance, 0);
+  ASSERT_EQ(properties[distance].setValue(PzDbEvalVariant(12.0)), Pzen::eOk);
+  auto opened = pzdbSafeOpen<PzDbBlockReference>(reference, PzDb::kForRead);
+  PzDbBlockRepresentationContext* context = pzdyn::representationContextFor(opened.get());
+  ASSERT_TRUE(context);
+  expectNear(stretchPointsOf(*representationCopyOf(context, arm)), Points{{0, 0, 0}, {12, 0, 0}});
+  expectNear(stretchPointsOf(*representationCopyOf(context, tip)), Points{{12, 0, 0}});
 }
 
 TEST_F(PolarStretchArm, ValuesWithinTheToleranceChangeNothing) {

@@ -9,6 +9,8 @@
 #include "parameters/linear_parameter.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
 #include "support/module/element_filing.h"
@@ -85,6 +87,20 @@ TEST_F(StretchAction, StretchesTheRightSideAndTheHatchFollows) {
   // The definition stays as it was.
   expectNear(stretchPointsOf(*pzdbSafeOpen<PzDbEntity>(block->right, PzDb::kForRead)),
              Points{{10, 0, 0}, {10, 5, 0}});
+}
+
+TEST_F(StretchAction, ThroughTheReferencesPropertyTheRightSideMoves) {
+  PzArray<PzDbDynBlockReferenceProperty> properties;
+  PzDbDynBlockReference(block->referenceId()).getBlockProperties(properties);
+  ASSERT_FALSE(properties.isEmpty());
+  ASSERT_EQ(properties[0].setValue(PzDbEvalVariant(15.0)), Pzen::eOk);
+  auto reference = pzdbSafeOpen<PzDbBlockReference>(block->referenceId(), PzDb::kForRead);
+  PzDbBlockRepresentationContext* context = pzdyn::representationContextFor(reference.get());
+  ASSERT_TRUE(context);
+  expectNear(stretchPointsOf(*StretchBlock::copyOf(context, block->right)),
+             Points{{15, 0, 0}, {15, 5, 0}});
+  expectNear(stretchPointsOf(*StretchBlock::copyOf(context, block->hatch)),
+             Points{{0, 6, 0}, {15, 6, 0}, {15, 8, 0}, {0, 8, 0}});
 }
 
 TEST_F(StretchAction, AHatchThatIsNotAssociativeIsMovedWhole) {
