@@ -24,6 +24,7 @@
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/drawing_variable.h"
 #include "references/class_registration.h"
 #include "references/representation_data.h"
 #include "support/module/graph_fixture.h"
@@ -338,6 +339,7 @@ void ModuleReaderHarness::build() {
   sizes->removeRow(0);
   sizes->appendRow();
   add("dynamic_properties_table", sizes.get());
+
   // The stretch actions: their selections of the line and the linear
   // parameter, frames, settings and records.
   auto stretch = pzMakeCounted<PzDbBlockStretchAction>();
@@ -362,6 +364,7 @@ void ModuleReaderHarness::build() {
   polarStretch->setDistanceMultiplier(2.0);
   const unsigned polarStretchId = add("dynamic_polar_stretch_action", polarStretch.get());
   (void)graph->addEdge(polarId, polarStretchId);
+
 
   // Visibility states over the line and the elements, with the grip the
   // parameter builds; a lookup parameter whose node id names an action
