@@ -1,10 +1,95 @@
-// The flip action: construction, registration and the connection
-// records by index.
+// The flip action: registration, the connection records by index, the
+// evaluation that mirrors the selection about the flip line, and the DWG
+// and DXF data.
 #include "actions/flip_action.h"
+
+#include "framework/eval_context.h"
+#include "framework/eval_graph.h"
+#include "framework/representation_link.h"
+#include "framework/section_reader.h"
+#include "parameters/flip_parameter.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockFlipAction, L"AcDbBlockFlipAction", &PzDbBlockAction::desc, nullptr,
                      25, 55, pzdyn::ClassKind::kConcrete, L"BLOCKFLIPACTION",
                      &pzdyn::pseudoConstructor<PzDbBlockFlipAction>)
+
+namespace {
+
+using Impl = PzDbBlockFlipActionImpl;
+
+constexpr const wchar_t* kSubclassMarker = L"AcDbBlockFlipAction";
+
+// The flip section as filed: the four records; DXF 92 to 95 and 301 to 304.
+struct FlipActionData {
+  explicit FlipActionData(const Impl& impl) {
+    std::copy(impl.connectionPoints().begin(), impl.connectionPoints().end(), records.begin());
+  }
+  void copyInto(Impl& impl) const {
+    std::copy(records.begin(), records.end(), impl.connectionPoints().begin());
+  }
+  void readDwg(PzDbDwgFiler* filer) { pzdyn::dwgInConnectionPoints(filer, records); }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    if ((code >= 92 && code <= 95) || (code >= 301 && code <= 304)) {
+      wrap.pushBackItem();
+      pzdyn::dxfInConnectionPoints(wrap.filer(), records);
+    }
+    return Pzen::eOk;
+  }
+
+  std::array<PzDbConnectionPoint, 4> records;
+};
+
+/// The mirroring about the plane through `F`'s updated base point that
+/// holds its line and its normal (-Z for a zero normal); none when the line
+/// has no length or lies along the normal.
+std::optional<PzGeMatrix3d> flipMirror(const PzDbBlockFlipParameterImpl& flip) {
+  PzGeVector3d normal = flip.normal;
+  if (normal.isZeroLength())
+    normal = PzGeVector3d(0.0, 0.0, -1.0);
+  const PzGeVector3d line = flip.updatedEndPoint - flip.updatedBasePoint;
+  if (line.isZeroLength() || line.isParallelTo(normal))
+    return std::nullopt;
+  return PzGeMatrix3d::mirroring(PzGePlane(flip.updatedBasePoint, line.crossProduct(normal)));
+}
+
+/// Every flip grip of the selected flip parameters, in the action's graph,
+/// shows `flipped`. PzError_NotThatKindOfClass for a grip of another class.
+void showFlipOnSelectedGrips(const PzDbBlockActionImpl& action, PzDbEvalGraph* graph,
+                             bool flipped) {
+  if (!graph)
+    return;
+  PzDbEvalGraphShadow shadow(graph);
+  for (const PzDbObjectId& id : action.selection) {
+    if (id.isNull() || id.isErased())
+      continue;
+    PzSmartPtr<PzDbObject> object = pzdbOpen<PzDbObject>(id, PzDb::kForRead);
+    const PzDbBlockFlipParameter* parameter = PzDbBlockFlipParameter::cast(object.get());
+    if (!parameter)
+      continue;
+    PzArray<unsigned> gripIds;
+    parameter->getGripNodes(gripIds);
+    for (unsigned gripId : gripIds) {
+      PzSmartPtr<PzDbEvalExpr> node = shadow.getNode(gripId, PzDb::kForWrite);
+      if (!node)
+        continue;
+      PzDbBlockFlipGrip* grip = PzDbBlockFlipGrip::cast(node.get());
+      if (!grip)
+        throw PzError_NotThatKindOfClass(node->isA(), PzDbBlockFlipGrip::desc());
+      grip->setFlipped(flipped ? 1 : 0);
+    }
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PzDbBlockFlipAction
 
 const pzdyn::ConnectionPointInfo PzDbBlockFlipActionImpl::kConnections[4] = {
     {L"Flip", PzDb::kDwgInt16},
@@ -16,6 +101,56 @@ PzDbBlockFlipAction::PzDbBlockFlipAction() : PzDbBlockAction(new PzDbBlockFlipAc
 PzDbBlockFlipAction::PzDbBlockFlipAction(PzDbSystemInternals* impl) : PzDbBlockAction(impl) {}
 PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
 
+void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
+  assertReadEnabled();
+  if (const PzDbConnectionPoint* found =
+          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
+    record = *found;
+}
+
+void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
+  assertWriteEnabled();
+  if (PzDbConnectionPoint* found =
+          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
+    *found = record;
+}
+
+PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {
+  return {0, 1, 2, 3};
+}
+
+Pzen::ErrorStatus PzDbBlockFlipAction::dwgOutFields(PzDbDwgFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  implOf<Impl>(this)->dwgOutConnectionPoints(filer);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockFlipAction::dwgInFields(PzDbDwgFiler* filer) {
+  (void)PzDbBlockAction::dwgInFields(filer);
+  return pzdyn::readDwgSection<FlipActionData>(filer, *implOf<Impl>(this));
+}
+
+Pzen::ErrorStatus PzDbBlockFlipAction::dxfOutFields(PzDbDxfFiler* filer) const {
+  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
+  implOf<Impl>(this)->dxfOutConnectionPoints(filer, true);
+  return filer->filerStatus();
+}
+
+Pzen::ErrorStatus PzDbBlockFlipAction::dxfInFields(PzDbDxfFiler* filer) {
+  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
+  if (status != Pzen::eOk)
+    return status;
+  return pzdyn::readDxfSection<FlipActionData>(filer, kSubclassMarker, *implOf<Impl>(this));
+}
+
+// ---------------------------------------------------------------------------
+// PzDbBlockFlipActionImpl
+
 PzDbBlockFlipActionImpl::PzDbBlockFlipActionImpl() : KuDbConnectionPointsImpl(kConnections) {}
 PzDbBlockFlipActionImpl::~PzDbBlockFlipActionImpl() = default;
 
@@ -23,20 +158,31 @@ bool PzDbBlockFlipActionImpl::claimsSelection() const {
   return false;
 }
 
-void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
-  assertReadEnabled();
-  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
-    record = *found;
+bool PzDbBlockFlipActionImpl::historyRequired() const {
+  return false;
 }
 
-void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
-  assertWriteEnabled();
-  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockFlipActionImpl>(this)->connectionPoints(), index))
-    *found = record;
-}
-
-PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {
-  return {0, 1, 2, 3};
+bool PzDbBlockFlipActionImpl::evaluate(const PzDbEvalContext* context) {
+  if (selection.isEmpty())
+    return true;
+  const unsigned flipId = connectionPoint(0).nodeId;
+  PzDbRepresentationLink* representation = pzdyn::representationContextOf(context);
+  if (flipId == 0 || !representation)
+    return false;
+  PzSmartPtr<PzDbEvalExpr> node = representation->getGraphNode(flipId);
+  if (!node)
+    return false;
+  PzDbBlockFlipParameter* flip = PzDbBlockFlipParameter::cast(node.get());
+  if (!flip)
+    throw PzError_NotThatKindOfClass(node->isA(), PzDbBlockFlipParameter::desc());
+  const PzDbBlockFlipParameterImpl* flipImpl = implOf<PzDbBlockFlipParameterImpl>(flip);
+  if (flipImpl->flipState == flipImpl->updatedFlipState)
+    return true;
+  // The mirror is found before anything changes: a line that defines none
+  // refuses the flip as a whole.
+  const std::optional<PzGeMatrix3d> mirror = flipMirror(*flipImpl);
+  if (!mirror)
+    return false;
+  showFlipOnSelectedGrips(*this, getGraph(PzDb::kForRead).get(), flipImpl->updatedFlipState);
+  return transformOwnSelection(representation, *mirror, false);
 }

@@ -1,6 +1,9 @@
 // The flip action: mirrors its selection about the line of a flip
-// parameter whenever that parameter's flip state changes. Its
-// implementation adds four connection records to the action base.
+// parameter whenever that parameter's flip state changes, and carries the
+// new state to the flip grips of the flip parameters it moves. Its
+// implementation adds four connection records to the action base; only the
+// first names the flip parameter, whose states and points it reads
+// directly.
 #pragma once
 
 #include "actions/action_bases.h"
@@ -11,6 +14,16 @@ public:
   /// A new action on its own implementation: every record unconnected.
   PzDbBlockFlipAction();
   ~PzDbBlockFlipAction() override;
+
+  // Filing: the action part, then (int32 node id)(string source name) of
+  // each record. DXF section "AcDbBlockFlipAction" with the four node ids
+  // 92 to 95 first, then the four source names 301 to 304, read in any
+  // order. Readers answer the filer's status (eBadDxfData without the
+  // subclass marker) and change nothing unless the whole section read.
+  Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
+  Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
+  Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
+  Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 
   /// Read access. Copies all four fields of record `index` (0 to 3, in the order of kConnections)
   /// into `record`; any other index, negative ones included, leaves it unchanged.
@@ -36,4 +49,18 @@ public:
 
   /// False: another action's selection keeps the entities this one selects.
   bool claimsSelection() const override;
+  /// False.
+  bool historyRequired() const override;
+  /// Mirrors the selection, array copies included, about the plane through
+  /// the flip parameter's updated base point that holds its line and its
+  /// normal (-Z for a zero normal), when the parameter's updated state
+  /// differs from its committed one; the grips of selected flip parameters
+  /// first show the updated state (flipped). True at once for an empty
+  /// selection and for equal states. False, nothing changed, for an
+  /// unconnected "Flip", a missing representation context or flip
+  /// parameter, and for a line of no length or along the normal, about
+  /// which no mirror is defined; else what the selection transform
+  /// answers. PzError_NotThatKindOfClass for a flip parameter or a grip of
+  /// another class.
+  bool evaluate(const PzDbEvalContext* context) override;
 };

@@ -96,35 +96,53 @@ Pzen::ErrorStatus PzDbBlockRotationGrip::dxfOutFields(PzDbDxfFiler* filer) const
 // Orientation grips: (double x)(double y)(double z) after the grip part;
 // DXF (140 x)(141 y)(142 z) after the grip section.
 
+void pzdyn::FiledOrientation::readDwg(PzDbDwgFiler* filer) {
+  value.x = filer->rdDouble();
+  value.y = filer->rdDouble();
+  value.z = filer->rdDouble();
+}
+
+void pzdyn::FiledOrientation::writeDwg(PzDbDwgFiler* filer) const {
+  filer->wrDouble(value.x);
+  filer->wrDouble(value.y);
+  filer->wrDouble(value.z);
+}
+
+bool pzdyn::FiledOrientation::readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+  switch (code) {
+  case 140:
+    value.x = wrap.rdDouble();
+    return true;
+  case 141:
+    value.y = wrap.rdDouble();
+    return true;
+  case 142:
+    value.z = wrap.rdDouble();
+    return true;
+  default:
+    return false;
+  }
+}
+
+void pzdyn::FiledOrientation::writeDxf(PzDbDxfFilerWrap& wrap) const {
+  wrap.wrDouble(140, value.x);
+  wrap.wrDouble(141, value.y);
+  wrap.wrDouble(142, value.z);
+}
+
 namespace {
 
 // The section as filed: the orientation, for either orientation grip.
 template <class Impl> struct OrientationData {
-  explicit OrientationData(const Impl& impl) : orientation(impl.orientation) {}
-  void copyInto(Impl& impl) const { impl.orientation = orientation; }
-  void readDwg(PzDbDwgFiler* filer) {
-    orientation.x = filer->rdDouble();
-    orientation.y = filer->rdDouble();
-    orientation.z = filer->rdDouble();
-  }
+  explicit OrientationData(const Impl& impl) : orientation{impl.orientation} {}
+  void copyInto(Impl& impl) const { impl.orientation = orientation.value; }
+  void readDwg(PzDbDwgFiler* filer) { orientation.readDwg(filer); }
   Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 140:
-      orientation.x = wrap.rdDouble();
-      break;
-    case 141:
-      orientation.y = wrap.rdDouble();
-      break;
-    case 142:
-      orientation.z = wrap.rdDouble();
-      break;
-    default:
-      break;
-    }
+    (void)orientation.readDxfItem(wrap, code);
     return Pzen::eOk;
   }
 
-  PzGeVector3d orientation;
+  pzdyn::FiledOrientation orientation;
 };
 
 Pzen::ErrorStatus dwgOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDwgFiler* filer,
@@ -132,9 +150,7 @@ Pzen::ErrorStatus dwgOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDwgFiler*
   Pzen::ErrorStatus status = grip->PzDbBlockGrip::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  filer->wrDouble(orientation.x);
-  filer->wrDouble(orientation.y);
-  filer->wrDouble(orientation.z);
+  pzdyn::FiledOrientation{orientation}.writeDwg(filer);
   return filer->filerStatus();
 }
 
@@ -151,9 +167,7 @@ Pzen::ErrorStatus dxfOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDxfFiler*
     return status;
   PzDbDxfFilerWrap wrap(filer);
   wrap.wrSubclassMarker(marker);
-  wrap.wrDouble(140, orientation.x);
-  wrap.wrDouble(141, orientation.y);
-  wrap.wrDouble(142, orientation.z);
+  pzdyn::FiledOrientation{orientation}.writeDxf(wrap);
   return filer->filerStatus();
 }
 

@@ -10,6 +10,8 @@
 #include "framework/block_grip.h"
 #include "pzbase/geometry.h"
 
+class PzDbDxfFilerWrap;
+
 class PzDbBlockLinearGripImpl;
 class PzDbBlockAlignmentGripImpl;
 
@@ -19,6 +21,18 @@ namespace pzdyn {
 /// then the subclass marker `marker` alone.
 PZDYN_API Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                             const wchar_t* marker);
+/// The direction vector of a grip as the grips that keep one file it: DWG
+/// (double x)(double y)(double z), DXF (140 x)(141 y)(142 z).
+struct PZDYN_API FiledOrientation {
+  void readDwg(PzDbDwgFiler* filer);
+  void writeDwg(PzDbDwgFiler* filer) const;
+  /// Reads 140, 141 and 142; false for any other code (left unread).
+  bool readDxfItem(PzDbDxfFilerWrap& wrap, int code);
+  void writeDxf(PzDbDxfFilerWrap& wrap) const;
+
+  PzGeVector3d value;
+};
+
 /// Reads what dxfOutPlainGrip writes: the grip section's status when it is
 /// not eOk, else eBadDxfData without `marker`, else eOk.
 PZDYN_API Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,

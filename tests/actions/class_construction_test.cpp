@@ -85,13 +85,35 @@ TEST_F(ActionClasses, ActionsFileTheirDefaults) {
   polarStretch =
       joined({polarStretch,
               {{73, "0"}, {72, "0"}, {74, "0"}, {78, "0"}, {141, "1"}, {140, "0"}, {77, "0"}}});
+  const DxfItems flip = joined({items,
+                                {{100, "AcDbBlockFlipAction"},
+                                 {92, "0"},
+                                 {93, "0"},
+                                 {94, "0"},
+                                 {95, "0"},
+                                 {301, ""},
+                                 {302, ""},
+                                 {303, ""},
+                                 {304, ""}}});
+  const DxfItems array = joined({items,
+                                 {{100, "AcDbBlockArrayAction"},
+                                  {92, "0"},
+                                  {301, ""},
+                                  {93, "0"},
+                                  {302, ""},
+                                  {94, "0"},
+                                  {303, ""},
+                                  {95, "0"},
+                                  {304, ""},
+                                  {140, "0"},
+                                  {141, "0"}}});
   const DefaultFilingCase cases[] = {
       {"move", &makeDbObject<PzDbBlockMoveAction>, move},
       {"stretch", &makeDbObject<PzDbBlockStretchAction>, stretch},
       {"scale", &makeDbObject<PzDbBlockScaleAction>, scale},
       {"rotate", &makeDbObject<PzDbBlockRotateAction>, rotate},
-      {"flip", &makeDbObject<PzDbBlockFlipAction>, items},
-      {"array", &makeDbObject<PzDbBlockArrayAction>, items},
+      {"flip", &makeDbObject<PzDbBlockFlipAction>, flip},
+      {"array", &makeDbObject<PzDbBlockArrayAction>, array},
       {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},
       {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>, polarStretch},
   };
