@@ -2,6 +2,8 @@
 // entry point, and the checks of the graphs a run read.
 #include "fuzz/module_harness.h"
 
+#include "actions/array_action.h"
+#include "actions/flip_action.h"
 #include "actions/move_action.h"
 #include "actions/polar_stretch_action.h"
 #include "actions/rotate_action.h"
@@ -11,6 +13,7 @@
 #include "framework/representation_link.h"
 #include "parameters/alignment_parameter.h"
 #include "parameters/base_point_parameter.h"
+#include "parameters/flip_parameter.h"
 #include "parameters/grip_expression.h"
 #include "parameters/grips.h"
 #include "parameters/linear_parameter.h"
@@ -183,6 +186,50 @@ void ModuleReaderHarness::build() {
   (void)add("dynamic_lookup_parameter", lookup.get());
   auto alignment = pzMakeCounted<PzDbBlockAlignmentParameter>();
   (void)add("dynamic_alignment_parameter", alignment.get());
+
+  // A flipped flip parameter with its grip, a flip action and an array
+  // action it drives, both selecting the line.
+  auto flip = pzMakeCounted<PzDbBlockFlipParameter>();
+  flip->setDefinitionEndPoint(PzGePoint3d(0.0, 4.0, 0.0));
+  flip->setEndPoint(PzGePoint3d(0.0, 4.0, 0.0));
+  flip->setUpdatedEndPoint(PzGePoint3d(0.0, 4.0, 0.0));
+  flip->setFlipLabel(L"Flip");
+  flip->setFlipLabelDescription(L"Side");
+  flip->setBaseStateLabel(L"Left");
+  flip->setFlippedStateLabel(L"Right");
+  flip->setDefinitionLabelPoint(PzGePoint3d(1.0, 2.0, 0.0));
+  flip->setUpdatedFlipState(PzDbBlockFlipParameter::kFlipped);
+  const unsigned flipId = add("dynamic_flip_parameter", flip.get());
+  auto flipGrip = pzMakeCounted<PzDbBlockFlipGrip>();
+  flipGrip->setUnk(3);
+  flipGrip->setFlipped(1);
+  flipGrip->setUpdatedFlipState(PzDbBlockFlipParameter::kFlipped);
+  const unsigned flipGripId = add("dynamic_flip_grip", flipGrip.get());
+  flip->setGripNodes(PzArray<unsigned>{flipGripId});
+  flip->setDataId(flipId);
+  flip->setDataConnection(L"Flip");
+  flip->updateConnections();
+  auto flipAction = pzMakeCounted<PzDbBlockFlipAction>();
+  flipAction->setSelectionSet(PzArray<PzDbObjectId>{line->objectId()});
+  for (int i = 0; i < 4; ++i) {
+    flipAction->getConnections(record, i);
+    record.nodeId = flipId;
+    record.sourceName = i == 0 ? L"Flip" : L"UpdatedFlip";
+    flipAction->setConnections(record, i);
+  }
+  const unsigned flipActionId = add("dynamic_flip_action", flipAction.get());
+  auto array = pzMakeCounted<PzDbBlockArrayAction>();
+  array->setSelectionSet(PzArray<PzDbObjectId>{line->objectId()});
+  array->setColumnOffset(2.0);
+  array->setRowOffset(1.5);
+  array->getConnections(record, 3);
+  record.nodeId = flipId;
+  record.sourceName = L"UpdatedEnd";
+  array->setConnections(record, 3);
+  const unsigned arrayId = add("dynamic_array_action", array.get());
+  (void)graph->addEdge(flipGripId, flipId, true);
+  (void)graph->addEdge(flipId, flipActionId);
+  (void)graph->addEdge(flipId, arrayId);
 
   // A pair, a plain edge, an edge of count 2, a self-loop and a pair
   // whose halves lie apart in the table.

@@ -79,7 +79,11 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
                                  "dynamic_stretch_action",
                                  "dynamic_polar_stretch_action",
                                  "dynamic_scale_action",
-                                 "dynamic_rotate_action"}) {
+                                 "dynamic_rotate_action",
+                                 "dynamic_flip_parameter",
+                                 "dynamic_flip_grip",
+                                 "dynamic_flip_action",
+                                 "dynamic_array_action"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -201,8 +205,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the eighteen configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 18);
+  // The 36 element classes, and the 22 configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 22);
 }
 
 // ---------------------------------------------------------------------------
