@@ -8,6 +8,8 @@
 #include "parameters/linear_parameter.h"
 #include "parameters/xy_parameter.h"
 #include "pzdb/services.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
 #include "support/geometry_expect.h"
 #include "support/module/edited_reference.h"
 #include "support/module/registered_classes.h"
@@ -42,6 +44,12 @@ protected:
     action->setRowOffset(rowOffset);
     action->setSelectionSet(PzArray<PzDbObjectId>{circleId});
     actionId = block->addNode(action.get());
+    // A record that reads the parameter makes its properties writable.
+    PzDbConnectionPoint record;
+    action->getConnections(record, 3);
+    record.nodeId = parameterId;
+    record.sourceName = L"UpdatedEnd";
+    action->setConnections(record, 3);
     block->addEdge(parameterId, actionId);
   }
 
@@ -132,6 +140,26 @@ TEST_F(ArrayAction, CopiesAreReplacedByTheNextEdit) {
     ASSERT_TRUE(stretchTo(step.end));
     EXPECT_EQ(block->shownEntities().size(), step.entities);
   }
+}
+
+TEST_F(ArrayAction, ThroughTheReferencesPropertyCopiesAreReplaced) {
+  auto line = twoPointParameter<PzDbBlockLinearParameter>({10, 0, 0});
+  line->setDistanceName(L"Length");
+  build(line.get(), 10, 0);
+  auto length = [&] {
+    PzArray<PzDbDynBlockReferenceProperty> properties;
+    PzDbDynBlockReference(block->referenceId()).getBlockProperties(properties);
+    for (const PzDbDynBlockReferenceProperty& property : properties)
+      if (property.propertyName() == PzString(L"Length"))
+        return property;
+    ADD_FAILURE() << "no length property";
+    return PzDbDynBlockReferenceProperty();
+  };
+  ASSERT_EQ(length().setValue(PzDbEvalVariant(30.0)), Pzen::eOk);
+  expectOffsets(copyOffsets(), {{10, 0, 0}, {20, 0, 0}});
+  ASSERT_EQ(length().setValue(PzDbEvalVariant(20.0)), Pzen::eOk);
+  expectOffsets(copyOffsets(), {{10, 0, 0}});
+  EXPECT_EQ(block->shownEntities().size(), 3u);
 }
 
 TEST_F(ArrayAction, CopiesCarryTheTagAfterTheirOwnXDataAndTheOriginalNone) {

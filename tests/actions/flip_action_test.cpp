@@ -7,6 +7,8 @@
 #include "actions/flip_action.h"
 
 #include "parameters/flip_parameter.h"
+#include "references/dyn_block_reference.h"
+#include "references/reference_property.h"
 #include "support/geometry_expect.h"
 #include "support/module/edited_reference.h"
 #include "support/module/registered_classes.h"
@@ -107,6 +109,25 @@ TEST_F(FlipAction, FlipMirrorsTheSelectionAndReadsBack) {
   }
   // The nested parameter was mirrored with the selection.
   expectNear(block->node<PzDbBlockFlipParameter>(nestedId)->updatedBasePoint(), {0, 2, 0});
+}
+
+TEST_F(FlipAction, ThroughTheReferencesPropertyTheFlipMirrorsAndReadsBack) {
+  auto flipProperty = [&] {
+    PzArray<PzDbDynBlockReferenceProperty> properties;
+    PzDbDynBlockReference(block->referenceId()).getBlockProperties(properties);
+    for (const PzDbDynBlockReferenceProperty& property : properties)
+      if (property.propertyName() == PzString(L"Flip state"))
+        return property;
+    ADD_FAILURE() << "no flip property";
+    return PzDbDynBlockReferenceProperty();
+  };
+  ASSERT_EQ(flipProperty().setValue(PzDbEvalVariant(short{1})), Pzen::eOk);
+  expectNear(block->shownCircleCenters(), {{3, -4, 0}});
+  short state = 0;
+  EXPECT_EQ(flipProperty().value().getValue(state), Pzen::eOk);
+  EXPECT_EQ(state, 1);
+  ASSERT_EQ(flipProperty().setValue(PzDbEvalVariant(short{0})), Pzen::eOk);
+  expectNear(block->shownCircleCenters(), {{3, 4, 0}});
 }
 
 TEST_F(FlipAction, StoredStateComesBackIntoAFreshWorkingGraph) {
