@@ -575,6 +575,21 @@ TEST_F(XYParameterGrips, DragsMoveTheirCornersSnappedPerAxis) {
   }
 }
 
+// Taking a drag consumes it, which needs the grip open for write: a grip
+// that is closed in the drawing is opened so.
+TEST_F(XYParameterGrips, ClosedGripsAreOpenedForWrite) {
+  setUpGraph(kBase, kEnd);
+  grips[1]->setUpdatedLocation(PzGePoint3d(6.0, 4.0, 0.0));
+  const PzDbObjectId endGripId = grips[1]->objectId();
+  for (auto& grip : grips)
+    grip = nullptr;
+  ASSERT_EQ(parameter->evaluate(nullptr), Pzen::eOk);
+  EXPECT_EQ(parameter->updatedEndPoint(), PzGePoint3d(6.0, 4.0, 0.0));
+  auto endGrip = pzdbOpen<PzDbBlockGrip>(endGripId, PzDb::kForRead);
+  EXPECT_EQ(endGrip->displayLocation(), PzGePoint3d(6.0, 4.0, 0.0));
+  EXPECT_EQ(endGrip->updatedLocation(), PzGePoint3d(6.0, 4.0, 0.0));
+}
+
 TEST_F(XYParameterGrips, AGripSlotNamingAnotherClassIsRefused) {
   setUpGraph(kBase, kEnd);
   auto move = pzMakeCounted<PzDbBlockMoveAction>();
