@@ -21,8 +21,10 @@
 #include "parameters/point_parameter.h"
 #include "parameters/polar_parameter.h"
 #include "parameters/properties_table.h"
+#include "parameters/rotation_parameter.h"
 #include "parameters/user_parameter.h"
 #include "parameters/visibility_parameter.h"
+#include "parameters/xy_parameter.h"
 #include "pzdb/block_table.h"
 #include "pzdb/chain_filing.h"
 #include "pzdb/curves.h"
@@ -412,7 +414,6 @@ void ModuleReaderHarness::build() {
   const unsigned polarStretchId = add("dynamic_polar_stretch_action", polarStretch.get());
   (void)graph->addEdge(polarId, polarStretchId);
 
-
   // Visibility states over the line and the elements, with the grip the
   // parameter builds; a lookup parameter whose node id names an action
   // without a lookup table; an alignment perpendicular to its line.
@@ -435,6 +436,49 @@ void ModuleReaderHarness::build() {
   alignment->setDefinitionEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
   alignment->setUpdatedEndPoint(PzGePoint3d(0.0, 3.5, 0.0));
   alignment->setAlignPerpendicular(true);
+
+  // An XY parameter with grips on two corners, labels and value sets, and
+  // a rotation parameter with its end grip, a base-angle point apart from
+  // the definition's and a value list of angles.
+  auto xy = pzMakeCounted<PzDbBlockXYParameter>();
+  xy->setName(L"XY1");
+  const unsigned xyId = add("dynamic_xy_parameter", xy.get());
+  auto rotationGrip = pzMakeCounted<PzDbBlockRotationGrip>();
+  rotationGrip->setDefinitionPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  const unsigned rotationGripId = add("dynamic_rotation_grip", rotationGrip.get());
+  auto rotation = pzMakeCounted<PzDbBlockRotationParameter>();
+  rotation->setName(L"Rotation1");
+  const unsigned rotationId = add("dynamic_rotation_parameter", rotation.get());
+  (void)graph->addEdge(xyGripId, xyId);
+  (void)graph->addEdge(rotationGripId, rotationId, true);
+  PzStaticRxObject<PzDbBlockParamValueSet> steps;
+  steps.setMinimum(0.5, true);
+  steps.setMaximum(8.0, true);
+  steps.setIncrement(0.5, true);
+  PzStaticRxObject<PzDbBlockParamValueSet> listed;
+  listed.setValueList(PzArray<double>{0.5, 1.5, 3.0}, true);
+  xy->setDefinitionEndPoint(PzGePoint3d(4.0, -2.0, 0.0));
+  xy->setUpdatedEndPoint(PzGePoint3d(5.0, -2.5, 0.0));
+  xy->setGripNodes(PzArray<unsigned>{xyGripId, 0, 0, endGripId});
+  xy->setXLabel(L"Width");
+  xy->setYLabel(L"Height");
+  xy->setXLabelDesc(L"Across");
+  xy->setYLabelDesc(L"Down");
+  xy->setXLabelOffset(0.5);
+  xy->setYLabelOffset(-0.5);
+  xy->setX(steps);
+  xy->setY(listed);
+  rotation->setDefinitionBasePoint(PzGePoint3d(0.0, 1.0, 0.0));
+  rotation->setDefinitionEndPoint(PzGePoint3d(0.0, 3.0, 0.0));
+  rotation->setUpdatedEndPoint(PzGePoint3d(-2.0, 1.0, 0.0));
+  rotation->setGripNodes(PzArray<unsigned>{0, rotationGripId});
+  rotation->setDefinitionBaseAnglePoint(PzGePoint3d(4.0, 1.0, 0.0));
+  implOf<PzDbBlockRotationParameterImpl>(rotation.get())->baseAnglePoint =
+      PzGePoint3d(5.0, 2.0, 0.0);
+  rotation->setAngleName(L"Angle");
+  rotation->setAngleDescription(L"Turn");
+  rotation->setOffset(0.25);
+  rotation->setValueSet(listed);
 
   giveEntriesXData(line->objectId());
 }

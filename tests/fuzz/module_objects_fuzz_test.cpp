@@ -83,7 +83,10 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
                                  "dynamic_flip_parameter",
                                  "dynamic_flip_grip",
                                  "dynamic_flip_action",
-                                 "dynamic_array_action"}) {
+                                 "dynamic_array_action",
+                                 "dynamic_xy_parameter",
+                                 "dynamic_rotation_grip",
+                                 "dynamic_rotation_parameter"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -205,8 +208,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the 22 configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 22);
+  // The 36 element classes, and the 25 configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 25);
 }
 
 // ---------------------------------------------------------------------------
