@@ -8,9 +8,8 @@
 #include "parameters/linear_parameter.h"
 #include "parameters/xy_parameter.h"
 #include "pzdb/services.h"
-#include "references/dyn_block_reference.h"
-#include "references/reference_property.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/edited_reference.h"
 #include "support/module/registered_classes.h"
 
@@ -23,12 +22,9 @@ namespace {
 
 const PzGePoint3d kCircle(1, 1, 0);
 
-template <class Parameter> PzSmartPtr<Parameter> twoPointParameter(const PzGePoint3d& end) {
-  auto parameter = pzMakeCounted<Parameter>();
-  parameter->setDefinitionEndPoint(end);
-  parameter->setEndPoint(end);
-  parameter->setUpdatedEndPoint(end);
-  return parameter;
+/// A parameter of class P from the origin to `end`.
+template <class P> PzSmartPtr<P> fromOrigin(const PzGePoint3d& end) {
+  return twoPointParameter<P>(PzGePoint3d::kOrigin, end);
 }
 
 class ArrayAction : public RegisteredModuleClasses {
@@ -45,11 +41,7 @@ protected:
     action->setSelectionSet(PzArray<PzDbObjectId>{circleId});
     actionId = block->addNode(action.get());
     // A record that reads the parameter makes its properties writable.
-    PzDbConnectionPoint record;
-    action->getConnections(record, 3);
-    record.nodeId = parameterId;
-    record.sourceName = L"UpdatedEnd";
-    action->setConnections(record, 3);
+    connectRecord(*action, 3, parameterId, L"UpdatedEnd");
     block->addEdge(parameterId, actionId);
   }
 
@@ -117,9 +109,9 @@ TEST_F(ArrayAction, CopiesFillTheExtentInOrder) {
     SCOPED_TRACE(c.name);
     PzSmartPtr<PzDbBlock2PtParameter> parameter;
     if (c.xy)
-      parameter = twoPointParameter<PzDbBlockXYParameter>({10, 10, 0});
+      parameter = fromOrigin<PzDbBlockXYParameter>({10, 10, 0});
     else
-      parameter = twoPointParameter<PzDbBlockLinearParameter>({10, 0, 0});
+      parameter = fromOrigin<PzDbBlockLinearParameter>({10, 0, 0});
     build(parameter.get(), c.columnOffset, c.rowOffset);
     ASSERT_TRUE(stretchTo(c.end));
     expectOffsets(copyOffsets(), c.offsets);
@@ -130,7 +122,7 @@ TEST_F(ArrayAction, CopiesFillTheExtentInOrder) {
 }
 
 TEST_F(ArrayAction, CopiesAreReplacedByTheNextEdit) {
-  build(twoPointParameter<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
+  build(fromOrigin<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
   // The line and the circle of the block, then the copies.
   const struct {
     PzGePoint3d end;
@@ -143,18 +135,10 @@ TEST_F(ArrayAction, CopiesAreReplacedByTheNextEdit) {
 }
 
 TEST_F(ArrayAction, ThroughTheReferencesPropertyCopiesAreReplaced) {
-  auto line = twoPointParameter<PzDbBlockLinearParameter>({10, 0, 0});
+  auto line = fromOrigin<PzDbBlockLinearParameter>({10, 0, 0});
   line->setDistanceName(L"Length");
   build(line.get(), 10, 0);
-  auto length = [&] {
-    PzArray<PzDbDynBlockReferenceProperty> properties;
-    PzDbDynBlockReference(block->referenceId()).getBlockProperties(properties);
-    for (const PzDbDynBlockReferenceProperty& property : properties)
-      if (property.propertyName() == PzString(L"Length"))
-        return property;
-    ADD_FAILURE() << "no length property";
-    return PzDbDynBlockReferenceProperty();
-  };
+  auto length = [&] { return block->property(L"Length"); };
   ASSERT_EQ(length().setValue(PzDbEvalVariant(30.0)), Pzen::eOk);
   expectOffsets(copyOffsets(), {{10, 0, 0}, {20, 0, 0}});
   ASSERT_EQ(length().setValue(PzDbEvalVariant(20.0)), Pzen::eOk);
@@ -163,7 +147,7 @@ TEST_F(ArrayAction, ThroughTheReferencesPropertyCopiesAreReplaced) {
 }
 
 TEST_F(ArrayAction, CopiesCarryTheTagAfterTheirOwnXDataAndTheOriginalNone) {
-  build(twoPointParameter<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
+  build(fromOrigin<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
   ASSERT_TRUE(stretchTo({20, 10, 0}));
   std::vector<PzSmartPtr<PzDbEntity>> shown = block->shownEntities();
   ASSERT_EQ(shown.size(), 3u);
@@ -185,7 +169,7 @@ TEST_F(ArrayAction, CopiesCarryTheTagAfterTheirOwnXDataAndTheOriginalNone) {
 }
 
 TEST_F(ArrayAction, TheSelectionFollowsTheBasePoint) {
-  build(twoPointParameter<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
+  build(fromOrigin<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
   ASSERT_TRUE(block->edit(actionId, [&] {
     auto* parameter = block->node<PzDbBlock2PtParameter>(parameterId);
     parameter->setUpdatedBasePoint({5, 0, 0});
@@ -196,7 +180,7 @@ TEST_F(ArrayAction, TheSelectionFollowsTheBasePoint) {
 }
 
 TEST_F(ArrayAction, WithoutADrivingParameterNothingIsCopied) {
-  build(twoPointParameter<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
+  build(fromOrigin<PzDbBlockXYParameter>({10, 10, 0}).get(), 10, 10);
   auto other = pzMakeCounted<PzDbBlockArrayAction>();
   const unsigned otherId = block->addNode(other.get());
   block->addEdge(actionId, otherId);

@@ -7,9 +7,8 @@
 #include "actions/flip_action.h"
 
 #include "parameters/flip_parameter.h"
-#include "references/dyn_block_reference.h"
-#include "references/reference_property.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/edited_reference.h"
 #include "support/module/registered_classes.h"
 
@@ -20,14 +19,7 @@
 namespace {
 
 PzSmartPtr<PzDbBlockFlipParameter> flipParameter(const PzGePoint3d& base, const PzGePoint3d& end) {
-  auto parameter = pzMakeCounted<PzDbBlockFlipParameter>();
-  for (auto set :
-       {&PzDbBlock2PtParameter::setDefinitionBasePoint, &PzDbBlock2PtParameter::setBasePoint,
-        &PzDbBlock2PtParameter::setUpdatedBasePoint})
-    (parameter.get()->*set)(base);
-  for (auto set : {&PzDbBlock2PtParameter::setDefinitionEndPoint,
-                   &PzDbBlock2PtParameter::setEndPoint, &PzDbBlock2PtParameter::setUpdatedEndPoint})
-    (parameter.get()->*set)(end);
+  auto parameter = twoPointParameter<PzDbBlockFlipParameter>(base, end);
   parameter->setFlipLabel(L"Flip state");
   return parameter;
 }
@@ -55,11 +47,7 @@ protected:
     nested->setGripNodes(PzArray<unsigned>{nestedGripId});
 
     auto action = pzMakeCounted<PzDbBlockFlipAction>();
-    PzDbConnectionPoint record;
-    action->getConnections(record, 0);
-    record.nodeId = parameterId;
-    record.sourceName = L"UpdatedFlip";
-    action->setConnections(record, 0);
+    connectRecord(*action, 0, parameterId, L"UpdatedFlip");
     action->setSelectionSet(PzArray<PzDbObjectId>{circleId, nested->objectId()});
     actionId = block->addNode(action.get());
     block->addEdge(parameterId, actionId);
@@ -112,15 +100,7 @@ TEST_F(FlipAction, FlipMirrorsTheSelectionAndReadsBack) {
 }
 
 TEST_F(FlipAction, ThroughTheReferencesPropertyTheFlipMirrorsAndReadsBack) {
-  auto flipProperty = [&] {
-    PzArray<PzDbDynBlockReferenceProperty> properties;
-    PzDbDynBlockReference(block->referenceId()).getBlockProperties(properties);
-    for (const PzDbDynBlockReferenceProperty& property : properties)
-      if (property.propertyName() == PzString(L"Flip state"))
-        return property;
-    ADD_FAILURE() << "no flip property";
-    return PzDbDynBlockReferenceProperty();
-  };
+  auto flipProperty = [&] { return block->property(L"Flip state"); };
   ASSERT_EQ(flipProperty().setValue(PzDbEvalVariant(short{1})), Pzen::eOk);
   expectNear(block->shownCircleCenters(), {{3, -4, 0}});
   short state = 0;

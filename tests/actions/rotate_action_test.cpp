@@ -15,6 +15,7 @@
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/reference_edit.h"
@@ -63,14 +64,7 @@ protected:
     ASSERT_TRUE(graph);
     PzDbEvalGraphShadow shadow(graph.get());
     parameter = pzMakeCounted<PzDbBlockRotationParameter>();
-    for (auto setBase :
-         {&PzDbBlock2PtParameter::setDefinitionBasePoint, &PzDbBlock2PtParameter::setBasePoint,
-          &PzDbBlock2PtParameter::setUpdatedBasePoint})
-      (parameter.get()->*setBase)(kCenter);
-    for (auto setEnd :
-         {&PzDbBlock2PtParameter::setDefinitionEndPoint, &PzDbBlock2PtParameter::setEndPoint,
-          &PzDbBlock2PtParameter::setUpdatedEndPoint})
-      (parameter.get()->*setEnd)(PzGePoint3d(5, 0, 0));
+    placeTwoPoints(*parameter, kCenter, PzGePoint3d(5, 0, 0));
     parameterId = shadow.addNode(parameter.get());
 
     rotate = pzMakeCounted<PzDbBlockRotateAction>();
@@ -82,11 +76,7 @@ protected:
   }
 
   void connect(unsigned nodeId, const wchar_t* output) {
-    PzDbConnectionPoint record;
-    rotate->getConnections(record, 2);
-    record.nodeId = nodeId;
-    record.sourceName = output;
-    rotate->setConnections(record, 2);
+    connectRecord(*rotate, 2, nodeId, output);
   }
 
   /// A reference of the definition with the block scale `scale`.

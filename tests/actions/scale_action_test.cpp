@@ -20,6 +20,7 @@
 #include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/reference_edit.h"
@@ -61,16 +62,7 @@ private:
 
 PzSmartPtr<PzDbBlockLinearParameter> linearParameter(const PzGePoint3d& base,
                                                      const PzGePoint3d& end) {
-  auto made = pzMakeCounted<PzDbBlockLinearParameter>();
-  for (auto setBase :
-       {&PzDbBlock2PtParameter::setDefinitionBasePoint, &PzDbBlock2PtParameter::setBasePoint,
-        &PzDbBlock2PtParameter::setUpdatedBasePoint})
-    (made.get()->*setBase)(base);
-  for (auto setEnd :
-       {&PzDbBlock2PtParameter::setDefinitionEndPoint, &PzDbBlock2PtParameter::setEndPoint,
-        &PzDbBlock2PtParameter::setUpdatedEndPoint})
-    (made.get()->*setEnd)(end);
-  return made;
+  return twoPointParameter<PzDbBlockLinearParameter>(base, end);
 }
 
 PzSmartPtr<PzResBuf> distanceValue(double distance) {
@@ -106,11 +98,7 @@ protected:
   }
 
   void connect(int index, unsigned nodeId, const wchar_t* output) {
-    PzDbConnectionPoint record;
-    scale->getConnections(record, index);
-    record.nodeId = nodeId;
-    record.sourceName = output;
-    scale->setConnections(record, index);
+    connectRecord(*scale, index, nodeId, output);
   }
 
   /// One edit of a new reference: the parameter's distance set to

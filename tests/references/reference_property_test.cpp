@@ -19,6 +19,7 @@
 #include "references/dyn_blocks_tools.h"
 #include "references/representation_context.h"
 #include "support/module/door_block.h"
+#include "support/module/edited_reference.h"
 #include "support/module/registered_classes.h"
 
 #include <gtest/gtest.h>
@@ -43,22 +44,11 @@ protected:
   }
 
   static PzArray<PzDbDynBlockReferenceProperty> propertiesOf(const PzDbObjectId& referenceId) {
-    PzArray<PzDbDynBlockReferenceProperty> properties;
-    PzDbDynBlockReference(referenceId).getBlockProperties(properties);
-    return properties;
+    return referenceProperties(referenceId);
   }
   static PzDbDynBlockReferenceProperty property(const PzDbObjectId& referenceId,
                                                 const wchar_t* name) {
-    for (const PzDbDynBlockReferenceProperty& p : propertiesOf(referenceId))
-      if (p.propertyName() == name)
-        return p;
-    ADD_FAILURE() << "no property";
-    return PzDbDynBlockReferenceProperty();
-  }
-  static double doubleOf(const PzDbEvalVariant& value) {
-    double answer = -1.0;
-    EXPECT_EQ(value.getValue(answer), Pzen::eOk);
-    return answer;
+    return referenceProperty(referenceId, name);
   }
   static PzDbObjectId shownBlock(const PzDbObjectId& referenceId) {
     return pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead)->blockTableRecord();

@@ -6,22 +6,11 @@
 #include "parameters/grips.h"
 #include "pzdb/block_table.h"
 #include "pzdb/curves.h"
+#include "support/module/block_nodes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-PzSmartPtr<PzDbBlockLinearParameter> linearParameter(const PzGePoint3d& base,
-                                                     const PzGePoint3d& end) {
-  auto made = pzMakeCounted<PzDbBlockLinearParameter>();
-  made->setDefinitionBasePoint(base);
-  made->setDefinitionEndPoint(end);
-  made->setBasePoint(base);
-  made->setEndPoint(end);
-  made->setUpdatedBasePoint(base);
-  made->setUpdatedEndPoint(end);
-  return made;
-}
 
 unsigned addGrip(PzDbEvalGraph* graph, unsigned parameterId, const PzGePoint3d& at) {
   auto grip = pzMakeCounted<PzDbBlockLinearGrip>();
@@ -29,14 +18,6 @@ unsigned addGrip(PzDbEvalGraph* graph, unsigned parameterId, const PzGePoint3d& 
   const unsigned id = PzDbEvalGraphShadow(graph).addNode(grip.get());
   EXPECT_EQ(graph->addEdge(id, parameterId, true), Pzen::eOk);
   return id;
-}
-
-void connect(PzDbBlockMoveAction& move, int index, unsigned nodeId, const wchar_t* output) {
-  PzDbConnectionPoint record;
-  move.getConnections(record, index);
-  record.nodeId = nodeId;
-  record.sourceName = output;
-  move.setConnections(record, index);
 }
 
 } // namespace
@@ -58,7 +39,8 @@ DoorBlock::DoorBlock(DynamicBlockDrawing& drawing, int rightLines, bool selectPa
   }
   PzSmartPtr<PzDbEvalGraph> graph = drawing.graphOf(definitionId, PzDb::kForWrite);
   PzDbEvalGraphShadow shadow(graph.get());
-  auto parameter = linearParameter(PzGePoint3d(0, 0, 0), PzGePoint3d(kWidth, 0, 0));
+  auto parameter =
+      twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d(0, 0, 0), PzGePoint3d(kWidth, 0, 0));
   parameter->setName(L"Width");
   parameter->setDistanceName(L"Width");
   PzStaticRxObject<PzDbBlockParamValueSet> values;
@@ -72,11 +54,12 @@ DoorBlock::DoorBlock(DynamicBlockDrawing& drawing, int rightLines, bool selectPa
   parameter->setGripNodes(PzArray<unsigned>{baseGripId, endGripId, 0, 0});
 
   auto move = pzMakeCounted<PzDbBlockMoveAction>();
-  connect(*move, 0, parameterId, L"EndXDelta");
-  connect(*move, 1, parameterId, L"EndYDelta");
+  connectRecord(*move, 0, parameterId, L"EndXDelta");
+  connectRecord(*move, 1, parameterId, L"EndYDelta");
   moveId = shadow.addNode(move.get());
   if (selectParameter) {
-    auto label = linearParameter(PzGePoint3d(kWidth, 5, 0), PzGePoint3d(kWidth + 5, 5, 0));
+    auto label = twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d(kWidth, 5, 0),
+                                                             PzGePoint3d(kWidth + 5, 5, 0));
     (void)shadow.addNode(label.get());
     selection.append(label->objectId());
   }

@@ -2,9 +2,31 @@
 #include "support/module/edited_reference.h"
 
 #include "actions/array_action.h"
+#include "references/dyn_block_reference.h"
 #include "references/representation_commit.h"
 
 #include <gtest/gtest.h>
+
+PzArray<PzDbDynBlockReferenceProperty> referenceProperties(const PzDbObjectId& referenceId) {
+  PzArray<PzDbDynBlockReferenceProperty> properties;
+  PzDbDynBlockReference(referenceId).getBlockProperties(properties);
+  return properties;
+}
+
+PzDbDynBlockReferenceProperty referenceProperty(const PzDbObjectId& referenceId,
+                                                const PzString& name) {
+  for (const PzDbDynBlockReferenceProperty& property : referenceProperties(referenceId))
+    if (property.propertyName() == name)
+      return property;
+  ADD_FAILURE() << "no property " << name.toUtf8();
+  return PzDbDynBlockReferenceProperty();
+}
+
+double doubleOf(const PzDbEvalVariant& value) {
+  double answer = -1.0;
+  EXPECT_EQ(value.getValue(answer), Pzen::eOk);
+  return answer;
+}
 
 EditedReference::EditedReference(const PzString& name) {
   m_definitionId = m_drawing.addDefinition(name);
@@ -60,6 +82,18 @@ bool EditedReference::edit(unsigned startId, const std::function<bool()>& change
   const bool evaluated = pzdyn::evaluateFromNode(graph, made, startId);
   made->commitRepresentation();
   return evaluated;
+}
+
+void EditedReference::placeReference(const PzGePoint3d& position, const PzGeScale3d& scale,
+                                     double rotation) {
+  auto reference = pzdbSafeOpen<PzDbBlockReference>(m_referenceId, PzDb::kForWrite);
+  EXPECT_EQ(reference->setPosition(position), Pzen::eOk);
+  EXPECT_EQ(reference->setScaleFactors(scale), Pzen::eOk);
+  EXPECT_EQ(reference->setRotation(rotation), Pzen::eOk);
+}
+
+PzGeMatrix3d EditedReference::blockTransform() const {
+  return pzdbSafeOpen<PzDbBlockReference>(m_referenceId, PzDb::kForRead)->blockTransform();
 }
 
 PzDbObjectId EditedReference::shownBlockId() const {

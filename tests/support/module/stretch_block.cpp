@@ -6,6 +6,7 @@
 #include "parameters/grips.h"
 #include "pzdb/block_table.h"
 #include "references/representation_commit.h"
+#include "support/module/block_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,9 @@ StretchBlock::StretchBlock() {
 
   PzSmartPtr<PzDbEvalGraph> graph = m_drawing.graphOf(m_definition, PzDb::kForWrite);
   PzDbEvalGraphShadow shadow(graph.get());
-  auto parameter = pzMakeCounted<PzDbBlockLinearParameter>();
+  auto parameter =
+      twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d(0, 0, 0), PzGePoint3d(10, 0, 0));
   parameter->setName(L"Width");
-  for (auto set :
-       {&PzDbBlock2PtParameter::setDefinitionBasePoint, &PzDbBlock2PtParameter::setBasePoint,
-        &PzDbBlock2PtParameter::setUpdatedBasePoint})
-    (parameter.get()->*set)(PzGePoint3d(0, 0, 0));
-  for (auto set : {&PzDbBlock2PtParameter::setDefinitionEndPoint,
-                   &PzDbBlock2PtParameter::setEndPoint, &PzDbBlock2PtParameter::setUpdatedEndPoint})
-    (parameter.get()->*set)(PzGePoint3d(10, 0, 0));
   parameterId = shadow.addNode(parameter.get());
   PzArray<unsigned> grips;
   for (const PzGePoint3d& at : {PzGePoint3d(0, 0, 0), PzGePoint3d(10, 0, 0)}) {
@@ -60,13 +55,8 @@ StretchBlock::StretchBlock() {
 
   auto action = pzMakeCounted<PzDbBlockStretchAction>();
   const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
-  for (int index = 0; index < 2; ++index) {
-    PzDbConnectionPoint record;
-    action->getConnections(record, index);
-    record.nodeId = parameterId;
-    record.sourceName = outputs[index];
-    action->setConnections(record, index);
-  }
+  for (int index = 0; index < 2; ++index)
+    connectRecord(*action, index, parameterId, outputs[index]);
   actionId = shadow.addNode(action.get());
   EXPECT_EQ(graph->addEdge(parameterId, actionId), Pzen::eOk);
 
