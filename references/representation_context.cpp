@@ -410,8 +410,13 @@ PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* ref
     return nullptr;
   PzDbBlockRepresentationContext* context =
       getCachedRepresentationContext(reference, releaseIfStale);
-  if (context && context->workingGraph())
+  if (context && context->workingGraph()) {
+    // A context made by a read has no storage of its own yet; a caller that
+    // writes gets it made, else its commit would store nothing.
+    if (createData && !pzdyn::isLiveRecord(context->blockDataDictionaryId))
+      context->ensureRepresentationDictionaries(reference, true);
     return context;
+  }
   PzSmartPtr<PzDbBlockRepresentationContext> made;
   if (!context) {
     made = PzRxObjectImpl<PzDbBlockRepresentationContext>::createObject();

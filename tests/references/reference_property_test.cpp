@@ -186,6 +186,21 @@ TEST_F(PropertyRoad, AFailedEvaluationPutsTheReferenceBackOnItsBlock) {
   EXPECT_EQ(anonymousBlocks, 1);
 }
 
+// A reference that has its representation entry but no data yet: the
+// property read first makes a context without storage; the write then
+// makes the storage, so a context made afresh reads the value back.
+TEST_F(PropertyRoad, AWriteAfterAReadStoresItsInstanceData) {
+  (void)drawing.addRepresentationData(first, door->definitionId);
+  EXPECT_EQ(doubleOf(property(first, L"Width").value()), DoorBlock::kWidth);
+  ASSERT_EQ(property(first, L"Width").setValue(PzDbEvalVariant(120.0)), Pzen::eOk);
+  PzSmartPtr<PzDbDictionary> data = dataDictionary(first);
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(data->has(PzString::format(L"%u", door->parameterId)));
+  data = nullptr;
+  clearBlockRepresentationContext(pzdbSafeOpen<PzDbBlockReference>(first, PzDb::kForWrite).get());
+  EXPECT_EQ(doubleOf(property(first, L"Width").value()), 120.0);
+}
+
 TEST_F(PropertyRoad, ReadOnlyPropertyIsRefused) {
   PzDbDynBlockReferencePropertyImpl impl = property(first, L"Width").impl();
   impl.descriptor.readOnly = true;
