@@ -12,6 +12,8 @@
 // The host reaches the module's classes only through the runtime-class
 // system (objects made by their registered classes), their virtual
 // operations and their DXF data; it does not link the module.
+#include "open_drawing.h"
+
 #include "actions/move_action.h"
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
@@ -42,12 +44,17 @@ namespace {
 
 void printUsage() {
   std::puts("usage: pzhost [--help] [--module PATH] [FILE]\n"
+            "       pzhost [--module PATH] --open FILE [--set NAME=VALUE] [--save OUT]\n"
             "  --module PATH  the module to load (default: pzdyn.pzm in the library folder)\n"
             "  --help         this text\n"
             "  FILE           the DXF file to write (default: door.dxf in the current folder)\n"
             "Loads the module, builds a drawing with the dynamic block DOOR and two\n"
             "references, sets the first one's Width through the tools extension and\n"
-            "writes the drawing as a DXF file.");
+            "writes the drawing as a DXF file.\n"
+            "With --open: opens the DXF drawing FILE and lists its block references\n"
+            "with their properties; --set sets the property NAME of every dynamic\n"
+            "reference that has it and saves the drawing to OUT (to FILE without\n"
+            "--save); --save alone saves the drawing as it was opened.");
 }
 
 // The module in the library folder, found from the program's own folder by
@@ -403,6 +410,7 @@ int main(int argc, char** argv) {
   std::string modulePath = defaultModulePath();
   std::string outputPath = "door.dxf";
   bool named = false;
+  OpenJob openJob;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       printUsage();
@@ -412,6 +420,8 @@ int main(int argc, char** argv) {
       modulePath = argv[++i];
       continue;
     }
+    if (takeOpenArgument(argc, argv, i, openJob))
+      continue;
     if (argv[i][0] != '-' && !named) {
       outputPath = argv[i];
       named = true;
@@ -419,6 +429,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "pzhost: unknown argument %s\n", argv[i]);
     printUsage();
+    return 2;
+  }
+  if (const std::string problem = openJobProblem(openJob, named); !problem.empty()) {
+    std::fprintf(stderr, "pzhost: %s\n", problem.c_str());
     return 2;
   }
 
@@ -431,6 +445,11 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "pzhost: loaded %s (API %d.%d.%d.%d)\n", modulePath.c_str(),
                loaded.apiVersion[0], loaded.apiVersion[1], loaded.apiVersion[2],
                loaded.apiVersion[3]);
+  if (openJob.open) {
+    const int code = runOpenJob(openJob);
+    pzrxUnloadModule(loaded);
+    return code;
+  }
   Pzen::ErrorStatus status = runDoor(outputPath);
   pzrxUnloadModule(loaded);
   if (status != Pzen::eOk)

@@ -19,13 +19,29 @@ def jambs_and_swing(block):
     return xs, arcs
 
 
+def audit_failures(doc):
+    auditor = doc.audit()
+    return (["audit error %s: %s" % (e.code, e.message) for e in auditor.errors] +
+            ["audit fix %s: %s" % (f.code, f.message) for f in auditor.fixes])
+
+
+def block_failures(doc, name, width):
+    """The jambs and the swing of block `name` off the places `width` gives."""
+    if name not in doc.blocks:
+        return ["no block %s" % name]
+    failures = []
+    xs, arcs = jambs_and_swing(doc.blocks[name])
+    if [round(x, 9) for x in xs] != [0.0, width]:
+        failures.append("block %s has its jambs at %s, not [0, %g]" % (name, xs, width))
+    if [round(x, 9) for x in arcs] != [width]:
+        failures.append("block %s has its swing at %s, not %g" % (name, arcs, width))
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
-    failures = []
     doc = ezdxf.readfile(path)
-    auditor = doc.audit()
-    failures += ["audit error %s: %s" % (e.code, e.message) for e in auditor.errors]
-    failures += ["audit fix %s: %s" % (f.code, f.message) for f in auditor.fixes]
+    failures = audit_failures(doc)
 
     inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
                for i in doc.modelspace().query("INSERT")}
@@ -35,14 +51,7 @@ def main():
     if kept != "DOOR":
         failures.append("the second reference shows %s, not DOOR" % kept)
     for name, expected in ((edited, width), (kept, old)):
-        if name not in doc.blocks:
-            failures.append("no block %s" % name)
-            continue
-        xs, arcs = jambs_and_swing(doc.blocks[name])
-        if [round(x, 9) for x in xs] != [0.0, expected]:
-            failures.append("block %s has its jambs at %s, not [0, %g]" % (name, xs, expected))
-        if [round(x, 9) for x in arcs] != [expected]:
-            failures.append("block %s has its swing at %s, not %g" % (name, arcs, expected))
+        failures += block_failures(doc, name, expected)
 
     for failure in failures:
         print(failure)

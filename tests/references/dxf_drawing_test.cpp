@@ -5,6 +5,10 @@
 #include "pzbase/rxclass.h"
 #include "pzdb/block_table.h"
 #include "pzdb/dxf_drawing.h"
+#include "references/dyn_block_reference.h"
+#include "references/representation_context.h"
+#include "support/module/door_references.h"
+#include "support/module/edited_reference.h"
 #include "support/module/loaded_module.h"
 #include "support/sample_drawing.h"
 
@@ -118,6 +122,70 @@ TEST_F(DxfDrawingWithModule, PeerReaderAuditsTheDrawingClean) {
       "BLOCKMOVEACTION"
       " --expect-objects DICTIONARY,XRECORD,ACAD_EVALUATION_GRAPH,BLOCKLINEARPARAMETER";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The DOOR block of the fixture with two references, the first set to a new
+// width before the drawing is written: the opened drawing writes the same
+// text, its references are still dynamic with their widths, and a width set
+// in the opened drawing moves the right-hand lines of a fresh copy.
+class DoorDrawingDxf : public DoorReferences {
+protected:
+  void TearDown() override {
+    if (opened)
+      for (const PzDbObjectId& id : {first, second})
+        if (auto reference = pzdbOpen<PzDbBlockReference>(inOpened(id), PzDb::kForWrite))
+          clearBlockRepresentationContext(reference.get());
+    DoorReferences::TearDown();
+  }
+
+  PzDbObjectId inOpened(const PzDbObjectId& id) const {
+    return opened->getPzDbObjectId(id.handle());
+  }
+  double widthOf(const PzDbObjectId& referenceId) const {
+    return doubleOf(property(inOpened(referenceId), L"Width").value());
+  }
+  // The x of each line's start in the block the reference shows.
+  std::vector<double> shownLines(const PzDbObjectId& referenceId) const {
+    std::vector<double> xs;
+    for (const PzGePoint3d& start : lineStarts(shownBlock(inOpened(referenceId))))
+      xs.push_back(start.x);
+    return xs;
+  }
+
+  std::unique_ptr<PzDbDatabase> opened;
+};
+
+TEST_F(DoorDrawingDxf, AnEditedReferenceStaysDynamicThroughSaveOpenSave) {
+  ASSERT_EQ(property(first, L"Width").setValue(PzDbEvalVariant(120.0)), Pzen::eOk);
+  std::string written;
+  ASSERT_EQ(pzdbDxfDrawingText(&drawing.database(), written), Pzen::eOk);
+  PzDbDxfProblem problem;
+  ASSERT_EQ(pzdbReadDxfDrawingText(written, opened, &problem), Pzen::eOk)
+      << problem.line << ": " << problem.message.toUtf8();
+  std::string again;
+  ASSERT_EQ(pzdbDxfDrawingText(opened.get(), again), Pzen::eOk);
+  EXPECT_EQ(again, written);
+
+  EXPECT_TRUE(PzDbDynBlockReference(inOpened(first)).isDynamicBlock());
+  EXPECT_EQ(PzDbDynBlockReference(inOpened(first)).dynamicBlockTableRecord(),
+            inOpened(door->definitionId));
+  EXPECT_EQ(widthOf(first), 120.0);
+  EXPECT_EQ(widthOf(second), DoorBlock::kWidth);
+  EXPECT_EQ(shownLines(first), (std::vector<double>{0, 120, 120, 120}));
+
+  ASSERT_EQ(property(inOpened(second), L"Width").setValue(PzDbEvalVariant(60.0)), Pzen::eOk);
+  EXPECT_EQ(widthOf(second), 60.0);
+  EXPECT_EQ(shownLines(second), (std::vector<double>{0, 60, 60, 60}));
+  EXPECT_EQ(shownLines(first), (std::vector<double>{0, 120, 120, 120}));
+  EXPECT_EQ(lineStarts(inOpened(door->definitionId)).size(), 4u);
+  EXPECT_EQ(lineStarts(inOpened(door->definitionId))[1].x, DoorBlock::kWidth);
+  std::string edited;
+  ASSERT_EQ(pzdbDxfDrawingText(opened.get(), edited), Pzen::eOk);
+  std::unique_ptr<PzDbDatabase> reopened;
+  ASSERT_EQ(pzdbReadDxfDrawingText(edited, reopened), Pzen::eOk);
+  std::string last;
+  ASSERT_EQ(pzdbDxfDrawingText(reopened.get(), last), Pzen::eOk);
+  EXPECT_EQ(last, edited);
 }
 
 } // namespace

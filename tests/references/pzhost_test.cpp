@@ -5,57 +5,25 @@
 // reference on a "*U" block drawn at the new width and the other one still
 // on DOOR.
 
+#include "support/program_run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-struct HostRun {
-  std::string output;
-  int exitCode = -1;
-};
-
-HostRun runHost(const std::string& arguments) {
-  HostRun run;
-  std::string command = std::string(PZHOST_PATH) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[4096];
-  std::size_t read = 0;
-  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, read);
-  run.exitCode = pclose(pipe);
-  return run;
+ProgramRun runHost(const std::string& arguments) {
+  return runProgram(std::string(PZHOST_PATH) + " " + arguments);
 }
-
-// A folder of its own for one run, removed afterwards.
-class RunFolder {
-public:
-  RunFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pzhost-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      m_path = pattern;
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-
-private:
-  std::filesystem::path m_path;
-};
 
 TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
   RunFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::filesystem::path file = folder.path() / "door.dxf";
-  HostRun run = runHost("--module " PZ_MODULE_PATH " " + file.string());
+  ProgramRun run = runHost("--module " PZ_MODULE_PATH " " + file.string());
   ASSERT_EQ(run.exitCode, 0);
   const std::string before = "reference shows block DOOR\n"
                              "  Width = 90  allowed: 60, 90, 120\n"
@@ -67,31 +35,23 @@ TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
   EXPECT_NE(run.output.find("wrote " + file.string()), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(file));
   // ezdxf installs for Debian's own interpreter, not for others on the PATH.
-  const std::string check =
-      std::string("/usr/bin/python3 ") + PZ_DOOR_DXF_CHECK + " " + file.string() + " 120 90 2>&1";
-  HostRun checked;
-  if (FILE* pipe = popen(check.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      checked.output.append(buffer, read);
-    checked.exitCode = pclose(pipe);
-  }
-  EXPECT_EQ(checked.exitCode, 0) << checked.output;
+  const ProgramRun checked = runProgram(std::string("/usr/bin/python3 ") + PZ_DOOR_DXF_CHECK + " " +
+                                        file.string() + " 120 90");
+  EXPECT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
 }
 
 TEST(PzHost, WritesDoorDxfInTheCurrentFolderByDefault) {
   RunFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  HostRun run = runHost("--module " PZ_MODULE_PATH " --bad-flag");
-  EXPECT_EQ(run.exitCode >> 8, 2);
+  ProgramRun run = runHost("--module " PZ_MODULE_PATH " --bad-flag");
+  EXPECT_EQ(run.exitCode, 2);
   const std::string command = "cd " + folder.path().string() + " && " + PZHOST_PATH;
   ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "door.dxf"));
 }
 
 TEST(PzHost, HelpNeedsNoModule) {
-  HostRun run = runHost("--help");
+  ProgramRun run = runHost("--help");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("usage: pzhost"), std::string::npos);
 }
@@ -99,14 +59,14 @@ TEST(PzHost, HelpNeedsNoModule) {
 TEST(PzHost, LoadsTheModuleFromTheLibraryFolderByDefault) {
   RunFolder folder;
   const std::string file = (folder.path() / "door.dxf").string();
-  HostRun byDefault = runHost(file);
+  ProgramRun byDefault = runHost(file);
   ASSERT_EQ(byDefault.exitCode, 0);
-  HostRun named = runHost("--module " PZ_MODULE_PATH " " + file);
+  ProgramRun named = runHost("--module " PZ_MODULE_PATH " " + file);
   EXPECT_EQ(byDefault.output, named.output);
 }
 
 TEST(PzHost, AModuleThatDoesNotLoadIsAnError) {
-  HostRun run = runHost("--module /nonexistent/pzdyn.pzm");
+  ProgramRun run = runHost("--module /nonexistent/pzdyn.pzm");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_TRUE(run.output.empty());
 }

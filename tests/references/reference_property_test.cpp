@@ -18,52 +18,18 @@
 #include "references/dyn_blocks_service.h"
 #include "references/dyn_blocks_tools.h"
 #include "references/representation_context.h"
-#include "support/module/door_block.h"
+#include "support/module/door_references.h"
 #include "support/module/edited_reference.h"
-#include "support/module/registered_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 namespace {
 
-class PropertyRoad : public RegisteredModuleClasses {
+class PropertyRoad : public DoorReferences {
 protected:
-  void SetUp() override {
-    door.emplace(drawing, 3);
-    first = drawing.addReference(door->definitionId, PzGePoint3d(100, 0, 0));
-    second = drawing.addReference(door->definitionId, PzGePoint3d(300, 0, 0));
-  }
-  void TearDown() override {
-    for (const PzDbObjectId& id : {first, second})
-      if (auto reference = pzdbOpen<PzDbBlockReference>(id, PzDb::kForWrite))
-        clearBlockRepresentationContext(reference.get());
-  }
-
-  static PzArray<PzDbDynBlockReferenceProperty> propertiesOf(const PzDbObjectId& referenceId) {
-    return referenceProperties(referenceId);
-  }
-  static PzDbDynBlockReferenceProperty property(const PzDbObjectId& referenceId,
-                                                const wchar_t* name) {
-    return referenceProperty(referenceId, name);
-  }
-  static PzDbObjectId shownBlock(const PzDbObjectId& referenceId) {
-    return pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead)->blockTableRecord();
-  }
-  /// The start points of the lines of `recordId`, in record order.
-  static std::vector<PzGePoint3d> lineStarts(const PzDbObjectId& recordId) {
-    std::vector<PzGePoint3d> starts;
-    auto record = pzdbSafeOpen<PzDbBlockTableRecord>(recordId, PzDb::kForRead);
-    for (auto it = record->newIterator(); !it->done(); it->step()) {
-      PzSmartPtr<PzDbEntity> entity = it->entity();
-      if (auto* line = PzDbLine::cast(entity.get()))
-        starts.push_back(line->startPoint());
-    }
-    return starts;
-  }
   /// The lines of the drawn definition with the right-hand ones moved by dx.
   std::vector<PzGePoint3d> expectedStarts(double dx) const {
     std::vector<PzGePoint3d> starts{PzGePoint3d(0, 0, 0)};
@@ -87,11 +53,6 @@ protected:
                        cache.get(), kEnhancedBlockDataKey, PzDb::kForRead)
                  : nullptr;
   }
-
-  DynamicBlockDrawing drawing;
-  std::optional<DoorBlock> door;
-  PzDbObjectId first;
-  PzDbObjectId second;
 };
 
 TEST_F(PropertyRoad, ListsTheParametersPropertiesWithTheirValues) {
