@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "pzhost: loaded %s (API %d.%d.%d.%d)\n", modulePath.c_str(),
                loaded.apiVersion[0], loaded.apiVersion[1], loaded.apiVersion[2],
                loaded.apiVersion[3]);
-  if (openJob.open) {
+  if (openJob.input) {
     const int code = runOpenJob(openJob);
     pzrxUnloadModule(loaded);
     return code;

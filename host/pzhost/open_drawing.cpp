@@ -308,14 +308,25 @@ bool applyChanges(DynBlocksTools* tools, const std::vector<Change>& changes) {
 // ---------------------------------------------------------------------------
 // The job
 
-int openFailure(const OpenJob& job, Pzen::ErrorStatus status, const PzDbDxfProblem& problem) {
-  std::fprintf(stderr, "pzhost: cannot open %s: %s", job.input.c_str(), Pzen::statusName(status));
+int openFailure(const std::string& path, Pzen::ErrorStatus status, const PzDbDxfProblem& problem) {
+  std::fprintf(stderr, "pzhost: cannot open %s: %s", path.c_str(), Pzen::statusName(status));
   if (problem.line > 0)
     std::fprintf(stderr, " at line %d", problem.line);
   if (!problem.message.isEmpty())
     std::fprintf(stderr, ": %s", problem.message.toUtf8().c_str());
   std::fputc('\n', stderr);
   return 1;
+}
+
+// NAME=VALUE set on every dynamic reference that has NAME, or nothing when
+// one of them cannot take VALUE.
+bool applySetting(DynBlocksTools* tools, const std::vector<Reference>& references,
+                  const std::string& setting) {
+  const std::size_t equals = setting.find('=');
+  std::vector<Change> changes;
+  return planChanges(references, PzString::fromUtf8(setting.substr(0, equals)),
+                     std::string_view(setting).substr(equals + 1), changes) &&
+         applyChanges(tools, changes);
 }
 
 // Lists, sets and saves with `db` as the working drawing.
@@ -330,12 +341,8 @@ int runOn(const OpenJob& job, PzDbDatabase& db) {
   for (const PzDbObjectId& id : layoutReferences(db))
     references.push_back({id, {}});
   Pzen::ErrorStatus status = listReferences(tools, references);
-  if (status == Pzen::eOk && !job.setting.empty()) {
-    const std::size_t equals = job.setting.find('=');
-    const PzString name = PzString::fromUtf8(job.setting.substr(0, equals));
-    std::vector<Change> changes;
-    if (!planChanges(references, name, std::string_view(job.setting).substr(equals + 1), changes) ||
-        !applyChanges(tools, changes))
+  if (status == Pzen::eOk && job.setting) {
+    if (!applySetting(tools, references, *job.setting))
       return 1;
     status = listReferences(tools, references);
   }
@@ -343,15 +350,17 @@ int runOn(const OpenJob& job, PzDbDatabase& db) {
     std::fprintf(stderr, "pzhost: reading the references failed: %s\n", Pzen::statusName(status));
     return 1;
   }
-  const std::string& output =
-      !job.output.empty() ? job.output : (job.setting.empty() ? std::string() : job.input);
-  if (output.empty())
+  // A setting saves over the opened file unless --save names another.
+  const std::optional<std::string> output = job.output    ? job.output
+                                            : job.setting ? job.input
+                                                          : std::nullopt;
+  if (!output)
     return 0;
-  if ((status = pzdbWriteDxfDrawing(&db, output)) != Pzen::eOk) {
-    std::fprintf(stderr, "pzhost: cannot save %s: %s\n", output.c_str(), Pzen::statusName(status));
+  if ((status = pzdbWriteDxfDrawing(&db, *output)) != Pzen::eOk) {
+    std::fprintf(stderr, "pzhost: cannot save %s: %s\n", output->c_str(), Pzen::statusName(status));
     return 1;
   }
-  std::printf("saved %s\n", output.c_str());
+  std::printf("saved %s\n", output->c_str());
   return 0;
 }
 
@@ -369,9 +378,8 @@ void dropContexts(PzDbDatabase& db) {
 bool takeOpenArgument(int argc, char** argv, int& i, OpenJob& job) {
   if (i + 1 >= argc)
     return false;
-  std::string* value = nullptr;
+  std::optional<std::string>* value = nullptr;
   if (std::strcmp(argv[i], "--open") == 0) {
-    job.open = true;
     value = &job.input;
   } else if (std::strcmp(argv[i], "--set") == 0) {
     value = &job.setting;
@@ -380,20 +388,21 @@ bool takeOpenArgument(int argc, char** argv, int& i, OpenJob& job) {
   } else {
     return false;
   }
+  job.repeated = job.repeated || value->has_value();
   *value = argv[++i];
   return true;
 }
 
 std::string openJobProblem(const OpenJob& job, bool outputNamed) {
-  if (!job.open)
-    return job.setting.empty() && job.output.empty() ? "" : "--set and --save need --open FILE";
+  if (job.repeated)
+    return "--open, --set and --save are given once each";
+  if (!job.input)
+    return job.setting || job.output ? "--set and --save need --open FILE" : "";
   if (outputNamed)
     return "--open reads FILE; name the file to write with --save";
-  if (job.input.empty())
-    return "--open needs a file name";
-  if (!job.setting.empty() && job.setting.find('=') == std::string::npos)
+  if (job.setting && job.setting->find('=') == std::string::npos)
     return "--set takes NAME=VALUE";
-  if (!job.setting.empty() && job.setting.front() == '=')
+  if (job.setting && job.setting->front() == '=')
     return "--set needs a property name before =";
   return "";
 }
@@ -401,9 +410,9 @@ std::string openJobProblem(const OpenJob& job, bool outputNamed) {
 int runOpenJob(const OpenJob& job) {
   std::unique_ptr<PzDbDatabase> db;
   PzDbDxfProblem problem;
-  const Pzen::ErrorStatus status = pzdbReadDxfDrawing(job.input, db, &problem);
+  const Pzen::ErrorStatus status = pzdbReadDxfDrawing(*job.input, db, &problem);
   if (status != Pzen::eOk)
-    return openFailure(job, status, problem);
+    return openFailure(*job.input, status, problem);
   pzdbHostApplicationServices()->setWorkingDatabase(db.get());
   const int code = runOn(job, *db);
   dropContexts(*db);

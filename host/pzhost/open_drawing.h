@@ -5,14 +5,15 @@
 // every dynamic reference that has it and saves the drawing as DXF.
 #pragma once
 
+#include <optional>
 #include <string>
 
 /// What the command line asks of the open job.
 struct OpenJob {
-  bool open = false;   // --open FILE given
-  std::string input;   // FILE
-  std::string setting; // NAME=VALUE of --set, empty when none
-  std::string output;  // OUT of --save, empty when none
+  std::optional<std::string> input;   // FILE of --open
+  std::optional<std::string> setting; // NAME=VALUE of --set
+  std::optional<std::string> output;  // OUT of --save
+  bool repeated = false;              // one of the three given twice
 };
 
 /// Takes `argv[i]` and its value into `job` when it is --open, --set or
@@ -20,8 +21,9 @@ struct OpenJob {
 /// other argument, `i` unchanged.
 bool takeOpenArgument(int argc, char** argv, int& i, OpenJob& job);
 
-/// What is wrong with the arguments taken (--set or --save without --open,
-/// a setting without "=" or without a name, --open with a FILE to write);
+/// What is wrong with the arguments taken (one given twice, --set or --save
+/// without --open, a setting without "=" or without a name, --open with a
+/// FILE to write);
 /// empty when they make a job. `outputNamed` tells whether FILE was named.
 std::string openJobProblem(const OpenJob& job, bool outputNamed);
 

@@ -4,7 +4,9 @@
 // The drawing also passes through Debian's python3-ezdxf, which saves it as
 // a file of its own; pzhost finds the edited reference still dynamic in
 // that file, and ezdxf audits what pzhost saved from it clean.
+#include "pzdb/dxf_drawing.h"
 #include "support/program_run.h"
+#include "support/sample_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,26 @@ TEST_F(PzHostOpen, ListsEachReferenceWithItsBlockAndProperties) {
                                                      "  Width = 90  allowed: 60, 90, 120\n"
                                                      "  Origin = (0, 0, 0)  allowed: any\n");
   EXPECT_EQ(run.output.find("saved"), std::string::npos);
+}
+
+// The sample drawing shows a plain block in model space, and another inside
+// that block, which is no reference of a layout.
+TEST_F(PzHostOpen, AReferenceOfAPlainBlockIsNotDynamicAndHasNoProperties) {
+  const std::filesystem::path plain = file("plain.dxf");
+  {
+    PzDbDatabase db;
+    (void)fillSampleDrawing(db);
+    ASSERT_EQ(pzdbWriteDxfDrawing(&db, plain.string()), Pzen::eOk);
+  }
+  const ProgramRun run = runHost("--open " + plain.string());
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output.find("reference "), run.output.rfind("reference ")) << run.output;
+  EXPECT_NE(run.output.find("shows block PANEL, not dynamic\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("  "), std::string::npos) << run.output;
+  const ProgramRun set = runHost("--open " + plain.string() + " --set Width=60");
+  EXPECT_EQ(set.exitCode, 1);
+  EXPECT_NE(set.errors.find("pzhost: no dynamic reference has the property Width\n"),
+            std::string::npos);
 }
 
 // Opened and saved by the host alone, the drawing writes the very text it
@@ -173,6 +195,8 @@ TEST_F(PzHostOpen, BadInputIsReportedAndNothingIsSaved) {
        "pzhost: --set takes NAME=VALUE"},
       {"a setting without a name", "--open " + door.string() + " --set =60", 2,
        "pzhost: --set needs a property name before ="},
+      {"a setting given twice", "--open " + door.string() + " --set Width=60 --set Width=90", 2,
+       "pzhost: --open, --set and --save are given once each"},
       {"a setting without a drawing", "--set Width=60 --save " + out, 2,
        "pzhost: --set and --save need --open FILE"},
       {"a file to write beside --open", "--open " + door.string() + " " + out, 2,
