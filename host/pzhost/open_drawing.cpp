@@ -1,10 +1,9 @@
 // pzhost's open job. The drawing is read whole by the host's DXF reader;
 // the references of its layouts are walked in record order and reached
 // through the module's tools extension, as a host reaches them: whether
-// each is dynamic, which dynamic block it comes from, its properties and
-// their values. A setting is parsed as the type of each property it names
-// before any property changes, and the drawing is saved only when every
-// change went through.
+// each is dynamic, its properties and their values. A setting is parsed as the type of each
+// property it names before any property changes, and the drawing is saved only when every change
+// went through.
 #include "open_drawing.h"
 
 #include "pzdb/block_reference.h"
@@ -19,8 +18,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -166,6 +166,12 @@ struct Reference {
   PzArray<PzDbDynBlockPropertyData> properties;
 };
 
+std::string handleOf(const PzDbObjectId& id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(id.handle().value()));
+  return text;
+}
+
 std::string recordName(const PzDbObjectId& id) {
   PzSmartPtr<PzDbBlockTableRecord> record = pzdbOpen<PzDbBlockTableRecord>(id, PzDb::kForRead);
   return record ? record->getName().toUtf8() : "?";
@@ -216,8 +222,7 @@ void listReference(DynBlocksTools* tools, Reference& reference) {
   const PzDbObjectId shown = object->blockTableRecord();
   const PzGePoint3d position = object->position();
   object = nullptr;
-  std::printf("reference %llX at %s shows block %s",
-              static_cast<unsigned long long>(reference.id.handle().value()),
+  std::printf("reference %s at %s shows block %s", handleOf(reference.id).c_str(),
               pointText(position).c_str(), recordName(shown).c_str());
   // A reference the module lists properties for is dynamic whatever the
   // tools extension's own test answers.
@@ -249,12 +254,6 @@ struct Change {
   const PzDbDynBlockPropertyData* property;
   PzDbEvalVariant value;
 };
-
-std::string handleOf(const PzDbObjectId& id) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(id.handle().value()));
-  return text;
-}
 
 // Every property of the dynamic references named `name`, with `text`
 // parsed as its type. False, with the reason on stderr, when no reference
@@ -288,12 +287,15 @@ bool applyChanges(DynBlocksTools* tools, const std::vector<Change>& changes) {
     const PzDbDynBlockPropertyData& property = *change.property;
     const std::string what =
         property.propertyName.toUtf8() + " of reference " + handleOf(property.blockReferenceId);
-    if (tools->getPropertyValue(property) == change.value) {
+    bool holds = false;
+    const Pzen::ErrorStatus status = pzStatusOf([&] {
+      holds = tools->getPropertyValue(property) == change.value;
+      return holds ? Pzen::eOk : tools->setPropertyValue(property, change.value);
+    });
+    if (holds) {
       std::printf("%s is %s already\n", what.c_str(), valueText(change.value).c_str());
       continue;
     }
-    const Pzen::ErrorStatus status =
-        pzStatusOf([&] { return tools->setPropertyValue(property, change.value); });
     std::printf("set %s to %s: %s\n", what.c_str(), valueText(change.value).c_str(),
                 Pzen::statusName(status));
     if (status != Pzen::eOk) {
