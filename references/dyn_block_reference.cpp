@@ -342,15 +342,3 @@ void PzDbDynBlockReference::getBlockProperties(
     // The properties appended so far stay.
   }
 }
-
-Pzen::ErrorStatus PzDbDynBlockReference::resetBlock() {
-  return Pzen::eNotHandled;
-}
-
-Pzen::ErrorStatus PzDbDynBlockReference::convertToStaticBlock() {
-  return convertToStaticBlock(L"*U");
-}
-
-Pzen::ErrorStatus PzDbDynBlockReference::convertToStaticBlock(const PzString&) {
-  return Pzen::eNotHandled;
-}

@@ -72,13 +72,25 @@ public:
   /// list silently with what was appended.
   void getBlockProperties(PzArray<PzDbDynBlockReferenceProperty>& properties) const;
 
-  // The reference's reset and its conversion to a static block are not
-  // part of the module yet: nothing is done here.
-  /// eNotHandled.
+  // Reset and conversion (static_conversion.cpp). Both work on the ids
+  // resolved at construction and update them; both drop the reference's
+  // cached context. A PzError is answered with its status; what changed
+  // before it stays.
+  /// Puts a reference that shows an anonymous copy back on its definition:
+  /// its representation storage goes, its attributes follow the
+  /// definition's; the copy stays. eOk and nothing changed when there is
+  /// nothing to reset.
   Pzen::ErrorStatus resetBlock();
   /// The named form with the name "*U".
   Pzen::ErrorStatus convertToStaticBlock();
-  /// eNotHandled.
+  /// Makes the reference an ordinary reference of a block record `name`
+  /// ("*U": a fresh anonymous name) without dynamic identity: the copy it
+  /// shows (made first when it shows the definition; cloned when other
+  /// references share it). Afterwards both resolved ids are null. A
+  /// reference that is not dynamic gets a new block `name` holding copies
+  /// of its block's entities. eFailed (nothing changed) without a
+  /// reference, for a reference outside any drawing, or when another block
+  /// holds `name`.
   Pzen::ErrorStatus convertToStaticBlock(const PzString& name);
 
 private:

@@ -1,15 +1,23 @@
-// The tools extension. The property operations work through the reference
-// and property API; operations whose reference or definition API the module
-// does not hold yet answer "nothing done here" (eNotHandled, false).
+// The tools extension. Every operation builds the module's API objects for
+// the one call and forwards to them. Null arguments answer a status (or
+// false) instead of being used; only copyRepresentationData,
+// getDisplayProperties and getRepresentationEntities catch a PzError, every
+// other operation lets it reach the host.
 #include "references/dyn_blocks_tools.h"
 
+#include "framework/eval_context.h"
+#include "framework/eval_graph.h"
 #include "parameters/flip_parameter.h"
 #include "parameters/properties_table.h"
 #include "parameters/rotation_parameter.h"
 #include "parameters/visibility_parameter.h"
 #include "pzbase/impl_of.h"
+#include "pzdb/database.h"
+#include "pzdb/services.h"
 #include "references/dyn_block_reference.h"
 #include "references/reference_property.h"
+#include "references/representation_context.h"
+#include "references/representation_data.h"
 
 PZDYN_DEFINE_MEMBERS(DynBlocksToolsImpl, L"DynBlocksToolsImpl", &DynBlocksTools::desc, nullptr, 0,
                      0, pzdyn::ClassKind::kShort, nullptr,
@@ -18,46 +26,203 @@ PZDYN_DEFINE_MEMBERS(DynBlocksToolsImpl, L"DynBlocksToolsImpl", &DynBlocksTools:
 DynBlocksToolsImpl::DynBlocksToolsImpl() = default;
 DynBlocksToolsImpl::~DynBlocksToolsImpl() = default;
 
-bool DynBlocksToolsImpl::isDynamicBlock(PzDbObjectId) {
-  return false;
+bool DynBlocksToolsImpl::isDynamicBlock(PzDbObjectId referenceId) {
+  return PzDbDynBlockReference(referenceId).isDynamicBlock();
 }
-bool DynBlocksToolsImpl::isDynamicBlock(PzDbBlockReference*) {
-  return false;
+
+bool DynBlocksToolsImpl::isDynamicBlock(PzDbBlockReference* reference) {
+  return reference && PzDbDynBlockReference(reference).isDynamicBlock();
 }
-bool DynBlocksToolsImpl::isDynamicBlockDefinition(PzDbObjectId) {
-  return false;
+
+bool DynBlocksToolsImpl::isDynamicBlockDefinition(PzDbObjectId blockTableRecordId) {
+  const PzDbDatabase* working = pzdbHostApplicationServices()->workingDatabase();
+  if (!working || blockTableRecordId != PzDbDatabaseUtilities::hostBlockRecordId(working))
+    return PzDbDynBlockReference::isDynamicBlock(blockTableRecordId);
+  // The drawing's own host block counts once it holds a graph.
+  PzSmartPtr<PzDbObject> record =
+      PzDbObjectIdImpl::openObject(blockTableRecordId, PzDb::kForRead, true);
+  PzSmartPtr<PzDbDictionary> extension =
+      record
+          ? PzDbDictionary::cast(
+                PzDbObjectIdImpl::openObject(record->extensionDictionary(), PzDb::kForRead).get())
+          : nullptr;
+  return extension && extension->has(pzdyn::kEnhancedBlockKey);
 }
-bool DynBlocksToolsImpl::getDynamicBlockTableRecord(PzDbObjectId, PzDbObjectId&, PzDbObjectId&) {
-  return false;
+
+bool DynBlocksToolsImpl::getDynamicBlockTableRecord(PzDbObjectId referenceId,
+                                                    PzDbObjectId& dynamicBlockId,
+                                                    PzDbObjectId& anonymousBlockId) {
+  PzDbDynBlockReference dynamicReference(referenceId);
+  if (!dynamicReference.isDynamicBlock())
+    return false;
+  dynamicBlockId = dynamicReference.dynamicBlockTableRecord();
+  anonymousBlockId = dynamicReference.anonymousBlockTableRecord();
+  return true;
 }
-bool DynBlocksToolsImpl::getDynamicBlockTableRecord(PzDbBlockReference*, PzDbObjectId&) {
-  return false;
+
+bool DynBlocksToolsImpl::getDynamicBlockTableRecord(PzDbBlockReference* reference,
+                                                    PzDbObjectId& dynamicBlockId) {
+  if (!reference)
+    return false;
+  PzDbDynBlockReference dynamicReference(reference);
+  if (!dynamicReference.isDynamicBlock())
+    return false;
+  dynamicBlockId = dynamicReference.dynamicBlockTableRecord();
+  return true;
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbBlockReference*, const PzString&,
-                                                           PzDbObjectId&) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbBlockReference* reference,
+                                                           const PzString& name,
+                                                           PzDbObjectId& referenceId) {
+  if (!reference)
+    return Pzen::eInvalidInput;
+  referenceId = reference->objectId();
+  return PzDbDynBlockReference(reference).convertToStaticBlock(name);
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbObjectId, const PzString&) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbObjectId referenceId,
+                                                           const PzString& name) {
+  return PzDbDynBlockReference(referenceId).convertToStaticBlock(name);
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbBlockReference*) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbBlockReference* reference) {
+  if (!reference)
+    return Pzen::eInvalidInput;
+  return PzDbDynBlockReference(reference).convertToStaticBlock();
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbObjectId) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::convertToStaticBlock(PzDbObjectId referenceId) {
+  return PzDbDynBlockReference(referenceId).convertToStaticBlock();
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::resetBlock(PzDbObjectId) {
-  return Pzen::eNotHandled;
+
+Pzen::ErrorStatus DynBlocksToolsImpl::resetBlock(PzDbObjectId referenceId) {
+  return PzDbDynBlockReference(referenceId).resetBlock();
 }
-bool DynBlocksToolsImpl::isRepresentationDataValid(PzDbBlockReference*,
-                                                   PzSmartPtr<PzDbDictionary>) {
-  return false;
+
+namespace {
+
+// The storage dictionary under `key`, opened for read; null when it is
+// missing or of another class.
+PzSmartPtr<PzDbDictionary> storageLevel(const PzDbDictionary* dictionary, const wchar_t* key) {
+  return PzDbDictionary::cast(
+      PzDbObjectUtilities::openDictionaryEntry(dictionary, key, PzDb::kForRead).get());
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDictionary>,
-                                                             PzSmartPtr<PzDbDictionary>,
-                                                             PzDbObjectId) {
-  return Pzen::eNotHandled;
+
+// The entry `key` of `dictionary` (open for write), made by `make` and
+// stored when missing.
+template <class T, class Make>
+PzSmartPtr<T> entryOrMade(PzDbDictionary* dictionary, const wchar_t* key, Make&& make) {
+  PzSmartPtr<T> entry =
+      PzDbObjectUtilities::openDictionaryEntry<T>(dictionary, key, PzDb::kForWrite);
+  if (entry)
+    return entry;
+  entry = make();
+  pzdyn::throwIfFailed(dictionary->setAt(key, entry.get()));
+  return entry;
 }
+
+PzSmartPtr<PzDbDictionary> dictionaryEntryOrMade(PzDbDictionary* dictionary, const wchar_t* key) {
+  return entryOrMade<PzDbDictionary>(dictionary, key, [] {
+    PzSmartPtr<PzDbDictionary> made = pzMakeCounted<PzDbDictionary>();
+    made->setTreatElementsAsHard(true);
+    return made;
+  });
+}
+
+PzSmartPtr<PzDbBlockRepresentationData> newRepresentationData() {
+  PzRxClass* cls = pzrxFindPzRxClass(L"PzDbBlockRepresentationData");
+  if (!cls)
+    throw PzError(Pzen::eNotRegistered);
+  return PzSmartPtr<PzDbBlockRepresentationData>(cls->create());
+}
+
+// Copies every xrecord of `from` into `to` under its key, each chain read
+// in the destination's drawing. An entry whose chain does not read or does
+// not take is left out, and the destination keeps what it had under that
+// key; the status of the first such entry is answered.
+Pzen::ErrorStatus copyDataEntries(const PzDbDictionary* from, PzDbDictionary* to) {
+  Pzen::ErrorStatus answer = Pzen::eOk;
+  for (auto it = from->newIterator(); !it->done(); it->next()) {
+    PzSmartPtr<PzDbXrecord> source(
+        PzDbObjectUtilities::openIteratorObject(it.get(), PzDb::kForRead));
+    if (!source)
+      continue;
+    PzSmartPtr<PzResBuf> chain;
+    PzSmartPtr<PzDbXrecord> copy = pzMakeCounted<PzDbXrecord>();
+    Pzen::ErrorStatus status = source->rbChain(chain, to->database());
+    if (status == Pzen::eOk)
+      status = copy->setFromRbChain(chain.get(), to->database());
+    if (status == Pzen::eOk)
+      status = to->setAt(it->name(), copy.get());
+    if (status != Pzen::eOk && answer == Pzen::eOk)
+      answer = status;
+  }
+  return answer;
+}
+
+} // namespace
+
+bool DynBlocksToolsImpl::isRepresentationDataValid(PzDbBlockReference* reference,
+                                                   PzSmartPtr<PzDbDictionary> dictionary) {
+  if (!reference || !dictionary)
+    return false;
+  PzDbDynBlockReference dynamicReference(reference);
+  if (!dynamicReference.isDynamicBlock())
+    return false;
+  PzSmartPtr<PzDbEvalGraph> graph = pzdyn::definitionGraphOf(dynamicReference);
+  PzSmartPtr<PzDbDictionary> representation =
+      storageLevel(dictionary.get(), kBlockRepresentationKey);
+  PzSmartPtr<PzDbDictionary> cache = storageLevel(representation.get(), kAppDataCacheKey);
+  PzSmartPtr<PzDbDictionary> data = storageLevel(cache.get(), kEnhancedBlockDataKey);
+  if (!data)
+    return false;
+  PzDbEvalGraphShadow shadow(graph.get());
+  for (auto it = data->newIterator(); !it->done(); it->next()) {
+    const unsigned nodeId = pzdyn::nodeIdOfKey(it->name());
+    if (!graph || nodeId == 0 || !shadow.getNode(nodeId, PzDb::kForRead))
+      return false;
+  }
+  return true;
+}
+
+Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDictionary> source,
+                                                             PzSmartPtr<PzDbDictionary> destination,
+                                                             PzDbObjectId dynamicBlockId) {
+  if (!source)
+    return Pzen::eNotHandled;
+  if (!destination)
+    return Pzen::eInvalidInput;
+  return pzStatusOf([&] {
+    PzSmartPtr<PzDbDictionary> fromRepresentation =
+        PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(
+            source.get(), kBlockRepresentationKey, PzDb::kForRead);
+    if (!fromRepresentation)
+      return Pzen::eNotHandled;
+    PzSmartPtr<PzDbDictionary> to =
+        pzdbSafeOpen<PzDbDictionary>(destination->objectId(), PzDb::kForWrite);
+    PzSmartPtr<PzDbDictionary> toRepresentation =
+        dictionaryEntryOrMade(to.get(), kBlockRepresentationKey);
+    if (!fromRepresentation->has(kRepresentationDataKey))
+      return Pzen::eNotHandled;
+    PzSmartPtr<PzDbBlockRepresentationData> repData = entryOrMade<PzDbBlockRepresentationData>(
+        toRepresentation.get(), kRepresentationDataKey, newRepresentationData);
+    if (!dynamicBlockId.isNull())
+      repData->setDynamicBlockId(dynamicBlockId);
+    PzSmartPtr<PzDbDictionary> fromCache = PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(
+        fromRepresentation.get(), kAppDataCacheKey, PzDb::kForRead);
+    if (!fromCache)
+      return Pzen::eNotHandled;
+    PzSmartPtr<PzDbDictionary> toCache =
+        dictionaryEntryOrMade(toRepresentation.get(), kAppDataCacheKey);
+    PzSmartPtr<PzDbDictionary> fromData = PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(
+        fromCache.get(), kEnhancedBlockDataKey, PzDb::kForRead);
+    if (!fromData)
+      return Pzen::eNotHandled;
+    PzSmartPtr<PzDbDictionary> toData = dictionaryEntryOrMade(toCache.get(), kEnhancedBlockDataKey);
+    return copyDataEntries(fromData.get(), toData.get());
+  });
+}
+
 namespace {
 
 // The descriptor fields, which the flat record and the descriptor name
@@ -130,6 +295,8 @@ bool displayLine(const PzDbDynBlockReferenceProperty& property, PzDbDynBlockProp
 
 bool DynBlocksToolsImpl::getDisplayProperties(PzDbBlockReference* reference,
                                               PzArray<PzDbDynBlockPropertyDisplay>& properties) {
+  if (!reference)
+    return false;
   try {
     PzArray<PzDbDynBlockReferenceProperty> list;
     PzDbDynBlockReference(reference).getBlockProperties(list);
@@ -138,9 +305,9 @@ bool DynBlocksToolsImpl::getDisplayProperties(PzDbBlockReference* reference,
       if (displayLine(property, line))
         properties.append(line);
     }
-    return false;
-  } catch (const PzError&) {
     return true;
+  } catch (const PzError&) {
+    return false; // the lines appended so far stay
   }
 }
 
@@ -181,26 +348,56 @@ Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId, PzDbObj
 }
 
 Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbBlockReference* reference) {
-  if (!reference)
+  if (!reference || reference->objectId().isNull())
     return Pzen::eInvalidInput;
-  return Pzen::eNotHandled;
+  PzDbDynBlockReference dynamicReference(reference);
+  if (!dynamicReference.isDynamicBlock())
+    return Pzen::eInvalidInput;
+  return updateBlockReference(reference->objectId(), dynamicReference.dynamicBlockTableRecord());
 }
 
 Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId referenceId) {
   if (referenceId.isNull())
     return Pzen::eInvalidInput;
-  return Pzen::eNotHandled;
+  PzDbDynBlockReference dynamicReference(referenceId);
+  if (!dynamicReference.isDynamicBlock())
+    return Pzen::eInvalidInput;
+  return updateBlockReference(referenceId, dynamicReference.dynamicBlockTableRecord());
 }
 
 Pzen::ErrorStatus DynBlocksToolsImpl::updateAnonymousBlocks(PzDbObjectId) {
   return Pzen::eNotHandled;
 }
-void DynBlocksToolsImpl::setPurgePreventerBlockId(PzDbObjectId, PzSmartPtr<PzDbDictionary>) {}
 
-Pzen::ErrorStatus DynBlocksToolsImpl::getRepresentationEntities(PzDbBlockReference* reference,
-                                                                const PzArray<PzDbObjectId>&,
-                                                                PzArray<PzDbObjectId>&) {
+void DynBlocksToolsImpl::setPurgePreventerBlockId(PzDbObjectId dynamicBlockId,
+                                                  PzSmartPtr<PzDbDictionary> dictionary) {
+  if (!dictionary)
+    return;
+  PzSmartPtr<PzDbObject> entry = PzDbObjectUtilities::openDictionaryEntry(
+      dictionary.get(), kPurgePreventerKey, PzDb::kForWrite);
+  if (auto* preventer = PzDbDynamicBlockPurgePreventer::cast(entry.get()))
+    preventer->setDynamicBlockId(dynamicBlockId);
+}
+
+Pzen::ErrorStatus
+DynBlocksToolsImpl::getRepresentationEntities(PzDbBlockReference* reference,
+                                              const PzArray<PzDbObjectId>& definitionEntityIds,
+                                              PzArray<PzDbObjectId>& entityIds) {
   if (!reference)
     return Pzen::eInvalidObjectId;
-  return Pzen::eNotHandled;
+  try {
+    PzDbBlockRepresentationContext* context = getRepresentationContext(reference, false, true);
+    if (!context)
+      return Pzen::eInvalidObjectId;
+    PzArray<PzSmartPtr<PzDbEntity>> entities;
+    if (!context->getRepresentationEntities(definitionEntityIds, entities, true))
+      return Pzen::eInvalidInput;
+    PzArray<PzDbObjectId> ids;
+    for (const PzSmartPtr<PzDbEntity>& entity : entities)
+      ids.append(entity->objectId());
+    entityIds = ids;
+    return Pzen::eOk;
+  } catch (const PzError&) {
+    return Pzen::eInvalidInput;
+  }
 }

@@ -17,25 +17,6 @@
 
 namespace {
 
-// The entry `key` of `dictionary` as a dictionary (wrong classes throw);
-// with `create` a missing one is made, treating its elements as hard.
-PzSmartPtr<PzDbDictionary> dictionaryEntry(PzDbDictionary* dictionary, const wchar_t* key,
-                                           bool create) {
-  PzSmartPtr<PzDbDictionary> entry =
-      PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(dictionary, key, PzDb::kForRead);
-  if (entry || !create)
-    return entry;
-  bool upgraded = !dictionary->isWriteEnabled();
-  if (upgraded)
-    pzdyn::throwIfFailed(dictionary->upgradeOpen());
-  PzSmartPtr<PzDbDictionary> made = pzMakeCounted<PzDbDictionary>();
-  made->setTreatElementsAsHard(true);
-  pzdyn::throwIfFailed(dictionary->setAt(key, made.get()));
-  if (upgraded)
-    (void)dictionary->downgradeOpen();
-  return made;
-}
-
 // Runs `body` with `object` open for write, downgrading it again when it
 // was open for read.
 template <class Body> void withWriteOpen(PzDbObject* object, Body&& body) {
@@ -99,14 +80,15 @@ void PzDbBlockRepresentationContext::ensureRepresentationDictionaries(PzDbBlockR
   PzSmartPtr<PzDbDictionary> extension =
       pzdbSafeOpen<PzDbDictionary>(holder->extensionDictionary(), PzDb::kForRead);
   PzSmartPtr<PzDbDictionary> representation =
-      dictionaryEntry(extension.get(), kBlockRepresentationKey, create);
+      pzdyn::storageDictionaryEntry(extension.get(), kBlockRepresentationKey, create);
   if (!representation)
     return;
   PzSmartPtr<PzDbDictionary> cache =
-      dictionaryEntry(representation.get(), kAppDataCacheKey, create);
+      pzdyn::storageDictionaryEntry(representation.get(), kAppDataCacheKey, create);
   if (!cache)
     return;
-  PzSmartPtr<PzDbDictionary> data = dictionaryEntry(cache.get(), kEnhancedBlockDataKey, create);
+  PzSmartPtr<PzDbDictionary> data =
+      pzdyn::storageDictionaryEntry(cache.get(), kEnhancedBlockDataKey, create);
   if (!data)
     return;
   blockDataDictionaryId = data->objectId();
@@ -342,6 +324,23 @@ PzGeMatrix3d PzDbBlockRepresentationContext::toWorldTransform(const PzGeMatrix3d
 
 namespace pzdyn {
 
+PzSmartPtr<PzDbDictionary> storageDictionaryEntry(PzDbDictionary* dictionary, const wchar_t* key,
+                                                  bool create) {
+  PzSmartPtr<PzDbDictionary> entry =
+      PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(dictionary, key, PzDb::kForRead);
+  if (entry || !create)
+    return entry;
+  bool upgraded = !dictionary->isWriteEnabled();
+  if (upgraded)
+    throwIfFailed(dictionary->upgradeOpen());
+  PzSmartPtr<PzDbDictionary> made = pzMakeCounted<PzDbDictionary>();
+  made->setTreatElementsAsHard(true);
+  throwIfFailed(dictionary->setAt(key, made.get()));
+  if (upgraded)
+    (void)dictionary->downgradeOpen();
+  return made;
+}
+
 bool isLiveRecord(const PzDbObjectId& id) {
   return !id.isNull() && !id.isErased();
 }
@@ -397,15 +396,18 @@ PzDbBlockRepresentationContext* getCachedRepresentationContext(PzDbBlockReferenc
   return context;
 }
 
-PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference,
-                                                         bool createData, bool releaseIfStale) {
-  PzDbDynBlockReference dynamicReference(reference);
+PzSmartPtr<PzDbEvalGraph> definitionGraphOf(const PzDbDynBlockReference& dynamicReference) {
   if (!dynamicReference.isDynamicBlock())
     return nullptr;
   PzSmartPtr<PzDbBlockTableRecord> definition = pzdbSafeOpen<PzDbBlockTableRecord>(
       dynamicReference.dynamicBlockTableRecord(), PzDb::kForRead);
-  PzSmartPtr<PzDbEvalGraph> graph =
-      PzDbEvalGraphShadow::getGraph(definition.get(), pzdyn::kEnhancedBlockKey, PzDb::kForRead);
+  return PzDbEvalGraphShadow::getGraph(definition.get(), pzdyn::kEnhancedBlockKey, PzDb::kForRead);
+}
+
+PzDbBlockRepresentationContext* representationContextFor(PzDbBlockReference* reference,
+                                                         bool createData, bool releaseIfStale) {
+  PzDbDynBlockReference dynamicReference(reference);
+  PzSmartPtr<PzDbEvalGraph> graph = definitionGraphOf(dynamicReference);
   if (!graph)
     return nullptr;
   PzDbBlockRepresentationContext* context =

@@ -179,6 +179,12 @@ namespace pzdyn {
 PZDYN_API PzDbBlockRepresentationContext*
 getCachedRepresentationContext(PzDbBlockReference* reference, bool releaseIfStale);
 
+/// The graph of the definition `dynamicReference` resolved, open for read;
+/// null when it is not dynamic or the definition has no graph. PzError
+/// when the definition does not open.
+PZDYN_API PzSmartPtr<PzDbEvalGraph>
+definitionGraphOf(const PzDbDynBlockReference& dynamicReference);
+
 /// The steps of the way to a reference's context: the cached one (given a
 /// working graph when it has none; with `releaseIfStale` a stale one is
 /// dropped first) or a new one, cached on the reference, its storage found
@@ -194,6 +200,13 @@ inline void throwIfFailed(Pzen::ErrorStatus status) {
   if (status != Pzen::eOk)
     throw PzError(status);
 }
+
+/// The entry `key` of a storage dictionary as a dictionary (another class
+/// throws PzError_NotThatKindOfClass); with `create` a missing one is made,
+/// treating its elements as hard (the dictionary is upgraded to write for
+/// it and downgraded again).
+PZDYN_API PzSmartPtr<PzDbDictionary> storageDictionaryEntry(PzDbDictionary* dictionary,
+                                                            const wchar_t* key, bool create);
 
 /// Whether `id` names a record that is there and not erased (a null id
 /// counts as erased).

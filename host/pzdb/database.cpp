@@ -312,6 +312,25 @@ Pzen::ErrorStatus playBack(std::vector<PzDbDatabaseImpl::UndoRecord>& group) {
 
 } // namespace
 
+Pzen::ErrorStatus PzDbDatabase::purge(PzArray<PzDbObjectId>& ids) const {
+  PzArray<PzDbObjectId> purgeable;
+  for (const PzDbObjectId& id : ids) {
+    if (id.database() != this || id.isErased())
+      continue;
+    PzSmartPtr<PzDbBlockTableRecord> record =
+        PzDbBlockTableRecord::cast(PzDbObjectIdImpl::openObject(id, PzDb::kForRead).get());
+    if (!record || record->getName().equalsNoCase(kPzDbModelSpace) ||
+        record->getName().equalsNoCase(kPzDbPaperSpace))
+      continue;
+    PzArray<PzDbObjectId> references;
+    (void)record->getBlockReferenceIds(references);
+    if (references.isEmpty())
+      purgeable.append(id);
+  }
+  ids = purgeable;
+  return Pzen::eOk;
+}
+
 Pzen::ErrorStatus PzDbDatabase::undo() {
   if (m_impl->m_groups.empty())
     return Pzen::eNotHandled;

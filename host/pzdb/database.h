@@ -69,6 +69,12 @@ public:
   Pzen::ErrorStatus deepCloneObjects(const PzArray<PzDbObjectId>& ids, const PzDbObjectId& ownerId,
                                      PzDbIdMapping& mapping, bool deferTranslation = false);
 
+  /// Keeps in `ids` only what may be purged: block records of this drawing
+  /// that no live reference shows, other than the two spaces. Every other
+  /// id (another class, erased, of another drawing) is taken out; the
+  /// stand-in purges block records only.
+  Pzen::ErrorStatus purge(PzArray<PzDbObjectId>& ids) const;
+
   // Undo. While recording, write opens and undoFiler() records append to the
   // current undo group; undo() plays the last group back in reverse.
   void setUndoRecording(bool recording);

@@ -396,7 +396,7 @@ TEST_F(PropertyRoad, ToolsPropertyOperationsOnADynamicAndAPlainReference) {
 
   PzArray<PzDbDynBlockPropertyDisplay> lines;
   auto reference = pzdbSafeOpen<PzDbBlockReference>(first, PzDb::kForRead);
-  EXPECT_FALSE(tools.getDisplayProperties(reference.get(), lines));
+  EXPECT_TRUE(tools.getDisplayProperties(reference.get(), lines));
   ASSERT_EQ(lines.length(), 1); // "Origin" is never displayed
   EXPECT_EQ(lines[0].name, L"Width");
   EXPECT_EQ(doubleOf(lines[0].value), 120.0);
@@ -418,7 +418,7 @@ TEST_F(PropertyRoad, ToolsPropertyOperationsOnADynamicAndAPlainReference) {
   EXPECT_FALSE(tools.getBlockProperties(PzDbObjectId(), kept, false));
   PzArray<PzDbDynBlockPropertyDisplay> none;
   auto plainReference = pzdbSafeOpen<PzDbBlockReference>(plain, PzDb::kForRead);
-  EXPECT_FALSE(tools.getDisplayProperties(plainReference.get(), none));
+  EXPECT_TRUE(tools.getDisplayProperties(plainReference.get(), none));
   EXPECT_FALSE(tools.getDisplayProperties(nullptr, none));
   EXPECT_TRUE(none.isEmpty());
   PzDbDynBlockPropertyData onPlain = records[0];
