@@ -41,6 +41,14 @@ protected:
     auto record = pzdbSafeOpen<PzDbBlockTableRecord>(recordId, PzDb::kForRead);
     return PzDbObjectUtilities::readXData(record.get(), ACDBBLOCKREPBTAG) != nullptr;
   }
+  /// Converts the reference under `name` through the pointer form, which
+  /// reports the reference's own id.
+  static void convertByPointer(const PzDbObjectId& referenceId, const wchar_t* name) {
+    PzSmartPtr<PzDbBlockReference> reference = open(referenceId, PzDb::kForWrite);
+    PzDbObjectId reported;
+    EXPECT_EQ(tools()->convertToStaticBlock(reference.get(), name, reported), Pzen::eOk);
+    EXPECT_EQ(reported, referenceId);
+  }
   /// Points `referenceId` at `recordId`.
   static void show(const PzDbObjectId& referenceId, const PzDbObjectId& recordId) {
     ASSERT_EQ(open(referenceId, PzDb::kForWrite)->setBlockTableRecord(recordId), Pzen::eOk);
@@ -106,11 +114,7 @@ TEST_F(StaticConversion, ASharedCopyIsClonedAndTheOtherReferenceKeepsIt) {
   ASSERT_EQ(setWidth(first, 120.0), Pzen::eOk);
   const PzDbObjectId copy = shownBlock(first);
   show(second, copy);
-  PzSmartPtr<PzDbBlockReference> reference = open(first, PzDb::kForWrite);
-  PzDbObjectId reported;
-  EXPECT_EQ(tools()->convertToStaticBlock(reference.get(), L"*U", reported), Pzen::eOk);
-  EXPECT_EQ(reported, first);
-  reference = nullptr;
+  convertByPointer(first, L"*U");
   const PzDbObjectId own = shownBlock(first);
   EXPECT_NE(own, copy);
   EXPECT_TRUE(pzdbIsAnonymousBlockName(nameOf(own)));
@@ -127,11 +131,7 @@ TEST_F(StaticConversion, ASharedCopyIsClonedAndTheOtherReferenceKeepsIt) {
 }
 
 TEST_F(StaticConversion, AReferenceThatShowsItsDefinitionGetsANamedCopy) {
-  PzSmartPtr<PzDbBlockReference> reference = open(second, PzDb::kForWrite);
-  PzDbObjectId reported;
-  EXPECT_EQ(tools()->convertToStaticBlock(reference.get(), L"DOOR-STATIC", reported), Pzen::eOk);
-  EXPECT_EQ(reported, second);
-  reference = nullptr;
+  convertByPointer(second, L"DOOR-STATIC");
   const PzDbObjectId shown = shownBlock(second);
   EXPECT_EQ(nameOf(shown), L"DOOR-STATIC");
   EXPECT_FALSE(isTagged(shown));
