@@ -17,6 +17,7 @@
 #include "actions/move_action.h"
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
+#include "host/pzhost/tools_step.h"
 #include "parameters/two_point_parameter.h"
 #include "pzbase/module.h"
 #include "pzbase/registry.h"
@@ -393,6 +394,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
     std::printf("set Width to 120: %s\n", Pzen::statusName(status));
     if (status == Pzen::eOk)
       listProperties(tools, door.firstId, records);
+    if (status == Pzen::eOk)
+      status = runToolsStep(db, tools, door.definitionId);
   }
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);

@@ -3,9 +3,13 @@ ezdxf, a DXF reader of its own: its auditor finds no error and fixes
 nothing; the reference at (1000, 500) shows an anonymous "*U" block whose
 right-hand jamb and swing lie at the new width while the left-hand jamb
 stays; the reference at (1300, 500) still shows "DOOR", drawn at the old
-width.
+width. The tools step's references: the one at (1000, 1000), converted to
+a static block, shows "DOOR-STATIC" drawn at STATIC_WIDTH, a block without
+the tag that would lead it back to DOOR, and the reference keeps no
+representation storage; the one at (1300, 1000), reset, shows "DOOR" again
+without representation storage.
 
-usage: door_dxf_check.py FILE WIDTH OLD_WIDTH
+usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
 """
 import sys
@@ -38,13 +42,42 @@ def block_failures(doc, name, width):
     return failures
 
 
+def has_representation_storage(insert):
+    if not insert.has_extension_dict:
+        return False
+    return "AcDbBlockRepresentation" in insert.get_extension_dict()
+
+
+def check_tools_step(doc, inserts, static_width):
+    """The converted reference at (1000, 1000) and the reset one at (1300, 1000)."""
+    converted = inserts.get((1000, 1000))
+    reset = inserts.get((1300, 1000))
+    if converted is None or reset is None:
+        return ["the tools step's references are missing"]
+    failures = []
+    if converted.dxf.name != "DOOR-STATIC":
+        failures.append("the converted reference shows %s, not DOOR-STATIC" % converted.dxf.name)
+    elif doc.blocks["DOOR-STATIC"].block_record.has_xdata("AcDbBlockRepBTag"):
+        failures.append("DOOR-STATIC still carries AcDbBlockRepBTag")
+    else:
+        failures += block_failures(doc, "DOOR-STATIC", static_width)
+    if reset.dxf.name != "DOOR":
+        failures.append("the reset reference shows %s, not DOOR" % reset.dxf.name)
+    for label, insert in (("converted", converted), ("reset", reset)):
+        if has_representation_storage(insert):
+            failures.append("the %s reference keeps AcDbBlockRepresentation" % label)
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+    static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
     doc = ezdxf.readfile(path)
     failures = audit_failures(doc)
 
-    inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
-               for i in doc.modelspace().query("INSERT")}
+    entities = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i
+                for i in doc.modelspace().query("INSERT")}
+    inserts = {at: i.dxf.name for at, i in entities.items()}
     edited, kept = inserts.get((1000, 500)), inserts.get((1300, 500))
     if not edited or not edited.startswith("*U"):
         failures.append("the edited reference shows %s, not a *U block" % edited)
@@ -52,6 +85,9 @@ def main():
         failures.append("the second reference shows %s, not DOOR" % kept)
     for name, expected in ((edited, width), (kept, old)):
         failures += block_failures(doc, name, expected)
+
+    if static_width is not None:
+        failures += check_tools_step(doc, entities, static_width)
 
     for failure in failures:
         print(failure)

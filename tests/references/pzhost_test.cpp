@@ -3,7 +3,8 @@
 // extension and writes the drawing as DXF, which Debian's python3-ezdxf
 // opens and audits, and which shows, from the file alone, the edited
 // reference on a "*U" block drawn at the new width and the other one still
-// on DOOR.
+// on DOOR; then the tools step's two references, one converted to the
+// static block "DOOR-STATIC" and one reset onto DOOR.
 
 #include "support/program_run.h"
 
@@ -32,11 +33,18 @@ TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
                              "reference shows block *U";
   EXPECT_EQ(run.output.substr(0, before.size()), before);
   EXPECT_NE(run.output.find("  Width = 120  allowed: 60, 90, 120\n"), std::string::npos);
+  const std::string toolsStep = "third reference shows block *U2, dynamic, Width 60\n"
+                                "fourth reference shows block *U3, dynamic, Width 120\n"
+                                "convert the third to a static block: eOk\n"
+                                "reset the fourth: eOk\n"
+                                "third reference shows block DOOR-STATIC, static, Width none\n"
+                                "fourth reference shows block DOOR, dynamic, Width 90\n";
+  EXPECT_NE(run.output.find(toolsStep), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("wrote " + file.string()), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(file));
   // ezdxf installs for Debian's own interpreter, not for others on the PATH.
   const ProgramRun checked = runProgram(std::string("/usr/bin/python3 ") + PZ_DOOR_DXF_CHECK + " " +
-                                        file.string() + " 120 90");
+                                        file.string() + " 120 90 60");
   EXPECT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
 }
 
