@@ -93,6 +93,18 @@ TEST_F(ReferenceLists, NestedReferencesAreFollowedOutwardWithoutLooping) {
   EXPECT_EQ(referencesOf(a, false), (std::vector<PzDbObjectId>{aInB, bInA}));
 }
 
+TEST_F(ReferenceLists, PurgeKeepsOnlyBlocksNoLiveReferenceShows) {
+  PzDbObjectId reference = addReference(model, a);
+  PzDbDatabase other;
+  PzArray<PzDbObjectId> ids{a, b, model, reference, PzDbObjectId(), addBlock(other, L"A")};
+  ASSERT_EQ(db.purge(ids), Pzen::eOk);
+  EXPECT_EQ(ids, PzArray<PzDbObjectId>{b});
+  ASSERT_EQ(openReference(reference)->erase(), Pzen::eOk);
+  ids = PzArray<PzDbObjectId>{a, b};
+  ASSERT_EQ(db.purge(ids), Pzen::eOk);
+  EXPECT_EQ(ids, (PzArray<PzDbObjectId>{a, b}));
+}
+
 TEST_F(ReferenceLists, UndoRestoresTheReferenceAndBothLists) {
   PzDbObjectId reference = addReference(model, a);
   db.setUndoRecording(true);
