@@ -108,32 +108,20 @@ PzSmartPtr<PzDbDictionary> storageLevel(const PzDbDictionary* dictionary, const 
       PzDbObjectUtilities::openDictionaryEntry(dictionary, key, PzDb::kForRead).get());
 }
 
-// The entry `key` of `dictionary` (open for write), made by `make` and
-// stored when missing.
-template <class T, class Make>
-PzSmartPtr<T> entryOrMade(PzDbDictionary* dictionary, const wchar_t* key, Make&& make) {
-  PzSmartPtr<T> entry =
-      PzDbObjectUtilities::openDictionaryEntry<T>(dictionary, key, PzDb::kForWrite);
-  if (entry)
-    return entry;
-  entry = make();
-  pzdyn::throwIfFailed(dictionary->setAt(key, entry.get()));
-  return entry;
-}
-
-PzSmartPtr<PzDbDictionary> dictionaryEntryOrMade(PzDbDictionary* dictionary, const wchar_t* key) {
-  return entryOrMade<PzDbDictionary>(dictionary, key, [] {
-    PzSmartPtr<PzDbDictionary> made = pzMakeCounted<PzDbDictionary>();
-    made->setTreatElementsAsHard(true);
-    return made;
-  });
-}
-
-PzSmartPtr<PzDbBlockRepresentationData> newRepresentationData() {
+// The representation data under `representation` (open for write), made
+// through the class registered for it when missing.
+PzSmartPtr<PzDbBlockRepresentationData> representationDataOf(PzDbDictionary* representation) {
+  PzSmartPtr<PzDbBlockRepresentationData> data =
+      PzDbObjectUtilities::openDictionaryEntry<PzDbBlockRepresentationData>(
+          representation, kRepresentationDataKey, PzDb::kForWrite);
+  if (data)
+    return data;
   PzRxClass* cls = pzrxFindPzRxClass(L"PzDbBlockRepresentationData");
   if (!cls)
     throw PzError(Pzen::eNotRegistered);
-  return PzSmartPtr<PzDbBlockRepresentationData>(cls->create());
+  data = PzSmartPtr<PzDbBlockRepresentationData>(cls->create());
+  pzdyn::throwIfFailed(representation->setAt(kRepresentationDataKey, data.get()));
+  return data;
 }
 
 // Copies every xrecord of `from` into `to` under its key, each chain read
@@ -201,11 +189,11 @@ Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDict
     PzSmartPtr<PzDbDictionary> to =
         pzdbSafeOpen<PzDbDictionary>(destination->objectId(), PzDb::kForWrite);
     PzSmartPtr<PzDbDictionary> toRepresentation =
-        dictionaryEntryOrMade(to.get(), kBlockRepresentationKey);
+        pzdyn::storageDictionaryEntry(to.get(), kBlockRepresentationKey, true);
     if (!fromRepresentation->has(kRepresentationDataKey))
       return Pzen::eNotHandled;
-    PzSmartPtr<PzDbBlockRepresentationData> repData = entryOrMade<PzDbBlockRepresentationData>(
-        toRepresentation.get(), kRepresentationDataKey, newRepresentationData);
+    pzdyn::throwIfFailed(toRepresentation->upgradeOpen());
+    PzSmartPtr<PzDbBlockRepresentationData> repData = representationDataOf(toRepresentation.get());
     if (!dynamicBlockId.isNull())
       repData->setDynamicBlockId(dynamicBlockId);
     PzSmartPtr<PzDbDictionary> fromCache = PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(
@@ -213,12 +201,14 @@ Pzen::ErrorStatus DynBlocksToolsImpl::copyRepresentationData(PzSmartPtr<PzDbDict
     if (!fromCache)
       return Pzen::eNotHandled;
     PzSmartPtr<PzDbDictionary> toCache =
-        dictionaryEntryOrMade(toRepresentation.get(), kAppDataCacheKey);
+        pzdyn::storageDictionaryEntry(toRepresentation.get(), kAppDataCacheKey, true);
     PzSmartPtr<PzDbDictionary> fromData = PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(
         fromCache.get(), kEnhancedBlockDataKey, PzDb::kForRead);
     if (!fromData)
       return Pzen::eNotHandled;
-    PzSmartPtr<PzDbDictionary> toData = dictionaryEntryOrMade(toCache.get(), kEnhancedBlockDataKey);
+    PzSmartPtr<PzDbDictionary> toData =
+        pzdyn::storageDictionaryEntry(toCache.get(), kEnhancedBlockDataKey, true);
+    pzdyn::throwIfFailed(toData->upgradeOpen());
     return copyDataEntries(fromData.get(), toData.get());
   });
 }
