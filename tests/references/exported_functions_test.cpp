@@ -77,14 +77,21 @@ protected:
 
 TEST_F(ExportedFunctions, RepresentationContextIsCachedUntilCleared) {
   PzSmartPtr<PzDbBlockReference> reference = open(first);
-  PzDbBlockRepresentationContext* context = getContext(reference.get(), false, true);
-  ASSERT_NE(context, nullptr);
-  EXPECT_EQ(getContext(reference.get(), false, true), context);
-  EXPECT_TRUE(context->blockDataDictionaryId.isNull());
+  // Without createData nothing is made for the reference.
+  PzDbBlockRepresentationContext* bare = getContext(reference.get(), false, true);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_TRUE(bare->blockDataDictionaryId.isNull());
   EXPECT_TRUE(reference->extensionDictionary().isNull());
+  PzDbBlockRepresentationContext* context = getContext(reference.get(), true, true);
+  ASSERT_NE(context, nullptr);
+  EXPECT_FALSE(context->blockDataDictionaryId.isNull());
+  EXPECT_EQ(getContext(reference.get(), false, true), context);
+  EXPECT_EQ(reference->cachedRepresentationContext(), context);
   clearBlockRepresentationContext(reference.get());
-  EXPECT_NE(getContext(reference.get(), true, true), nullptr);
-  EXPECT_FALSE(reference->extensionDictionary().isNull());
+  EXPECT_EQ(reference->cachedRepresentationContext(), nullptr);
+  context = getContext(reference.get(), false, true);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(reference->cachedRepresentationContext(), context);
   PzSmartPtr<PzDbBlockReference> plain = open(drawing->addReference(drawing->addBlock(L"PLAIN")));
   EXPECT_EQ(getContext(plain.get(), true, true), nullptr);
   EXPECT_TRUE(plain->extensionDictionary().isNull());
