@@ -14,11 +14,15 @@
 //  - propertyChange/n: one setValue of "Width" on a reference of the
 //    "DOOR" block of the tests, whose move action selects its n lines: the
 //    whole road, against roadFloor.
+//  - contextBytes/n: the heap bytes an edited reference's context holds
+//    (the context, its working graph and maps) against those of a copy of
+//    the definition graph, as counters; the time is that of making both.
 //
 // Every family reports its complexity and the heap allocations it makes
 // per entity; after the run a table gives, at each n, the ratios listed in
 // kRatios (roadFloor against plainFloor, ...). A benchmark of a block of n
 // lines builds it with LineBlock and runs with onLineBlock.
+#include "framework/eval_graph.h"
 #include "pzdb/block_table.h"
 #include "pzdb/curves.h"
 #include "pzdb/database.h"
@@ -328,6 +332,51 @@ void propertyChange(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Heap bytes in use, process-wide (main keeps every block on the heap).
+long long heapBytesInUse() {
+  return static_cast<long long>(mallinfo2().uordblks);
+}
+
+void contextBytes(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  long long contextTotal = 0;
+  long long graphTotal = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto door = std::make_unique<DoorReference>(count);
+    if (door->width.setValue(PzDbEvalVariant(120.0)) != Pzen::eOk)
+      state.SkipWithError("the reference refused the width");
+    auto reference = pzdbOpen<PzDbBlockReference>(door->referenceId, PzDb::kForWrite);
+    clearBlockRepresentationContext(reference.get());
+    PzSmartPtr<PzDbEvalGraph> definition =
+        pzdyn::definitionGraphOf(PzDbDynBlockReference(reference.get()));
+    state.ResumeTiming();
+    // The context as the next edit finds it: made, its data loaded into a
+    // working graph.
+    const long long beforeContext = heapBytesInUse();
+    PzDbBlockRepresentationContext* context = pzdyn::representationContextFor(reference.get());
+    if (!context || !context->ensureWorkingGraph())
+      state.SkipWithError("the reference has no context");
+    contextTotal += heapBytesInUse() - beforeContext;
+    const long long beforeGraph = heapBytesInUse();
+    PzSmartPtr<PzRxObject> copy = definition->clone();
+    graphTotal += heapBytesInUse() - beforeGraph;
+    state.PauseTiming();
+    copy = nullptr;
+    definition = nullptr;
+    clearBlockRepresentationContext(reference.get());
+    reference = nullptr;
+    door.reset();
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["contextBytes"] = static_cast<double>(contextTotal) / runs;
+  state.counters["graphBytes"] = static_cast<double>(graphTotal) / runs;
+  state.counters["contextPerGraph"] =
+      graphTotal > 0 ? static_cast<double>(contextTotal) / static_cast<double>(graphTotal) : 0.0;
+  state.SetComplexityN(state.range(0));
+}
+
 // With repetitions each family also reports its fastest repetition: on a
 // shared machine the least time is the closest to the floor.
 double fastest(const std::vector<double>& times) {
@@ -348,7 +397,8 @@ const bool kRegistered = overSizes("plainFloor", plainFloor, 10, 10000) &&
                          overSizes("roadFloor", roadFloor, 10, 10000) &&
                          overSizes("roadFloorAfterDrawings", roadFloorAfterDrawings, 10, 10000) &&
                          overSizes("deepClone", deepClone, 1000, 100000) &&
-                         overSizes("propertyChange", propertyChange, 10, 10000);
+                         overSizes("propertyChange", propertyChange, 10, 10000) &&
+                         overSizes("contextBytes", contextBytes, 10, 10000);
 
 // ---------------------------------------------------------------------------
 // The ratio table
