@@ -18,15 +18,19 @@
 #include "references/dyn_blocks_service.h"
 #include "references/dyn_blocks_tools.h"
 #include "references/representation_context.h"
+#include "support/drawing_state.h"
 #include "support/module/door_references.h"
 #include "support/module/edited_reference.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 namespace {
+
+using ::testing::IsEmpty;
 
 class PropertyRoad : public DoorReferences {
 protected:
@@ -216,16 +220,23 @@ TEST_F(PropertyRoad, ScaledAndMirroredReferencesTakeWorldDistances) {
 }
 
 TEST_F(PropertyRoad, UndoGivesTheDrawingBackAndRedoTheEdit) {
-  drawing.database().setUndoRecording(true);
-  drawing.database().undoMark();
+  PzDbDatabase& db = drawing.database();
+  db.setUndoRecording(true);
+  db.undoMark();
+  const DrawingState original = stateOf(db);
   ASSERT_EQ(property(first, L"Width").setValue(PzDbEvalVariant(120.0)), Pzen::eOk);
   const PzDbObjectId copy = shownBlock(first);
-  drawing.database().undoMark();
-  ASSERT_EQ(drawing.database().undo(), Pzen::eOk);
+  const DrawingState edit = stateOf(db);
+  db.undoMark();
+  ASSERT_EQ(db.undo(), Pzen::eOk);
+  // Every object's filed data as before the edit: what the edit added is
+  // erased, the reference shows its old block.
+  EXPECT_THAT(changesFrom(original, stateOf(db)), IsEmpty());
   EXPECT_EQ(shownBlock(first), door->definitionId);
   EXPECT_TRUE(copy.isErased() || !pzdbOpen<PzDbBlockTableRecord>(copy, PzDb::kForRead));
   EXPECT_EQ(doubleOf(property(first, L"Width").value()), DoorBlock::kWidth);
-  ASSERT_EQ(drawing.database().redo(), Pzen::eOk);
+  ASSERT_EQ(db.redo(), Pzen::eOk);
+  EXPECT_THAT(changesFrom(edit, stateOf(db)), IsEmpty());
   EXPECT_EQ(shownBlock(first), copy);
   expectStarts(lineStarts(copy), expectedStarts(30.0));
 }
