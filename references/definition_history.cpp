@@ -136,8 +136,8 @@ bool isCopyOfDefinition(const PzDbObjectId& definitionId, const PzDbObjectId& ca
   return !name.isEmpty() && blockTable->getIdAt(name, named) == Pzen::eOk && named == definitionId;
 }
 
-bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitionId,
-                           PzArray<PzDbObjectId>& ids) {
+bool forEachCopyOfDefinition(PzDbDatabase* database, const PzDbObjectId& definitionId,
+                             const std::function<void(const PzDbBlockTableRecord& record)>& visit) {
   if (!database)
     return false;
   PzSmartPtr<PzDbBlockTable> table =
@@ -145,7 +145,6 @@ bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitio
   std::unique_ptr<PzDbSymbolTableIterator> it = table ? table->newIterator(true, true) : nullptr;
   if (!it)
     return false;
-  IdSet seen(ids.begin(), ids.end());
   for (; !it->done(); it->step(true, true)) {
     PzDbObjectId recordId;
     if (it->getRecordId(recordId) != Pzen::eOk)
@@ -159,9 +158,22 @@ bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitio
       continue;
     const PzDbObjectId sourceId = idOfHandle(database, source);
     if (sourceId == definitionId || isCopyOfDefinition(definitionId, sourceId, table.get()))
-      appendUnseen(record.get(), ids, seen);
+      visit(*record);
   }
   return true;
+}
+
+bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitionId,
+                           PzArray<PzDbObjectId>& ids) {
+  IdSet seen(ids.begin(), ids.end());
+  return forEachCopyOfDefinition(database, definitionId, [&](const PzDbBlockTableRecord& record) {
+    appendUnseen(&record, ids, seen);
+  });
+}
+
+void forgetHistoryDecision(PzDbBlockTableRecord* definition) {
+  if (definition)
+    definition->setKeepsHistoryComputed(false);
 }
 
 void classifyHistoryNodes(const PzDbEvalGraphShadow& graph, const PzArray<unsigned>& nodeIds,

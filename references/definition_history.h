@@ -9,6 +9,7 @@
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 
+#include <functional>
 #include <map>
 
 class PzDbBlockAction;
@@ -71,6 +72,17 @@ PZDYN_API bool appendTrueNameReferences(const PzDbObjectId& recordId, PzArray<Pz
 /// false without a drawing, a block table or a table walk.
 PZDYN_API bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitionId,
                                      PzArray<PzDbObjectId>& ids);
+/// Visits, in block-table order, every live record of the drawing whose
+/// "AcDbBlockRepBTag" names `definitionId`, or a record whose true name
+/// names `definitionId` (a copy of an earlier version of it); records that
+/// do not open are passed over. False without a drawing, a block table or
+/// a table walk. PzError as `visit` throws.
+PZDYN_API bool
+forEachCopyOfDefinition(PzDbDatabase* database, const PzDbObjectId& definitionId,
+                        const std::function<void(const PzDbBlockTableRecord& record)>& visit);
+/// Drops the history decision cached on the definition, so that the next
+/// question decides again from its graph as it is now.
+PZDYN_API void forgetHistoryDecision(PzDbBlockTableRecord* definition);
 /// Whether `candidateId`'s true name ("AcDbDynamicBlockTrueName", else
 /// "AcDbDynamicBlockTrueName2") names `definitionId` in `blockTable`.
 PZDYN_API bool isCopyOfDefinition(const PzDbObjectId& definitionId, const PzDbObjectId& candidateId,

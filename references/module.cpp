@@ -6,6 +6,7 @@
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "references/class_registration.h"
+#include "references/dyn_block_table_record.h"
 #include "references/dyn_blocks_service.h"
 
 #include <dlfcn.h>
@@ -41,7 +42,12 @@ QV_DynBlocksModule::~QV_DynBlocksModule() {
     detachTools(references);
 }
 
-void QV_DynBlocksModule::blockRedefinitionCallback(PzDbBlockTableRecord* /*record*/) {}
+void QV_DynBlocksModule::blockRedefinitionCallback(PzDbBlockTableRecord* record) {
+  if (!record)
+    return;
+  // The host has nothing to do with a failure: what was rebuilt stays.
+  (void)PzDbDynBlockTableRecord(record->objectId()).updateAnonymousBlocks();
+}
 
 PzRxObject* QV_DynBlocksModule::startModule() {
   setBlockRedefinitionCallback(&QV_DynBlocksModule::blockRedefinitionCallback);

@@ -30,7 +30,9 @@ public:
   /// The tools extension object attached to block references.
   DynBlocksToolsImpl* tools() { return &staticTools; }
 
-  /// Run by the host each time it redefines a block.
+  /// Run by the host each time it redefines a block: rebuilds every
+  /// reference of the block's anonymous copies (updateAnonymousBlocks); the
+  /// status is dropped. Null does nothing.
   static void blockRedefinitionCallback(PzDbBlockTableRecord* record);
 
 protected:

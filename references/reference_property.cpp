@@ -202,10 +202,14 @@ void takeEditBack(PzDbBlockRepresentationContext* context, PzDbBlockReference* r
 }
 
 // Records the write of `valueChain` as a history entry when the parameter
-// and the definition keep history.
+// and the definition keep history. A write that carries no grip data is
+// recorded too once the reference has a history, as the property's new
+// value in block units: a rebuild starts from the state before the history
+// and replays it, and would otherwise lose the write.
 void recordHistory(PzDbBlockRepresentationContext* context,
                    const PzSmartPtr<PzDbBlockReference>& reference,
                    const PzSmartPtr<PzDbBlockParameter>& parameter,
+                   const PzDbBlkParamPropertyDescriptor& descriptor,
                    const PzSmartPtr<PzResBuf>& valueChain) {
   if (!parameter->historyRequired() || !pzdyn::definitionKeepsHistory(reference))
     return;
@@ -213,8 +217,14 @@ void recordHistory(PzDbBlockRepresentationContext* context,
   PzSmartPtr<PzResBuf> entryValue;
   std::int64_t entryNode =
       pzdyn::makeHistoryEntry(reference, parameter, valueChain, name, entryValue);
-  if (entryNode != -1)
+  if (entryNode != -1) {
     context->addHistoryRecord(name, entryValue.get(), static_cast<unsigned>(entryNode));
+    return;
+  }
+  if (!context->getHistoryRecord())
+    return;
+  PzSmartPtr<PzResBuf> value = parameter->getPropertyValue(descriptor.connectionName);
+  context->addHistoryRecord(descriptor.propertyName, value.get(), parameter->nodeId());
 }
 
 } // namespace
@@ -259,7 +269,7 @@ Pzen::ErrorStatus PzDbDynBlockReferenceProperty::setValue(const PzDbEvalVariant&
       return Pzen::ePropertyNotApplied;
     }
     context->commitRepresentation();
-    recordHistory(context, reference, parameter, valueChain);
+    recordHistory(context, reference, parameter, m_impl->descriptor, valueChain);
     return Pzen::eOk;
   });
 }

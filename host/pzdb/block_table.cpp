@@ -791,7 +791,8 @@ PzDbBlockRedefinitionCallback blockRedefinitionCallback() {
 }
 
 Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
-                                    const PzArray<PzSmartPtr<PzDbEntity>>& newEntities) {
+                                    const PzArray<PzSmartPtr<PzDbEntity>>& newEntities,
+                                    const PzDbBlockRedefinitionEdit& edit) {
   if (!record)
     return Pzen::eInvalidInput;
   for (const PzSmartPtr<PzDbEntity>& entity : newEntities)
@@ -810,8 +811,16 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
   }
   (void)impl->takeHeldEntities();
   Pzen::ErrorStatus result = Pzen::eOk;
+  PzArray<PzDbObjectId> newIds;
   for (const PzSmartPtr<PzDbEntity>& entity : newEntities) {
-    Pzen::ErrorStatus status = record->appendPzDbEntity(entity.get());
+    PzDbObjectId id;
+    Pzen::ErrorStatus status = record->appendPzDbEntity(id, entity.get());
+    if (status != Pzen::eOk && result == Pzen::eOk)
+      result = status;
+    newIds.append(id);
+  }
+  if (edit) {
+    Pzen::ErrorStatus status = edit(record, newIds);
     if (status != Pzen::eOk && result == Pzen::eOk)
       result = status;
   }

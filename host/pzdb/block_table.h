@@ -11,6 +11,7 @@
 #include "pzdb/entity.h"
 #include "pzdb/symbol_table.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -237,10 +238,20 @@ using PzDbBlockRedefinitionCallback = void (*)(PzDbBlockTableRecord* record);
 PZDB_API void setBlockRedefinitionCallback(PzDbBlockRedefinitionCallback callback);
 PZDB_API PzDbBlockRedefinitionCallback blockRedefinitionCallback();
 
+/// The block editor's own changes to a block it redefines (its extension
+/// data, which may name the new entities): run with the record open for
+/// write and the ids of the new entities in order, after they joined the
+/// record and before the callback.
+using PzDbBlockRedefinitionEdit = std::function<Pzen::ErrorStatus(
+    PzDbBlockTableRecord* record, const PzArray<PzDbObjectId>& newEntityIds)>;
+
 /// Redefines a block: erases its entities (in a drawing) or drops them
-/// (outside any drawing), appends `newEntities` in order, then calls the
-/// redefinition callback once with the record. eInvalidInput (nothing
-/// changed, no callback) for a null record or entity, or an entity already
-/// in a drawing; eNotOpenForWrite when the record is open for read only.
+/// (outside any drawing), appends `newEntities` in order, runs `edit` when
+/// given, then calls the redefinition callback once with the record.
+/// eInvalidInput (nothing changed, no callback) for a null record or
+/// entity, or an entity already in a drawing; eNotOpenForWrite when the
+/// record is open for read only. Otherwise the callback runs, and the
+/// answer is the first failure of an append or of `edit`, else eOk.
 PZDB_API Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
-                                             const PzArray<PzSmartPtr<PzDbEntity>>& newEntities);
+                                             const PzArray<PzSmartPtr<PzDbEntity>>& newEntities,
+                                             const PzDbBlockRedefinitionEdit& edit = nullptr);

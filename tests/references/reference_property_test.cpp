@@ -41,15 +41,6 @@ protected:
       starts.emplace_back(DoorBlock::kWidth + dx, i, 0);
     return starts;
   }
-  static void expectStarts(const std::vector<PzGePoint3d>& actual,
-                           const std::vector<PzGePoint3d>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_NEAR(actual[i].x, expected[i].x, 1e-9);
-      EXPECT_NEAR(actual[i].y, expected[i].y, 1e-9);
-    }
-  }
   static PzSmartPtr<PzDbDictionary> dataDictionary(const PzDbObjectId& referenceId) {
     auto reference = pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead);
     PzSmartPtr<PzDbDictionary> cache = pzdyn::openAppDataCache(reference.get(), PzDb::kForRead);

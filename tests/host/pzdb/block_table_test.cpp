@@ -484,6 +484,31 @@ TEST_F(BlockRedefinition, BadInputChangesNothingAndCallsNoOne) {
   EXPECT_EQ(entityIdsOf(block), std::vector<PzDbObjectId>{old});
 }
 
+TEST_F(BlockRedefinition, EditSeesTheNewEntitiesBeforeTheCallback) {
+  PzDbObjectId block = addBlock(db, L"Door");
+  auto record = pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForWrite);
+  PzArray<PzSmartPtr<PzDbEntity>> lines = newLines(2);
+  std::vector<PzDbObjectId> seen;
+  std::size_t callsBefore = 99;
+  auto edit = [&](PzDbBlockTableRecord* edited, const PzArray<PzDbObjectId>& ids) {
+    EXPECT_EQ(edited, record.get());
+    seen.assign(ids.begin(), ids.end());
+    callsBefore = g_redefined.size();
+    return Pzen::eOk;
+  };
+  ASSERT_EQ(pzdbRedefineBlock(record.get(), lines, edit), Pzen::eOk);
+  EXPECT_EQ(callsBefore, 0u);
+  EXPECT_EQ(seen, entityIdsOf(block));
+  EXPECT_EQ(g_redefined.size(), 1u);
+  // A failing edit is answered; the block is redefined and the callback runs.
+  auto failing = [](PzDbBlockTableRecord*, const PzArray<PzDbObjectId>&) {
+    return Pzen::eInvalidInput;
+  };
+  EXPECT_EQ(pzdbRedefineBlock(record.get(), newLines(1), failing), Pzen::eInvalidInput);
+  EXPECT_EQ(g_redefined.size(), 2u);
+  EXPECT_EQ(entityIdsOf(block).size(), 1u);
+}
+
 TEST_F(BlockRedefinition, NullCallbackIsRemoved) {
   setBlockRedefinitionCallback(nullptr);
   EXPECT_EQ(blockRedefinitionCallback(), nullptr);

@@ -66,3 +66,53 @@ DoorBlock::DoorBlock(DynamicBlockDrawing& drawing, int rightLines, bool selectPa
   move->setSelectionSet(selection);
   EXPECT_EQ(graph->addEdge(parameterId, moveId), Pzen::eOk);
 }
+
+Pzen::ErrorStatus DoorBlock::redefineWider(DynamicBlockDrawing& drawing,
+                                           const PzDbBlockRedefinitionEdit& extra) {
+  const int rightLines = static_cast<int>(rightLineIds.size());
+  PzArray<PzSmartPtr<PzDbEntity>> entities;
+  entities.append(pzMakeCounted<PzDbLine>(PzGePoint3d(kWiderLeftX, 0, 0), PzGePoint3d(10, 0, 0)));
+  for (int i = 0; i < rightLines; ++i)
+    entities.append(
+        pzMakeCounted<PzDbLine>(PzGePoint3d(kWidth, i, 0), PzGePoint3d(kWidth, i + 1, 0)));
+  entities.append(
+      pzMakeCounted<PzDbLine>(PzGePoint3d(kWiderJambX, 0, 0), PzGePoint3d(kWiderJambX, 1, 0)));
+  auto select = [&](PzDbBlockTableRecord* record, const PzArray<PzDbObjectId>& ids) {
+    leftLineId = ids[0];
+    rightLineIds.assign(ids.begin() + 1, ids.end());
+    PzSmartPtr<PzDbEvalGraph> graph = drawing.graphOf(definitionId, PzDb::kForWrite);
+    PzSmartPtr<PzDbBlockAction> move(
+        PzDbEvalGraphShadow(graph.get()).getNode(moveId, PzDb::kForWrite));
+    PzArray<PzDbObjectId> selection;
+    for (const PzDbObjectId& id : move->getSelectionSet())
+      if (!id.isErased())
+        selection.append(id); // the parameter a block that keeps history moves
+    for (const PzDbObjectId& id : rightLineIds)
+      selection.append(id);
+    move->setSelectionSet(selection);
+    return extra ? extra(record, ids) : Pzen::eOk;
+  };
+  auto record = pzdbSafeOpen<PzDbBlockTableRecord>(definitionId, PzDb::kForWrite);
+  return pzdbRedefineBlock(record.get(), entities, select);
+}
+
+std::vector<PzGePoint3d> lineStarts(const PzDbObjectId& recordId) {
+  std::vector<PzGePoint3d> starts;
+  auto record = pzdbSafeOpen<PzDbBlockTableRecord>(recordId, PzDb::kForRead);
+  for (auto it = record->newIterator(); !it->done(); it->step()) {
+    PzSmartPtr<PzDbEntity> entity = it->entity();
+    if (auto* line = PzDbLine::cast(entity.get()))
+      starts.push_back(line->startPoint());
+  }
+  return starts;
+}
+
+void expectStarts(const std::vector<PzGePoint3d>& actual,
+                  const std::vector<PzGePoint3d>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(actual[i].x, expected[i].x, 1e-9);
+    EXPECT_NEAR(actual[i].y, expected[i].y, 1e-9);
+  }
+}

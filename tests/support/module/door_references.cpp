@@ -33,14 +33,3 @@ PzDbDynBlockReferenceProperty DoorReferences::property(const PzDbObjectId& refer
 PzDbObjectId DoorReferences::shownBlock(const PzDbObjectId& referenceId) {
   return pzdbSafeOpen<PzDbBlockReference>(referenceId, PzDb::kForRead)->blockTableRecord();
 }
-
-std::vector<PzGePoint3d> DoorReferences::lineStarts(const PzDbObjectId& recordId) {
-  std::vector<PzGePoint3d> starts;
-  auto record = pzdbSafeOpen<PzDbBlockTableRecord>(recordId, PzDb::kForRead);
-  for (auto it = record->newIterator(); !it->done(); it->step()) {
-    PzSmartPtr<PzDbEntity> entity = it->entity();
-    if (auto* line = PzDbLine::cast(entity.get()))
-      starts.push_back(line->startPoint());
-  }
-  return starts;
-}

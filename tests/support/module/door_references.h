@@ -24,8 +24,6 @@ protected:
                                                 const wchar_t* name);
   /// The block record the reference shows.
   static PzDbObjectId shownBlock(const PzDbObjectId& referenceId);
-  /// The start points of the lines of `recordId`, in record order.
-  static std::vector<PzGePoint3d> lineStarts(const PzDbObjectId& recordId);
 
   DynamicBlockDrawing drawing;
   std::optional<DoorBlock> door;
