@@ -357,8 +357,12 @@ Pzen::ErrorStatus PzDbSymbolTable::dxfOutFields(PzDbDxfFiler* filer) const {
   if (status != Pzen::eOk)
     return status;
   filer->wrSubclassMarker(L"AcDbSymbolTable");
-  filer->wrInt16(70,
-                 static_cast<std::int16_t>(implOf<PzDbSymbolTableImpl>(this)->records().length()));
+  // The count of the records a drawing text holds: erased ones are left out.
+  std::int16_t live = 0;
+  for (const PzDbObjectId& id : implOf<PzDbSymbolTableImpl>(this)->records())
+    if (!id.isErased())
+      ++live;
+  filer->wrInt16(70, live);
   return filer->filerStatus();
 }
 

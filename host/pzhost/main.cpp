@@ -17,6 +17,7 @@
 #include "actions/move_action.h"
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
+#include "host/pzhost/redefine_step.h"
 #include "host/pzhost/tools_step.h"
 #include "parameters/two_point_parameter.h"
 #include "pzbase/module.h"
@@ -397,6 +398,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
     if (status == Pzen::eOk)
       status = runToolsStep(db, tools, door.definitionId);
   }
+  if (status == Pzen::eOk)
+    status = redefineDoorWider(door.definitionId, door.firstId, tools);
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);
   for (const PzDbObjectId& id : {door.firstId, door.secondId})

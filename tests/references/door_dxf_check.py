@@ -7,9 +7,13 @@ width. The tools step's references: the one at (1000, 1000), converted to
 a static block, shows "DOOR-STATIC" drawn at STATIC_WIDTH, a block without
 the tag that would lead it back to DOOR, and the reference keeps no
 representation storage; the one at (1300, 1000), reset, shows "DOOR" again
-without representation storage.
+without representation storage. With JAMB, DOOR was redefined with jambs
+JAMB wide (a second line beside each jamb, outside the opening): the edited
+reference and DOOR show the pairs, and every anonymous copy of DOOR left in
+the file is shown by a reference (the copy the edited reference showed
+before the redefinition is gone).
 
-usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH]
+usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH [JAMB]]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
 """
 import sys
@@ -29,14 +33,19 @@ def audit_failures(doc):
             ["audit fix %s: %s" % (f.code, f.message) for f in auditor.fixes])
 
 
-def block_failures(doc, name, width):
-    """The jambs and the swing of block `name` off the places `width` gives."""
+def block_failures(doc, name, width, jamb=None):
+    """The jambs and the swing of block `name` off the places `width` gives.
+    With `jamb`, each jamb is a pair of lines that far apart (none: a single
+    line, 0); without, a block of four lines is taken to have such pairs."""
     if name not in doc.blocks:
         return ["no block %s" % name]
     failures = []
     xs, arcs = jambs_and_swing(doc.blocks[name])
-    if [round(x, 9) for x in xs] != [0.0, width]:
-        failures.append("block %s has its jambs at %s, not [0, %g]" % (name, xs, width))
+    if jamb is None:
+        jamb = -xs[0] if len(xs) == 4 else 0.0
+    jambs = [-jamb, 0.0, width, width + jamb] if jamb else [0.0, width]
+    if [round(x, 9) for x in xs] != jambs:
+        failures.append("block %s has its jambs at %s, not %s" % (name, xs, jambs))
     if [round(x, 9) for x in arcs] != [width]:
         failures.append("block %s has its swing at %s, not %g" % (name, arcs, width))
     return failures
@@ -72,6 +81,7 @@ def check_tools_step(doc, inserts, static_width):
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
+    jamb = float(sys.argv[5]) if len(sys.argv) > 5 else 0.0
     doc = ezdxf.readfile(path)
     failures = audit_failures(doc)
 
@@ -84,7 +94,15 @@ def main():
     if kept != "DOOR":
         failures.append("the second reference shows %s, not DOOR" % kept)
     for name, expected in ((edited, width), (kept, old)):
-        failures += block_failures(doc, name, expected)
+        failures += block_failures(doc, name, expected, jamb)
+
+    if jamb:
+        shown = set(inserts.values())
+        for block in doc.blocks:
+            record = block.block_record
+            if (block.name.startswith("*U") and record.has_xdata("AcDbBlockRepBTag")
+                    and block.name not in shown):
+                failures.append("the copy %s of DOOR is left in the file" % block.name)
 
     if static_width is not None:
         failures += check_tools_step(doc, entities, static_width)

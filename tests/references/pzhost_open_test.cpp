@@ -69,7 +69,7 @@ protected:
 TEST_F(PzHostOpen, ListsEachReferenceWithItsBlockAndProperties) {
   const ProgramRun run = runHost("--open " + door.string());
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(listingAt(run.output, "(1000, 500, 0)"), "at (1000, 500, 0) shows block *U1, dynamic\n"
+  EXPECT_EQ(listingAt(run.output, "(1000, 500, 0)"), "at (1000, 500, 0) shows block *U4, dynamic\n"
                                                      "  Width = 120  allowed: 60, 90, 120\n"
                                                      "  Origin = (0, 0, 0)  allowed: any\n");
   EXPECT_EQ(listingAt(run.output, "(1300, 500, 0)"), "at (1300, 500, 0) shows block DOOR, dynamic\n"
@@ -144,7 +144,7 @@ TEST_F(PzHostOpen, DynamicBlocksLiveThroughAnotherProgramsRoundTrip) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::string listed = run.output.substr(0, run.output.find("\nset "));
   EXPECT_NE(listingAt(listed, "(1000, 500, 0)")
-                .find("shows block *U1, dynamic\n"
+                .find("shows block *U4, dynamic\n"
                       "  Width = 120  allowed: 60, 90, 120\n"),
             std::string::npos)
       << run.output;

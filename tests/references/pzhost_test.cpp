@@ -4,7 +4,9 @@
 // opens and audits, and which shows, from the file alone, the edited
 // reference on a "*U" block drawn at the new width and the other one still
 // on DOOR; then the tools step's two references, one converted to the
-// static block "DOOR-STATIC" and one reset onto DOOR.
+// static block "DOOR-STATIC" and one reset onto DOOR. Before writing, the
+// job redefines DOOR with wider jambs: the edited reference keeps its width
+// on the new frame and its old copy is gone.
 
 #include "support/program_run.h"
 
@@ -40,11 +42,16 @@ TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
                                 "third reference shows block DOOR-STATIC, static, Width none\n"
                                 "fourth reference shows block DOOR, dynamic, Width 90\n";
   EXPECT_NE(run.output.find(toolsStep), std::string::npos) << run.output;
+  const std::string redefined = "redefine DOOR with a wider frame: eOk\n"
+                                "reference shows block *U";
+  const std::size_t at = run.output.find(redefined);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(run.output.find("\n  Width = 120\n", at), std::string::npos);
   EXPECT_NE(run.output.find("wrote " + file.string()), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(file));
   // ezdxf installs for Debian's own interpreter, not for others on the PATH.
   const ProgramRun checked = runProgram(std::string("/usr/bin/python3 ") + PZ_DOOR_DXF_CHECK + " " +
-                                        file.string() + " 120 90 60");
+                                        file.string() + " 120 90 60 10");
   EXPECT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
 }
 

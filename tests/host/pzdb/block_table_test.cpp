@@ -81,6 +81,17 @@ TEST(BlockTable, ErasedAnonymousNameIsNotHandedOutAgain) {
   EXPECT_EQ(openBlockTable(db, PzDb::kForRead)->getIdAt(L"*U1", id), Pzen::eKeyNotFound);
 }
 
+TEST(BlockTable, DxfCountLeavesErasedRecordsOut) {
+  PzDbDatabase db;
+  PzDbObjectId erased = addBlock(db, L"*U");
+  (void)addBlock(db, L"Kept");
+  ASSERT_EQ(pzdbOpen<PzDbBlockTableRecord>(erased, PzDb::kForWrite)->erase(), Pzen::eOk);
+  PzDbAsciiDxfFiler filer(&db);
+  ASSERT_EQ(openBlockTable(db, PzDb::kForRead)->dxfOutFields(&filer), Pzen::eOk);
+  // *Model_Space, *Paper_Space and Kept.
+  EXPECT_NE(filer.text().find("100\nAcDbSymbolTable\n70\n3\n"), std::string::npos) << filer.text();
+}
+
 TEST(BlockTable, SetNameStarUOnRecordInTableGivesFreshAnonymousName) {
   PzDbDatabase db;
   PzDbObjectId door = addBlock(db, L"Door");
