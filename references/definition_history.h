@@ -73,9 +73,9 @@ PZDYN_API bool appendTrueNameReferences(const PzDbObjectId& recordId, PzArray<Pz
 PZDYN_API bool collectCopyReferences(PzDbDatabase* database, const PzDbObjectId& definitionId,
                                      PzArray<PzDbObjectId>& ids);
 /// Visits, in block-table order, every live record of the drawing whose
-/// "AcDbBlockRepBTag" names `definitionId`, or a record whose true name
-/// names `definitionId` (a copy of an earlier version of it); records that
-/// do not open are passed over. False without a drawing, a block table or
+/// "AcDbBlockRepBTag" names `definitionId` or a record whose true name
+/// names `definitionId` (a copy of an earlier version of the block);
+/// records that do not open are passed over. False without a drawing, a block table or
 /// a table walk. PzError as `visit` throws.
 PZDYN_API bool
 forEachCopyOfDefinition(PzDbDatabase* database, const PzDbObjectId& definitionId,
