@@ -15,6 +15,7 @@
 #include "pzdb/database.h"
 #include "pzdb/services.h"
 #include "references/dyn_block_reference.h"
+#include "references/dyn_block_table_record.h"
 #include "references/reference_property.h"
 #include "references/representation_context.h"
 #include "references/representation_data.h"
@@ -333,8 +334,9 @@ Pzen::ErrorStatus DynBlocksToolsImpl::setPropertyValue(const PzDbDynBlockPropert
                                                        const PzDbEvalVariant& value) {
   return propertyOf(data).setValue(value);
 }
-Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId, PzDbObjectId) {
-  return Pzen::eNotHandled;
+Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId referenceId,
+                                                           PzDbObjectId dynamicBlockId) {
+  return pzStatusOf([&] { return pzdyn::updateBlockReference(referenceId, dynamicBlockId); });
 }
 
 Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbBlockReference* reference) {
@@ -355,8 +357,8 @@ Pzen::ErrorStatus DynBlocksToolsImpl::updateBlockReference(PzDbObjectId referenc
   return updateBlockReference(referenceId, dynamicReference.dynamicBlockTableRecord());
 }
 
-Pzen::ErrorStatus DynBlocksToolsImpl::updateAnonymousBlocks(PzDbObjectId) {
-  return Pzen::eNotHandled;
+Pzen::ErrorStatus DynBlocksToolsImpl::updateAnonymousBlocks(PzDbObjectId blockTableRecordId) {
+  return PzDbDynBlockTableRecord(blockTableRecordId).updateAnonymousBlocks();
 }
 
 void DynBlocksToolsImpl::setPurgePreventerBlockId(PzDbObjectId dynamicBlockId,

@@ -239,10 +239,32 @@ TEST_F(ToolsExtension, RepresentationEntitiesAreTheCopiesOfDefinitionEntities) {
   EXPECT_EQ(untouched, PzArray<PzDbObjectId>{plainBlock});
 }
 
-TEST_F(ToolsExtension, RedefinitionOperationsAreNotHandledHere) {
-  EXPECT_EQ(tools()->updateBlockReference(first, door->definitionId), Pzen::eNotHandled);
-  EXPECT_EQ(tools()->updateBlockReference(first), Pzen::eNotHandled);
-  EXPECT_EQ(tools()->updateAnonymousBlocks(door->definitionId), Pzen::eNotHandled);
+// The rebuild of a reference from its definition: onto a fresh copy, its
+// width kept; the redefinition update erases the copy it showed.
+TEST_F(ToolsExtension, RedefinitionOperationsRebuildReferencesFromTheirDefinition) {
+  ASSERT_EQ(setWidth(first, 120.0), Pzen::eOk);
+  const PzDbObjectId edited = shownBlock(first);
+  ASSERT_NE(edited, door->definitionId);
+
+  ASSERT_EQ(tools()->updateBlockReference(first, door->definitionId), Pzen::eOk);
+  const PzDbObjectId rebuilt = shownBlock(first);
+  EXPECT_NE(rebuilt, door->definitionId);
+  EXPECT_NE(rebuilt, edited);
+  EXPECT_FALSE(edited.isErased());
+  EXPECT_EQ(widthOf(first), 120.0);
+  EXPECT_EQ(lineStartsX(rebuilt), doorLinesAt(120.0));
+
+  ASSERT_EQ(tools()->updateAnonymousBlocks(door->definitionId), Pzen::eOk);
+  EXPECT_TRUE(rebuilt.isErased());
+  EXPECT_NE(shownBlock(first), door->definitionId);
+  EXPECT_EQ(widthOf(first), 120.0);
+  EXPECT_EQ(lineStartsX(shownBlock(first)), doorLinesAt(120.0));
+  // The unedited reference stays on the definition.
+  EXPECT_EQ(shownBlock(second), door->definitionId);
+
+  EXPECT_EQ(tools()->updateBlockReference(first, PzDbObjectId()), Pzen::eNullObjectId);
+  EXPECT_NE(tools()->updateBlockReference(PzDbObjectId(), door->definitionId), Pzen::eOk);
+  EXPECT_NE(tools()->updateAnonymousBlocks(PzDbObjectId()), Pzen::eOk);
 }
 
 } // namespace
