@@ -107,6 +107,8 @@ TEST_F(ActionClasses, ActionsFileTheirDefaults) {
                                   {304, ""},
                                   {140, "0"},
                                   {141, "0"}}});
+  const DxfItems lookup = joined(
+      {items, {{100, "AcDbBlockLookupAction"}, {92, "0"}, {93, "0"}, {301, ""}, {280, "0"}}});
   const DefaultFilingCase cases[] = {
       {"move", &makeDbObject<PzDbBlockMoveAction>, move},
       {"stretch", &makeDbObject<PzDbBlockStretchAction>, stretch},
@@ -114,7 +116,7 @@ TEST_F(ActionClasses, ActionsFileTheirDefaults) {
       {"rotate", &makeDbObject<PzDbBlockRotateAction>, rotate},
       {"flip", &makeDbObject<PzDbBlockFlipAction>, flip},
       {"array", &makeDbObject<PzDbBlockArrayAction>, array},
-      {"lookup", &makeDbObject<PzDbBlockLookupAction>, items},
+      {"lookup", &makeDbObject<PzDbBlockLookupAction>, lookup},
       {"polar stretch", &makeDbObject<PzDbBlockPolarStretchAction>, polarStretch},
   };
   for (const DefaultFilingCase& c : cases)
