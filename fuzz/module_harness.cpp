@@ -4,6 +4,7 @@
 
 #include "actions/array_action.h"
 #include "actions/flip_action.h"
+#include "actions/lookup_action.h"
 #include "actions/move_action.h"
 #include "actions/polar_stretch_action.h"
 #include "actions/rotate_action.h"
@@ -185,7 +186,31 @@ void ModuleReaderHarness::build() {
   auto visibility = pzMakeCounted<PzDbBlockVisibilityParameter>();
   (void)add("dynamic_visibility_parameter", visibility.get());
   auto lookup = pzMakeCounted<PzDbBlockLookUpParameter>();
-  (void)add("dynamic_lookup_parameter", lookup.get());
+  const unsigned lookupId = add("dynamic_lookup_parameter", lookup.get());
+  // A lookup action: the distance, matched by intervals, looks up the
+  // lookup parameter's text; a spare value and a column without reverse
+  // lookups. (The lookup parameter is pointed at another action below.)
+  auto lookupAction = pzMakeCounted<PzDbBlockLookupAction>();
+  lookupAction->setName(L"Lookup1");
+  const unsigned lookupActionId = add("dynamic_lookup_action", lookupAction.get());
+  PzDbBlockLookupAction::ColumnInfo sizeColumn;
+  sizeColumn.nodeId = distanceId;
+  sizeColumn.valueType = 40;
+  sizeColumn.unkValue = 2;
+  sizeColumn.isOutput = false;
+  sizeColumn.propertyName = L"UpdatedDistance";
+  PzDbBlockLookupAction::ColumnInfo nameColumn;
+  nameColumn.nodeId = lookupId;
+  nameColumn.valueType = 1;
+  nameColumn.unmatchedValue = L"Custom";
+  nameColumn.allowReverseLookup = false;
+  nameColumn.propertyName = L"lookupString";
+  (void)lookupAction->setTableValueAndColumnsInfo(
+      3, 2, PzArray<PzString>{L"[0,3)", L"Small", L"[3,6]", L"Medium", L"(6,)", L"Large"},
+      PzArray<PzDbBlockLookupAction::ColumnInfo>{sizeColumn, nameColumn});
+  lookupAction->setUnk1(true);
+  (void)graph->addEdge(distanceId, lookupActionId);
+  (void)graph->addEdge(lookupActionId, lookupId);
   auto alignment = pzMakeCounted<PzDbBlockAlignmentParameter>();
   (void)add("dynamic_alignment_parameter", alignment.get());
 

@@ -75,6 +75,7 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
                                  "dynamic_properties_table",
                                  "dynamic_visibility_parameter",
                                  "dynamic_lookup_parameter",
+                                 "dynamic_lookup_action",
                                  "dynamic_alignment_parameter",
                                  "dynamic_stretch_action",
                                  "dynamic_polar_stretch_action",
@@ -208,8 +209,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the 25 configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 25);
+  // The 36 element classes, and the 26 configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 26);
 }
 
 // ---------------------------------------------------------------------------
