@@ -19,6 +19,7 @@
 #include "framework/eval_graph.h"
 #include "host/pzhost/redefine_step.h"
 #include "host/pzhost/tools_step.h"
+#include "host/pzhost/visibility_step.h"
 #include "parameters/two_point_parameter.h"
 #include "pzbase/module.h"
 #include "pzbase/registry.h"
@@ -400,6 +401,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
   }
   if (status == Pzen::eOk)
     status = redefineDoorWider(door.definitionId, door.firstId, tools);
+  if (status == Pzen::eOk)
+    status = runVisibilityStep(db, tools);
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);
   for (const PzDbObjectId& id : {door.firstId, door.secondId})

@@ -12,6 +12,9 @@ JAMB wide (a second line beside each jamb, outside the opening): the edited
 reference and DOOR show the pairs, and every anonymous copy of DOOR left in
 the file is shown by a reference (the copy the edited reference showed
 before the redefinition is gone).
+The reference at (1000, 800), switched to the visibility state
+"Closed", shows a "*U" block whose pane (the line at y = 0) is hidden and
+whose shutter (the line at y = 10) is shown, while "WINDOW" shows both.
 
 usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH [JAMB]]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
@@ -78,6 +81,28 @@ def check_tools_step(doc, inserts, static_width):
     return failures
 
 
+def lines_shown(block):
+    """{y of each line: whether it is visible}"""
+    return {round(line.dxf.start.y, 9): not line.dxf.invisible for line in block.query("LINE")}
+
+
+def visibility_failures(doc):
+    failures = []
+    inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
+               for i in doc.modelspace().query("INSERT")}
+    switched = inserts.get((1000, 800))
+    if not switched or not switched.startswith("*U"):
+        return ["the switched reference shows %s, not a *U block" % switched]
+    for name, expected in ((switched, {0.0: False, 10.0: True}),
+                           ("WINDOW", {0.0: True, 10.0: True})):
+        if name not in doc.blocks:
+            failures.append("no block %s" % name)
+        elif lines_shown(doc.blocks[name]) != expected:
+            failures.append("block %s shows its lines as %s, not %s"
+                            % (name, lines_shown(doc.blocks[name]), expected))
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
@@ -106,6 +131,7 @@ def main():
 
     if static_width is not None:
         failures += check_tools_step(doc, entities, static_width)
+    failures += visibility_failures(doc)
 
     for failure in failures:
         print(failure)
