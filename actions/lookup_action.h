@@ -122,17 +122,20 @@ public:
   /// node is missing is passed over. Null when no column answers.
   /// PzError_NotThatKindOfClass for a node that is no parameter.
   PzSmartPtr<PzResBuf> getConnectionValue(const PzString& connection) const override;
-  /// Looks the table up when the edit started at one of its parameters:
-  /// backwards from a lookup parameter whose column allows it, else
+  /// Looks the table up from the driving parameter: the parameter the edit
+  /// started at (the evaluation context's start node), else the first
+  /// parameter with an edge into the action. From a lookup parameter whose
+  /// column allows it the lookup runs backwards, from any other parameter
   /// forwards (see the unit's opening). Each column's parameter is the node
   /// of the working graph and takes its value in the column's value type;
-  /// a cell that does not read as a value of that type is not written, and
-  /// a parameter that refuses a value keeps its own. Without a reverse row,
-  /// outputs take their unmatched values and inputs stay. True, nothing
-  /// changed, while the reference is re-evaluated, without a representation
-  /// context, without a parameter that started the edit, and in a reverse
-  /// lookup from a column that does not allow it. False, nothing changed,
-  /// when a column's parameter is missing from the working graph.
+  /// a cell that does not read as a value of that type (an interval, a
+  /// text in a number column) is not written, and a parameter that refuses
+  /// a value keeps its own. Without a reverse row, outputs take their
+  /// unmatched values and inputs stay. True, nothing changed, while the
+  /// reference is re-evaluated, without a representation context or a
+  /// driving parameter, and from a lookup parameter whose column is missing
+  /// or allows no reverse lookup. False, nothing changed, when a column's
+  /// parameter is missing from the working graph.
   /// PzError_NotThatKindOfClass for a column's node that is no parameter.
   bool evaluate(const PzDbEvalContext* context) override;
 
