@@ -19,6 +19,7 @@
 #include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/edited_reference.h"
 #include "support/module/element_filing.h"
 #include "support/module/reference_edit.h"
@@ -73,9 +74,7 @@ protected:
       }
     }
     auto flip = pzMakeCounted<PzDbBlockFlipParameter>();
-    flip->setDefinitionEndPoint({10, 0, 0});
-    flip->setEndPoint({10, 0, 0});
-    flip->setUpdatedEndPoint({10, 0, 0});
+    placeTwoPoints(*flip, PzGePoint3d::kOrigin, {10, 0, 0});
     flip->setFlipLabel(L"Flip state");
     flipId = block->addNode(flip.get());
 
@@ -190,15 +189,6 @@ TEST_F(VisibilityRoad, AStateOfNoNameIsRefusedAndChangesNothing) {
 // ---------------------------------------------------------------------------
 // Lookup tables
 
-PzSmartPtr<PzDbBlockLinearParameter> linearParameter(const wchar_t* name, const PzGePoint3d& end) {
-  auto made = pzMakeCounted<PzDbBlockLinearParameter>();
-  made->setDistanceName(name);
-  for (auto set : {&PzDbBlock2PtParameter::setDefinitionEndPoint,
-                   &PzDbBlock2PtParameter::setEndPoint, &PzDbBlock2PtParameter::setUpdatedEndPoint})
-    (made.get()->*set)(end);
-  return made;
-}
-
 PzDbBlockLookupAction::ColumnInfo columnOf(unsigned nodeId, std::int32_t valueType, bool isOutput,
                                            const wchar_t* property,
                                            const wchar_t* unmatched = L"") {
@@ -255,17 +245,12 @@ protected:
 
   unsigned addLinearWithMove(const wchar_t* name, const PzGePoint3d& end,
                              const PzDbObjectId& line) {
-    auto parameter = linearParameter(name, end);
+    auto parameter = twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d::kOrigin, end);
+    parameter->setDistanceName(name);
     const unsigned id = block->addNode(parameter.get());
     auto move = pzMakeCounted<PzDbBlockMoveAction>();
-    const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
-    for (int index = 0; index < 2; ++index) {
-      PzDbConnectionPoint record;
-      move->getConnections(record, index);
-      record.nodeId = id;
-      record.sourceName = outputs[index];
-      move->setConnections(record, index);
-    }
+    connectRecord(*move, 0, id, L"EndXDelta");
+    connectRecord(*move, 1, id, L"EndYDelta");
     move->setSelectionSet(PzArray<PzDbObjectId>{line});
     block->addEdge(id, block->addNode(move.get()));
     return id;
