@@ -18,6 +18,7 @@
 #include "parameters/linear_parameter.h"
 #include "parameters/rotation_parameter.h"
 #include "pzdb/block_reference.h"
+#include "references/dyn_block_table_record.h"
 #include "support/drawing_state.h"
 #include "support/geometry_expect.h"
 #include "support/module/block_nodes.h"
@@ -159,6 +160,30 @@ EditedBlock arrayedCircle() {
   array->setColumnOffset(10);
   return {linearlyDriven(L"FENCE", L"Length", {1, 1, 0}, *array, 3, L"UpdatedEnd"), L"Length",
           PzDbEvalVariant(30.0)};
+}
+
+// The array copies of an edited reference are replaced, never added to: by
+// the next edit, and by the rebuild of a redefinition update.
+class ArrayRoad : public RegisteredModuleClasses {};
+
+TEST_F(ArrayRoad, CopiesAreReplacedByTheNextEditAndByARedefinitionUpdate) {
+  {
+    EditedBlock edited = arrayedCircle();
+    EditedReference& block = *edited.block;
+    ASSERT_EQ(block.setProperty(edited.property, edited.value), Pzen::eOk);
+    // The circle and three copies fill the length of 30 at spacing 10.
+    EXPECT_EQ(block.shownEntities().size(), 4u);
+    ASSERT_EQ(block.setProperty(edited.property, PzDbEvalVariant(20.0)), Pzen::eOk);
+    EXPECT_EQ(block.shownEntities().size(), 3u);
+    const PzDbObjectId before = block.shownBlockId();
+    ASSERT_EQ(PzDbDynBlockTableRecord(block.definitionId()).updateAnonymousBlocks(), Pzen::eOk);
+    EXPECT_TRUE(before.isErased());
+    EXPECT_NE(block.shownBlockId(), block.definitionId());
+    EXPECT_EQ(block.shownEntities().size(), 3u);
+    EXPECT_DOUBLE_EQ(doubleOf(block.property(edited.property).value()), 20.0);
+    ASSERT_EQ(block.setProperty(edited.property, PzDbEvalVariant(30.0)), Pzen::eOk);
+    EXPECT_EQ(block.shownEntities().size(), 4u);
+  }
 }
 
 // ---------------------------------------------------------------------------
