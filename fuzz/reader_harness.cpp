@@ -478,6 +478,7 @@ void HostReaderHarness::build() {
   aligned->setDimLinePoint(PzGePoint3d(2.0, 1.0, 0.0));
   aligned->setTextPosition(PzGePoint3d(2.0, 1.2, 0.0));
   append(aligned);
+  (void)aligned->setPointAssociation(1, slot(PzDbLine::desc()), 1);
 
   auto rotated = pzMakeCounted<PzDbRotatedDimension>();
   rotated->setXLine1Point(PzGePoint3d(0.0, 0.0, 0.0));
@@ -492,6 +493,8 @@ void HostReaderHarness::build() {
   leader->appendVertex(PzGePoint3d(1.0, 1.0, 0.0));
   leader->appendVertex(PzGePoint3d(2.0, 1.0, 0.0));
   append(leader);
+  (void)leader->setPointAssociation(0, slot(PzDbLine::desc()), 0);
+  (void)leader->setPointAssociation(2, circle->objectId(), 0);
 
   auto mleader = pzMakeCounted<PzDbMLeader>();
   int lineIndex = 0;

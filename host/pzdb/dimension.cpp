@@ -1,8 +1,8 @@
 // Dimensions: the shared dimension part (text position, picture block,
 // normal), the aligned part both linear kinds hold, the rotated kind's
-// rotation, their transforms, stretch points and filing. Readers read into
-// locals and change the dimension only when their section was read and is
-// valid.
+// rotation, their transforms, stretch points, the measured points that
+// follow other entities, and filing. Readers read into locals and change
+// the dimension only when their section was read and is valid.
 #include "pzdb/dimension.h"
 
 #include "pzdb/block_table.h"
@@ -11,6 +11,7 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/field_list.h"
+#include "pzdb/internal/point_association.h"
 
 #include <cmath>
 
@@ -52,6 +53,11 @@ void moveAlignedStretchPoints(PzDbAlignedDimensionImpl* impl, const std::vector<
 }
 
 constexpr int kStretchPointCount = 4;
+// The measured points are stretch points 0 and 1 of every kind; the
+// dimension line point and the text position, 2 and 3, keep their place
+// relative to the middle of the two.
+constexpr int kMeasuredPointCount = 2;
+const PzArray<int> kPlacedPoints{2, 3};
 
 // The definition points' accessors, shared by both linear kinds: each checks
 // that `entity` is open for reading or writing, then reads or changes the
@@ -99,18 +105,27 @@ struct DimensionPart {
   int dimensionType = 0;
   double measurement = 0.0;
   PzString styleName = L"Standard";
+  PzDbPointAssociations associations; // filed after the fields
 
   static DimensionPart of(const PzDbDimension& dimension, const PzDbDimensionImpl& impl, int type) {
-    return {
-        impl.textPosition,       impl.dimBlockId, impl.normal, blockNameOf(impl.dimBlockId), type,
-        dimension.measurement(), L"Standard"};
+    return {impl.textPosition,
+            impl.dimBlockId,
+            impl.normal,
+            blockNameOf(impl.dimBlockId),
+            type,
+            dimension.measurement(),
+            L"Standard",
+            impl.associations};
   }
-  bool isValid() const { return !normal.isZeroLength(); }
+  bool isValid() const {
+    return !normal.isZeroLength() && pzdb_assoc::isValid(associations, kMeasuredPointCount);
+  }
   void copyInto(PzDbDimensionImpl* impl, PzDbDatabase* database) const {
     impl->textPosition = textPosition;
     impl->dimBlockId =
         dimBlockId.isNull() && !blockName.isEmpty() ? blockNamed(database, blockName) : dimBlockId;
     impl->normal = unitVector(normal);
+    impl->associations = associations;
   }
 };
 
@@ -166,6 +181,55 @@ constexpr auto kRotatedFields = pzdb_fields::join(
 constexpr int kRotatedType = 0;
 constexpr int kAlignedType = 1;
 
+// The four filing operations of a dimension part `Part`: its fields, then
+// its associations. The readers hand the value to `commit` only when it
+// read whole and is valid.
+template <class Part>
+Pzen::ErrorStatus writeDimensionDwg(PzDbDwgFiler* filer, const Part& part,
+                                    std::span<const Field<Part>> fields) {
+  pzdb_fields::dwgOut(filer, part, fields);
+  pzdb_assoc::dwgOut(filer, part.associations);
+  return filer->filerStatus();
+}
+
+template <class Part, class Commit>
+Pzen::ErrorStatus readDimensionDwg(PzDbDwgFiler* filer, std::span<const Field<Part>> fields,
+                                   Commit&& commit) {
+  Part part;
+  pzdb_fields::dwgIn(filer, part, fields);
+  if (filer->filerStatus() == Pzen::eOk)
+    (void)pzdb_assoc::dwgIn(filer, part.associations);
+  if (filer->filerStatus() != Pzen::eOk)
+    return filer->filerStatus();
+  if (!part.isValid())
+    return badDwgData(filer);
+  commit(part);
+  return Pzen::eOk;
+}
+
+template <class Part>
+Pzen::ErrorStatus writeDimensionDxf(PzDbDxfFiler* filer, const Part& part,
+                                    std::span<const Field<Part>> fields) {
+  pzdb_fields::dxfOut(filer, part, fields);
+  pzdb_assoc::dxfOut(filer, part.associations);
+  return filer->filerStatus();
+}
+
+template <class Part, class Commit>
+Pzen::ErrorStatus readDimensionDxf(PzDbDxfFiler* filer, std::span<const Field<Part>> fields,
+                                   Commit&& commit) {
+  Part part;
+  Pzen::ErrorStatus status = pzdb_fields::dxfIn(filer, part, fields);
+  if (status != Pzen::eOk)
+    return status;
+  if (!pzdb_assoc::dxfIn(filer, part.associations))
+    return badDxfData(filer);
+  if (!part.isValid())
+    return Pzen::eBadDxfData;
+  commit(part);
+  return Pzen::eOk;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -218,11 +282,58 @@ Pzen::ErrorStatus PzDbDimension::transformBy(const PzGeMatrix3d& matrix) {
   return Pzen::eOk;
 }
 
+bool PzDbDimension::isAssociative() const {
+  assertReadEnabled();
+  return !implOf<PzDbDimensionImpl>(this)->associations.empty();
+}
+
+Pzen::ErrorStatus PzDbDimension::setPointAssociation(int point, const PzDbObjectId& target,
+                                                     int stretchPointIndex) {
+  return pzdb_assoc::associate(*this, implOf<PzDbDimensionImpl>(this)->associations,
+                               kMeasuredPointCount, point, target, stretchPointIndex);
+}
+
+Pzen::ErrorStatus PzDbDimension::getPointAssociation(int point, PzDbObjectId& target,
+                                                     int& stretchPointIndex) const {
+  assertReadEnabled();
+  if (point < 0 || point >= kMeasuredPointCount)
+    return Pzen::eIndexOutOfRange;
+  return pzdb_assoc::get(implOf<PzDbDimensionImpl>(this)->associations, point, target,
+                         stretchPointIndex);
+}
+
+Pzen::ErrorStatus PzDbDimension::removePointAssociation(int point) {
+  if (point < 0 || point >= kMeasuredPointCount)
+    return Pzen::eIndexOutOfRange;
+  pzdb_assoc::drop(*this, implOf<PzDbDimensionImpl>(this)->associations, point);
+  return Pzen::eOk;
+}
+
+void PzDbDimension::modified(const PzDbObject* changed) {
+  const auto moves =
+      pzdb_assoc::followedPoints(implOf<PzDbDimensionImpl>(this)->associations, changed);
+  if (moves.empty())
+    return;
+  PzArray<PzGePoint3d> points;
+  if (getStretchPoints(points) != Pzen::eOk || points.length() < kStretchPointCount)
+    return;
+  PzGeVector3d placement(0.0, 0.0, 0.0);
+  for (const auto& [point, at] : moves) {
+    if (at == points[point])
+      continue;
+    const PzGeVector3d offset = at - points[point];
+    (void)moveStretchPointsAt({point}, offset);
+    placement += offset * 0.5;
+  }
+  if (placement != PzGeVector3d(0.0, 0.0, 0.0))
+    (void)moveStretchPointsAt(kPlacedPoints, placement);
+}
+
 Pzen::ErrorStatus PzDbDimension::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDwg<DimensionPart>(
+  return writeDimensionDwg<DimensionPart>(
       filer, DimensionPart::of(*this, *implOf<PzDbDimensionImpl>(this), kRotatedType),
       kDimensionFields);
 }
@@ -231,17 +342,16 @@ Pzen::ErrorStatus PzDbDimension::dwgInFields(PzDbDwgFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dwgInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDwg<DimensionPart>(
-      filer, {}, kDimensionFields, [&](const DimensionPart& part) {
-        part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
-      });
+  return readDimensionDwg<DimensionPart>(filer, kDimensionFields, [&](const DimensionPart& part) {
+    part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
+  });
 }
 
 Pzen::ErrorStatus PzDbDimension::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDxf<DimensionPart>(
+  return writeDimensionDxf<DimensionPart>(
       filer, DimensionPart::of(*this, *implOf<PzDbDimensionImpl>(this), kRotatedType),
       kDimensionFields);
 }
@@ -250,10 +360,9 @@ Pzen::ErrorStatus PzDbDimension::dxfInFields(PzDbDxfFiler* filer) {
   Pzen::ErrorStatus status = PzDbEntity::dxfInFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::readDxf<DimensionPart>(
-      filer, {}, kDimensionFields, [&](const DimensionPart& part) {
-        part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
-      });
+  return readDimensionDxf<DimensionPart>(filer, kDimensionFields, [&](const DimensionPart& part) {
+    part.copyInto(implOf<PzDbDimensionImpl>(this), filer->database());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +436,7 @@ Pzen::ErrorStatus PzDbAlignedDimension::dwgOutFields(PzDbDwgFiler* filer) const 
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDwg<LinearPart>(
+  return writeDimensionDwg<LinearPart>(
       filer, LinearPart::of(*this, *implOf<PzDbAlignedDimensionImpl>(this), kAlignedType, 0.0),
       kAlignedFields);
 }
@@ -337,7 +446,7 @@ Pzen::ErrorStatus PzDbAlignedDimension::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   auto* impl = implOf<PzDbAlignedDimensionImpl>(this);
-  return pzdb_fields::readDwg<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
+  return readDimensionDwg<LinearPart>(filer, kAlignedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
   });
 }
@@ -346,7 +455,7 @@ Pzen::ErrorStatus PzDbAlignedDimension::dxfOutFields(PzDbDxfFiler* filer) const 
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDxf<LinearPart>(
+  return writeDimensionDxf<LinearPart>(
       filer, LinearPart::of(*this, *implOf<PzDbAlignedDimensionImpl>(this), kAlignedType, 0.0),
       kAlignedFields);
 }
@@ -356,7 +465,7 @@ Pzen::ErrorStatus PzDbAlignedDimension::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   auto* impl = implOf<PzDbAlignedDimensionImpl>(this);
-  return pzdb_fields::readDxf<LinearPart>(filer, {}, kAlignedFields, [&](const LinearPart& part) {
+  return readDimensionDxf<LinearPart>(filer, kAlignedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
   });
 }
@@ -450,7 +559,7 @@ Pzen::ErrorStatus PzDbRotatedDimension::dwgOutFields(PzDbDwgFiler* filer) const 
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDwg<LinearPart>(
+  return writeDimensionDwg<LinearPart>(
       filer, LinearPart::of(*this, *impl, kRotatedType, impl->rotation), kRotatedFields);
 }
 
@@ -459,7 +568,7 @@ Pzen::ErrorStatus PzDbRotatedDimension::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   auto* impl = implOf<PzDbRotatedDimensionImpl>(this);
-  return pzdb_fields::readDwg<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
+  return readDimensionDwg<LinearPart>(filer, kRotatedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
     impl->rotation = part.rotation;
   });
@@ -470,7 +579,7 @@ Pzen::ErrorStatus PzDbRotatedDimension::dxfOutFields(PzDbDxfFiler* filer) const 
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  return pzdb_fields::writeDxf<LinearPart>(
+  return writeDimensionDxf<LinearPart>(
       filer, LinearPart::of(*this, *impl, kRotatedType, impl->rotation), kRotatedFields);
 }
 
@@ -479,7 +588,7 @@ Pzen::ErrorStatus PzDbRotatedDimension::dxfInFields(PzDbDxfFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   auto* impl = implOf<PzDbRotatedDimensionImpl>(this);
-  return pzdb_fields::readDxf<LinearPart>(filer, {}, kRotatedFields, [&](const LinearPart& part) {
+  return readDimensionDxf<LinearPart>(filer, kRotatedFields, [&](const LinearPart& part) {
     part.copyInto(impl, filer->database());
     impl->rotation = part.rotation;
   });

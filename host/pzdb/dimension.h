@@ -15,15 +15,27 @@
 // the picture block is not rebuilt. Stretch points of both kinds: 0
 // xLine1Point, 1 xLine2Point, 2 dimLinePoint, 3 text position; each moves
 // alone.
+//
+// Association: each measured point (0 xLine1Point, 1 xLine2Point) can
+// follow one stretch point of another entity of the drawing, its target
+// (pzdb/point_association.h); the dimension is then a persistent reactor
+// of the target. When a target was written and closes, each measured point
+// it holds goes to where the target's stretch point now lies, and the
+// dimension line point and the text position move by half the sum of the
+// measured points' moves, so both keep their place relative to the middle
+// of the measured points; the measurement follows from the points. Moving
+// or transforming the dimension leaves its associations as they are.
 #pragma once
 
 #include "pzdb/entity.h"
+#include "pzdb/point_association.h"
 
 class PZDB_API PzDbDimensionImpl : public PzDbEntityImpl {
 public:
   PzGePoint3d textPosition;
   PzDbObjectId dimBlockId;
   PzGeVector3d normal = PzGeVector3d::kZAxis;
+  PzDbPointAssociations associations;
 };
 
 class PZDB_API PzDbAlignedDimensionImpl : public PzDbDimensionImpl {
@@ -54,13 +66,44 @@ public:
   /// The measured value, computed from the definition points.
   virtual double measurement() const = 0;
 
+  /// True when a measured point follows another entity.
+  bool isAssociative() const;
+  /// Makes the measured point `point` (0 or 1, else eIndexOutOfRange)
+  /// follow the stretch point `stretchPointIndex` of the entity `target`,
+  /// in place of what it followed. A dimension in a drawing links itself to
+  /// the target at once; one built outside links when this is called again
+  /// once it was added. The point itself moves at the target's next write.
+  /// eNullObjectId for a null target; for a dimension in a drawing
+  /// eInvalidInput for itself or an entity of another drawing, the open
+  /// status of a target that does not open (eWasErased, ...),
+  /// eWrongObjectType for an object that is not an entity, and
+  /// eIndexOutOfRange for a stretch point the target does not have. Nothing
+  /// changes on failure.
+  Pzen::ErrorStatus setPointAssociation(int point, const PzDbObjectId& target,
+                                        int stretchPointIndex);
+  /// What the measured point follows: eIndexOutOfRange for a bad point,
+  /// eKeyNotFound (nothing changed) when it follows nothing.
+  Pzen::ErrorStatus getPointAssociation(int point, PzDbObjectId& target,
+                                        int& stretchPointIndex) const;
+  /// The point no longer follows; its target, when no other point follows
+  /// it, loses the dimension from its reactors. eIndexOutOfRange for a bad
+  /// point; eOk when it followed nothing.
+  Pzen::ErrorStatus removePointAssociation(int point);
+  /// The target `changed` was written: the measured points it holds follow
+  /// it (see the unit's opening).
+  void modified(const PzDbObject* changed) override;
+
   /// Maps the text position and the normal; the kinds map their points too.
   Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
 
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
   /// Section "AcDbDimension": 340 picture block, 11 text position, 42
-  /// measurement (written for readers; recomputed, not read), 210 normal.
+  /// measurement (written for readers; recomputed, not read), 210 normal;
+  /// the associations after every section of the kind (DWG: after the
+  /// fields; DXF: their own section when there are any, see
+  /// internal/point_association.h). Associations of other points than 0
+  /// and 1, or of one point twice, are bad data.
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
   Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 

@@ -8,6 +8,7 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/id_table.h"
+#include "pzdb/internal/point_association.h"
 
 #include "pzdb/curves.h"
 
@@ -156,46 +157,19 @@ bool PzDbHatch::isAssociative() const {
 
 Pzen::ErrorStatus PzDbHatch::checkBoundaries(const std::vector<PzDbObjectId>& ids) const {
   for (const PzDbObjectId& id : ids) {
-    if (id.isNull())
-      return Pzen::eNullObjectId;
-    if (!isDatabaseResident())
-      continue;
-    if (id == objectId() || id.database() != database())
-      return Pzen::eInvalidInput;
-    PzDbObject* boundary = nullptr;
-    Pzen::ErrorStatus status = pzdbOpenObject(boundary, id, PzDb::kForRead);
+    Pzen::ErrorStatus status = pzdb_assoc::checkTarget(*this, id);
     if (status != Pzen::eOk)
       return status;
-    const bool isEntity = boundary->isKindOf(PzDbEntity::desc());
-    (void)boundary->close();
-    if (!isEntity)
-      return Pzen::eWrongObjectType;
   }
   return Pzen::eOk;
 }
 
 void PzDbHatch::linkBoundaries(const std::vector<PzDbObjectId>& ids) const {
-  if (!isDatabaseResident())
-    return;
-  for (const PzDbObjectId& id : ids) {
-    PzSmartPtr<PzDbObject> boundary = PzDbObjectIdImpl::openObject(id, PzDb::kForWrite);
-    if (!boundary)
-      continue;
-    boundary->assertWriteEnabled();
-    boundary->addPersistentReactor(objectId());
-  }
+  pzdb_assoc::linkTargets(*this, ids);
 }
 
 void PzDbHatch::unlinkBoundaries(const std::vector<PzDbObjectId>& ids) const {
-  if (!isDatabaseResident())
-    return;
-  for (const PzDbObjectId& id : ids) {
-    PzSmartPtr<PzDbObject> boundary = PzDbObjectIdImpl::openObject(id, PzDb::kForWrite, true);
-    if (!boundary)
-      continue;
-    boundary->assertWriteEnabled();
-    (void)boundary->removePersistentReactor(objectId());
-  }
+  pzdb_assoc::unlinkTargets(*this, ids);
 }
 
 Pzen::ErrorStatus PzDbHatch::setAssociative(bool associative) {

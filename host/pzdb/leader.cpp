@@ -1,5 +1,6 @@
-// Leaders and multileaders: vertex lists, transforms by any affine map,
-// stretch points and filing. Readers read into locals and change the
+// Leaders and multileaders: vertex lists, the leader's vertices that
+// follow other entities, transforms by any affine map, stretch points and
+// filing. Readers read into locals and change the
 // entity only when the whole section was read and is valid; counts only
 // bound the reads.
 #include "pzdb/leader.h"
@@ -7,6 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/entity_support.h"
+#include "pzdb/internal/point_association.h"
 
 PZRX_DEFINE_MEMBERS(PzDbLeader)
 PZRX_DEFINE_MEMBERS(PzDbMLeader)
@@ -95,7 +97,9 @@ Pzen::ErrorStatus PzDbLeader::removeLastVertex() {
   if (numVertices() == 0)
     return Pzen::eIndexOutOfRange;
   assertWriteEnabled();
-  implOf<PzDbLeaderImpl>(this)->vertices.pop_back();
+  PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
+  impl->vertices.pop_back();
+  pzdb_assoc::dropFrom(*this, impl->associations, static_cast<int>(impl->vertices.size()));
   return Pzen::eOk;
 }
 
@@ -112,6 +116,43 @@ Pzen::ErrorStatus PzDbLeader::setVertexAt(int index, const PzGePoint3d& point) {
   assertWriteEnabled();
   implOf<PzDbLeaderImpl>(this)->vertices[static_cast<std::size_t>(index)] = point;
   return Pzen::eOk;
+}
+
+bool PzDbLeader::isAssociative() const {
+  assertReadEnabled();
+  return !implOf<PzDbLeaderImpl>(this)->associations.empty();
+}
+
+Pzen::ErrorStatus PzDbLeader::setPointAssociation(int index, const PzDbObjectId& target,
+                                                  int stretchPointIndex) {
+  return pzdb_assoc::associate(*this, implOf<PzDbLeaderImpl>(this)->associations, numVertices(),
+                               index, target, stretchPointIndex);
+}
+
+Pzen::ErrorStatus PzDbLeader::getPointAssociation(int index, PzDbObjectId& target,
+                                                  int& stretchPointIndex) const {
+  if (index < 0 || index >= numVertices())
+    return Pzen::eIndexOutOfRange;
+  return pzdb_assoc::get(implOf<PzDbLeaderImpl>(this)->associations, index, target,
+                         stretchPointIndex);
+}
+
+Pzen::ErrorStatus PzDbLeader::removePointAssociation(int index) {
+  if (index < 0 || index >= numVertices())
+    return Pzen::eIndexOutOfRange;
+  pzdb_assoc::drop(*this, implOf<PzDbLeaderImpl>(this)->associations, index);
+  return Pzen::eOk;
+}
+
+void PzDbLeader::modified(const PzDbObject* changed) {
+  PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
+  for (const auto& [index, at] : pzdb_assoc::followedPoints(impl->associations, changed)) {
+    PzGePoint3d& vertex = impl->vertices[static_cast<std::size_t>(index)];
+    if (vertex == at)
+      continue;
+    assertWriteEnabled();
+    vertex = at;
+  }
 }
 
 Pzen::ErrorStatus PzDbLeader::transformBy(const PzGeMatrix3d& matrix) {
@@ -144,7 +185,9 @@ Pzen::ErrorStatus PzDbLeader::dwgOutFields(PzDbDwgFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dwgOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  dwgOutPoints(filer, implOf<PzDbLeaderImpl>(this)->vertices);
+  const PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
+  dwgOutPoints(filer, impl->vertices);
+  pzdb_assoc::dwgOut(filer, impl->associations);
   return filer->filerStatus();
 }
 
@@ -153,9 +196,14 @@ Pzen::ErrorStatus PzDbLeader::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   std::vector<PzGePoint3d> vertices;
-  if (!dwgInPoints(filer, vertices))
+  PzDbPointAssociations associations;
+  if (!dwgInPoints(filer, vertices) || !pzdb_assoc::dwgIn(filer, associations))
     return filer->filerStatus();
-  implOf<PzDbLeaderImpl>(this)->vertices = std::move(vertices);
+  if (!pzdb_assoc::isValid(associations, static_cast<int>(vertices.size())))
+    return badDwgData(filer);
+  PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
+  impl->vertices = std::move(vertices);
+  impl->associations = std::move(associations);
   return Pzen::eOk;
 }
 
@@ -163,8 +211,10 @@ Pzen::ErrorStatus PzDbLeader::dxfOutFields(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = PzDbEntity::dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
+  const PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
   filer->wrSubclassMarker(kLeaderMarker);
-  dxfOutPoints(filer, 76, implOf<PzDbLeaderImpl>(this)->vertices);
+  dxfOutPoints(filer, 76, impl->vertices);
+  pzdb_assoc::dxfOut(filer, impl->associations);
   return filer->filerStatus();
 }
 
@@ -186,9 +236,16 @@ Pzen::ErrorStatus PzDbLeader::dxfInFields(PzDbDxfFiler* filer) {
       return badDxfData(filer);
     skipSection(filer);
   }
+  PzDbPointAssociations associations;
+  if (!pzdb_assoc::dxfIn(filer, associations))
+    return badDxfData(filer);
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
-  implOf<PzDbLeaderImpl>(this)->vertices = std::move(vertices);
+  if (!pzdb_assoc::isValid(associations, static_cast<int>(vertices.size())))
+    return Pzen::eBadDxfData;
+  PzDbLeaderImpl* impl = implOf<PzDbLeaderImpl>(this);
+  impl->vertices = std::move(vertices);
+  impl->associations = std::move(associations);
   return Pzen::eOk;
 }
 

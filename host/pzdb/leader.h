@@ -3,15 +3,24 @@
 // location. Both hold only points (the content's text carries no size
 // here), so both take any affine map, singular ones included: every point
 // is mapped.
+//
+// Association: each vertex of a leader can follow one stretch point of
+// another entity of the drawing, its target (pzdb/point_association.h);
+// the leader is then a persistent reactor of the target. When a target was
+// written and closes, each vertex it holds goes to where the target's
+// stretch point now lies; the other vertices stay. Moving or transforming
+// the leader leaves its associations as they are.
 #pragma once
 
 #include "pzdb/entity.h"
+#include "pzdb/point_association.h"
 
 #include <vector>
 
 class PZDB_API PzDbLeaderImpl : public PzDbEntityImpl {
 public:
   std::vector<PzGePoint3d> vertices;
+  PzDbPointAssociations associations;
 };
 
 class PZDB_API PzDbMLeaderImpl : public PzDbEntityImpl {
@@ -33,21 +42,41 @@ public:
 
   int numVertices() const;
   void appendVertex(const PzGePoint3d& point);
-  /// eIndexOutOfRange when there is no vertex.
+  /// eIndexOutOfRange when there is no vertex. The vertex's association goes
+  /// with it.
   Pzen::ErrorStatus removeLastVertex();
   /// eIndexOutOfRange for a bad index.
   Pzen::ErrorStatus vertexAt(int index, PzGePoint3d& point) const;
   Pzen::ErrorStatus setVertexAt(int index, const PzGePoint3d& point);
+
+  /// True when a vertex follows another entity.
+  bool isAssociative() const;
+  /// Makes the vertex `index` (eIndexOutOfRange when there is none) follow
+  /// the stretch point `stretchPointIndex` of the entity `target`, with the
+  /// statuses and linking of PzDbDimension::setPointAssociation.
+  Pzen::ErrorStatus setPointAssociation(int index, const PzDbObjectId& target,
+                                        int stretchPointIndex);
+  /// eIndexOutOfRange for a bad index, eKeyNotFound when the vertex
+  /// follows nothing.
+  Pzen::ErrorStatus getPointAssociation(int index, PzDbObjectId& target,
+                                        int& stretchPointIndex) const;
+  /// eIndexOutOfRange for a bad index; eOk when the vertex followed nothing.
+  Pzen::ErrorStatus removePointAssociation(int index);
+  /// The target `changed` was written: the vertices it holds follow it.
+  void modified(const PzDbObject* changed) override;
 
   Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
   Pzen::ErrorStatus getStretchPoints(PzArray<PzGePoint3d>& points) const override;
   Pzen::ErrorStatus moveStretchPointsAt(const PzArray<int>& indices,
                                         const PzGeVector3d& offset) override;
 
+  /// DWG: the vertices, then the associations.
   Pzen::ErrorStatus dwgInFields(PzDbDwgFiler* filer) override;
   Pzen::ErrorStatus dwgOutFields(PzDbDwgFiler* filer) const override;
-  /// Section "AcDbLeader": 76 vertex count, then 10 per vertex. The reader
-  /// answers eBadDxfData when the vertices found differ from the count.
+  /// Section "AcDbLeader": 76 vertex count, then 10 per vertex; then the
+  /// associations' own section when there are any. The reader answers
+  /// eBadDxfData when the vertices found differ from the count, and for
+  /// associations of vertices the leader does not have.
   Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer) override;
   Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const override;
 
