@@ -13,6 +13,7 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/hatch.h"
 #include "pzdb/leader.h"
+#include "pzdb/proxy.h"
 #include "pzdb/sortents_table.h"
 #include "pzdb/symbol_table.h"
 #include "pzdb/text.h"
@@ -382,6 +383,7 @@ const HostClass kHostClasses[] = {
     {"rotated_dimension", &PzDbRotatedDimension::desc},
     {"leader", &PzDbLeader::desc},
     {"mleader", &PzDbMLeader::desc},
+    {"proxy_entity", &PzDbProxyEntity::desc},
     {"drawing_variable", &PzDbDrawingVariable::desc},
 };
 
@@ -503,6 +505,10 @@ void HostReaderHarness::build() {
   mleader->setContentLocation(PzGePoint3d(1.0, 2.5, 0.0));
   mleader->setContents(L"Note");
   append(mleader);
+
+  // An entity of a kind the host does not know, kept as its text.
+  append(pzdbDxfTextProxyEntity(L"POINT", "0\nPOINT\n5\n0\n330\n0\n100\nAcDbEntity\n8\n0\n"
+                                          "100\nAcDbPoint\n10\n1.5\n20\n2.5\n30\n0.0\n"));
 
   auto reference = pzMakeCounted<PzDbBlockReference>();
   (void)reference->setBlockTableRecord(shown->objectId());

@@ -29,19 +29,91 @@ namespace {
 constexpr const wchar_t* kVersion = L"AC1027";
 constexpr const wchar_t* kRecordMarker = L"AcDbSymbolTableRecord";
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+PzString handleText(std::uint64_t handle) {
+  return PzString::format(L"%llX", static_cast<unsigned long long>(handle));
+}
+
+// The text a proxy read from a DXF drawing keeps, and the record name it
+// was read under; no text for every other object.
+struct KeptText {
+  const std::string* text = nullptr;
+  PzString record;
+};
+template <class Proxy> const Proxy* textProxyOf(const PzDbObject* object) {
+  const Proxy* proxy = Proxy::cast(object);
+  return proxy && !proxy->originalDxfText().empty() ? proxy : nullptr;
+}
+KeptText keptTextOf(const PzDbObject* object) {
+  if (const auto* proxy = textProxyOf<PzDbProxyObject>(object))
+    return {&proxy->originalDxfText(), proxy->originalDxfName()};
+  if (const auto* proxy = textProxyOf<PzDbProxyEntity>(object))
+    return {&proxy->originalDxfText(), proxy->originalDxfName()};
+  return {};
+}
+
 // The name an object's (0 record) item gives it: its class's DXF name, else
 // its registered name; a proxy kept as text, the name it was read under.
 PzString recordNameOf(const PzDbObject* object) {
-  if (auto* proxy = PzDbProxyObject::cast(object); proxy && !proxy->originalDxfText().empty())
-    return proxy->originalDxfName();
+  if (KeptText kept = keptTextOf(object); kept.text)
+    return kept.record;
   PzRxClass* cls = object->isA();
   if (cls && cls->dxfName() && *cls->dxfName())
     return cls->dxfName();
   return cls ? cls->name() : PzString(L"OBJECT");
 }
 
-PzString handleText(std::uint64_t handle) {
-  return PzString::format(L"%llX", static_cast<unsigned long long>(handle));
+// A kept text that names the handle and the owner its object has now. The
+// text of an object read from a drawing names them already and comes back
+// unchanged; a copy of it, or an object given to another owner, keeps the
+// rest of its text as it was. The handle is the first (5) item, the owner
+// the first (330) item outside the (102) groups.
+std::string withOwnIds(std::string text, const PzDbObject* object) {
+  const std::uint64_t handle = object->objectId().handle().value();
+  const std::uint64_t owner = object->ownerId().handle().value();
+  bool handleDone = false, ownerDone = false;
+  int depth = 0;
+  std::size_t at = 0;
+  while (at < text.size() && !(handleDone && ownerDone)) {
+    const std::size_t codeEnd = text.find('\n', at);
+    if (codeEnd == std::string::npos)
+      break;
+    const std::size_t valueBegin = codeEnd + 1;
+    std::size_t valueEnd = std::min(text.find('\n', valueBegin), text.size());
+    const std::size_t valueSize =
+        valueEnd - valueBegin - (valueEnd > valueBegin && text[valueEnd - 1] == '\r' ? 1 : 0);
+    const std::string_view codeLine = trimmed(std::string_view(text).substr(at, codeEnd - at));
+    const std::string_view value = trimmed(std::string_view(text).substr(valueBegin, valueSize));
+    int code = -1;
+    (void)std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
+    auto name = [&](std::uint64_t wanted) {
+      std::uint64_t named = 0;
+      auto parsed = std::from_chars(value.data(), value.data() + value.size(), named, 16);
+      if (parsed.ec == std::errc() && parsed.ptr == value.data() + value.size() && named == wanted)
+        return;
+      const std::string replacement = handleText(wanted).toUtf8();
+      text.replace(valueBegin, valueSize, replacement);
+      valueEnd = valueEnd - valueSize + replacement.size();
+    };
+    if (code == 5 && !handleDone) {
+      handleDone = true;
+      name(handle);
+    } else if (code == 102) {
+      depth += value.starts_with("{") ? 1 : (depth > 0 ? -1 : 0);
+    } else if (code == 330 && depth == 0 && !ownerDone) {
+      ownerDone = true;
+      name(owner);
+    }
+    at = valueEnd + 1;
+  }
+  return text;
 }
 
 // What the writer makes anew, as the key of its handle: the kind ("TABLE",
@@ -181,8 +253,8 @@ private:
 
   // An object as its dxfOut writes it; a proxy kept as text, that text.
   Pzen::ErrorStatus writeObject(const PzDbObject* object, const wchar_t* tableName = nullptr) {
-    if (auto* proxy = PzDbProxyObject::cast(object); proxy && !proxy->originalDxfText().empty()) {
-      m_text += proxy->originalDxfText();
+    if (KeptText kept = keptTextOf(object); kept.text) {
+      m_text += withOwnIds(*kept.text, object);
       return Pzen::eOk;
     }
     PzDbAsciiDxfFiler filer(m_db);
@@ -405,14 +477,6 @@ struct ReadFailure {
   throw ReadFailure{status, line, std::move(message)};
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
-
 // One group code and its value line, where the code line begins.
 struct Item {
   int code = 0;
@@ -480,7 +544,7 @@ std::string utf8(const PzString& text) {
 // What the reader does with an object of the text.
 enum class Role {
   kKept,      // made and read
-  kTextProxy, // made as a proxy that keeps its text
+  kTextProxy, // made as a proxy (object or entity) that keeps its text
   kDropped,   // written anew by the writer (fixed tables, sequence ends)
 };
 
@@ -750,10 +814,14 @@ private:
                      : PzDbRotatedDimension::desc();
       return PzDbRotatedDimension::desc();
     }
+    // A kind the host does not know, and a proxy entity another program
+    // wrote, become proxy entities that keep their text.
     PzRxClass* cls = classNamed(chunk.record);
+    if (!cls || cls == PzDbProxyEntity::desc())
+      return PzDbProxyEntity::desc();
     if (!isEntityClass(cls) || cls == PzDbBlockBegin::desc() || cls == PzDbBlockEnd::desc())
-      fail(Pzen::eNotRegistered, m_items[chunk.first].line,
-           "an entity of a kind the host does not know: " + utf8(chunk.record));
+      fail(Pzen::eBadDxfData, m_items[chunk.first].line,
+           "a " + utf8(chunk.record) + " does not belong among the entities");
     return cls;
   }
 
@@ -774,6 +842,8 @@ private:
         continue;
       }
       chunk.cls = entityClass(chunk);
+      if (chunk.cls == PzDbProxyEntity::desc())
+        chunk.role = Role::kTextProxy;
       if (chunk.record == L"ATTRIB") {
         if (!afterInsert)
           fail(Pzen::eBadDxfData, m_items[chunk.first].line,
@@ -829,7 +899,9 @@ private:
     for (Chunk& chunk : m_chunks) {
       if (chunk.role == Role::kDropped)
         continue;
-      if (chunk.role == Role::kTextProxy)
+      if (chunk.role == Role::kTextProxy && chunk.place == Place::kEntity)
+        chunk.object = pzdbDxfTextProxyEntity(chunk.record, textOf(chunk));
+      else if (chunk.role == Role::kTextProxy)
         chunk.object = pzdbDxfTextProxy(chunk.record, textOf(chunk));
       else
         chunk.object = PzSmartPtr<PzDbObject>(chunk.cls->create());
@@ -859,9 +931,8 @@ private:
     (void)filer.nextItem(); // (0 record)
     if (chunk.place == Place::kTable)
       (void)filer.nextItem(); // (2 kind)
-    Pzen::ErrorStatus status = chunk.role == Role::kTextProxy
-                                   ? chunk.object->PzDbObject::dxfInFields(&filer)
-                                   : chunk.object->dxfIn(&filer);
+    Pzen::ErrorStatus status =
+        chunk.role == Role::kTextProxy ? readHostPart(chunk, filer) : chunk.object->dxfIn(&filer);
     if (status != Pzen::eOk) {
       // A value the filer could not read names its own line; else the
       // object's first line.
@@ -871,6 +942,14 @@ private:
            "the " + utf8(chunk.record) + " on line " + std::to_string(m_line) + " does not read (" +
                Pzen::statusName(status) + ")");
     }
+  }
+
+  // What the host reads of a proxy's text: the object part, and an entity's
+  // layer and visibility.
+  static Pzen::ErrorStatus readHostPart(Chunk& chunk, PzDbAsciiDxfFiler& filer) {
+    if (auto* entity = PzDbEntity::cast(chunk.object.get()))
+      return entity->PzDbEntity::dxfInFields(&filer);
+    return chunk.object->PzDbObject::dxfInFields(&filer);
   }
 
   void readObjects() {

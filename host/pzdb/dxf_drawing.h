@@ -9,10 +9,12 @@
 // object, each written by its own dxfOut. The reader builds a new drawing
 // from such a text: every object of a class the host knows is made under
 // its handle and reads its data with dxfIn; an object of a class it does not
-// know becomes a proxy that keeps its text and writes it back unchanged; the
-// fixed tables and the sequence ends after attributes are not kept (the
-// writer makes them anew, under the handles the text gave them). A text the
-// host wrote reads back to a drawing that writes the very same text.
+// know becomes a proxy object, an entity of a kind it does not know a proxy
+// entity in its block record, each keeping its text and writing it back
+// unchanged; the fixed tables and the sequence ends after attributes are not
+// kept (the writer makes them anew, under the handles the text gave them).
+// A text the host wrote reads back to a drawing that writes the very same
+// text.
 #pragma once
 
 #include "pzdb/database.h"
@@ -39,8 +41,7 @@ PZDB_API Pzen::ErrorStatus pzdbWriteDxfDrawing(PzDbDatabase* database, const std
 /// wrong. Statuses: eBadDxfData for a text that is cut or garbled, a group
 /// code out of range or an object out of place; eDuplicateKey for a handle
 /// named twice (or a record name taken twice); eInvalidObjectId for an owner
-/// that is missing; eNotRegistered for an entity of a class the host does
-/// not know; an object reader's own status.
+/// that is missing; an object reader's own status.
 PZDB_API Pzen::ErrorStatus pzdbReadDxfDrawingText(const std::string& text,
                                                   std::unique_ptr<PzDbDatabase>& database,
                                                   PzDbDxfProblem* problem = nullptr);

@@ -59,6 +59,7 @@ const HostClass kHostClasses[] = {
     {L"AcDbRotatedDimension", L"AcDbDimension", &factory<PzDbRotatedDimension>, L"DIMENSION"},
     {L"AcDbLeader", L"AcDbEntity", &factory<PzDbLeader>, L"LEADER"},
     {L"AcDbMLeader", L"AcDbEntity", &factory<PzDbMLeader>, L"MULTILEADER"},
+    {L"AcDbProxyEntity", L"AcDbEntity", &factory<PzDbProxyEntity>, L"ACAD_PROXY_ENTITY"},
     {L"AcDbBlockTable", L"AcDbSymbolTable", &factory<PzDbBlockTable>, L"TABLE"},
     {L"AcDbBlockTableRecord", L"AcDbSymbolTableRecord", &factory<PzDbBlockTableRecord>,
      L"BLOCK_RECORD"},

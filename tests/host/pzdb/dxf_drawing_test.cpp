@@ -1,11 +1,13 @@
 // Whole drawings as DXF: what the writer puts out, the round trip through
-// the reader, and the broken texts the reader refuses without keeping
-// anything of them.
+// the reader, the objects and entities of kinds the host does not know, and
+// the broken texts the reader refuses without keeping anything of them.
 #include "pzdb/dxf_drawing.h"
 
+#include "block_test_support.h"
 #include "pzdb/attribute.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
+#include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/proxy.h"
 #include "pzdb/text.h"
@@ -74,6 +76,65 @@ PzDbObjectId recordNamed(PzDbDatabase& db, const wchar_t* name) {
   PzDbObjectId id;
   EXPECT_EQ(table->getIdAt(name, id), Pzen::eOk) << PzString(name).toUtf8();
   return id;
+}
+
+std::string hex(std::uint64_t value) {
+  return PzString::format(L"%llX", static_cast<unsigned long long>(value)).toUtf8();
+}
+
+// The sample drawing's text with two entities of kinds the host does not
+// know, under handles the text's handle seed then moves past: an ellipse,
+// the first entity of model space, and a point, the last entity of the
+// block PANEL.
+struct ForeignDrawing {
+  std::string text;
+  std::string ellipse, point; // their texts
+  PzDbHandle ellipseHandle, pointHandle;
+  PzDbHandle panel; // the record PANEL
+};
+
+ForeignDrawing foreignDrawing() {
+  PzDbDatabase db;
+  const SampleDrawing sample = fillSampleDrawing(db);
+  ForeignDrawing foreign;
+  foreign.text = textOf(db);
+  const std::uint64_t seed =
+      std::stoull(valueAfter(foreign.text, "$HANDSEED", "5", 1), nullptr, 16);
+  foreign.ellipseHandle = PzDbHandle(seed);
+  foreign.pointHandle = PzDbHandle(seed + 1);
+  foreign.panel = sample.panel.handle();
+  foreign.ellipse = "0\nELLIPSE\n5\n" + hex(seed) + "\n330\n" +
+                    hex(blocktest::modelSpaceId(db).handle().value()) +
+                    "\n100\nAcDbEntity\n8\n0\n100\nAcDbEllipse\n10\n1.0\n20\n2.0\n30\n0.0\n"
+                    "11\n3.0\n21\n0.0\n31\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n40\n0.5\n41\n0.0\n"
+                    "42\n6.283185307179586\n";
+  foreign.point = "0\nPOINT\n5\n" + hex(seed + 1) + "\n330\n" + hex(sample.panel.handle().value()) +
+                  "\n100\nAcDbEntity\n8\nPANELS\n100\nAcDbPoint\n10\n1.5\n20\n2.5\n30\n0.0\n";
+  std::string& text = foreign.text;
+  text = withValueAfter(text, "$HANDSEED", "5", hex(seed + 2));
+  text = replaced(text, "0\nSECTION\n2\nENTITIES\n", "0\nSECTION\n2\nENTITIES\n" + foreign.ellipse);
+  const std::size_t panelBlock = text.find("\n2\nPANEL\n", text.find("2\nBLOCKS\n"));
+  text.insert(text.find("\n0\nENDBLK\n", panelBlock) + 1, foreign.point);
+  // The records list them among their entities.
+  text = replaced(text, "2\n*Model_Space\n70\n0\n10\n0\n20\n0\n30\n0\n",
+                  "2\n*Model_Space\n70\n0\n10\n0\n20\n0\n30\n0\n360\n" + hex(seed) + "\n");
+  text.insert(text.find("\n0\nENDTAB\n", text.find("\n2\nPANEL\n")) + 1,
+              "360\n" + hex(seed + 1) + "\n");
+  return foreign;
+}
+
+// The drawing `text` reads into, which must read.
+std::unique_ptr<PzDbDatabase> opened(const std::string& text) {
+  std::unique_ptr<PzDbDatabase> db;
+  PzDbDxfProblem problem;
+  EXPECT_EQ(pzdbReadDxfDrawingText(text, db, &problem), Pzen::eOk)
+      << problem.line << ": " << problem.message.toUtf8();
+  return db;
+}
+
+PzSmartPtr<PzDbProxyEntity> proxyEntity(PzDbDatabase& db, PzDbHandle handle,
+                                        PzDb::OpenMode mode = PzDb::kForRead) {
+  return pzdbOpen<PzDbProxyEntity>(db.getPzDbObjectId(handle), mode);
 }
 
 TEST(DxfDrawing, SectionsComeInTheOrderReadersExpect) {
@@ -214,6 +275,13 @@ TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
   const std::string twoBlocks = withValueAfter(withValueAfter(good, "0\nBLOCK\n", "330", second),
                                                "0\nENDBLK\n", "330", second);
   const std::size_t secondBlock = twoBlocks.find("0\nBLOCK\n", twoBlocks.find("0\nBLOCK\n") + 1);
+  // Cut after the code of the ellipse's centre.
+  const ForeignDrawing foreign = foreignDrawing();
+  const std::size_t centre = foreign.ellipse.find("\n10\n") + 1;
+  const std::size_t cutAt = foreign.text.find(foreign.ellipse) + centre + 3;
+  const int cutLine =
+      lineOf(foreign.text, foreign.ellipse) +
+      static_cast<int>(std::count(foreign.ellipse.begin(), foreign.ellipse.begin() + centre, '\n'));
   const int secondBlockLine =
       1 + static_cast<int>(std::count(twoBlocks.begin(), twoBlocks.begin() + secondBlock, '\n'));
   const Case cases[] = {
@@ -234,8 +302,12 @@ TEST(DxfDrawing, BrokenTextsAnswerTheirStatusAndKeepNothing) {
        Pzen::eBadDxfData, lineLine + 2},
       {"an owner that is missing", withValueAfter(good, "0\nXRECORD\n", "330", "FFFFF"),
        Pzen::eInvalidObjectId, lineOf(good, "0\nXRECORD\n")},
-      {"an entity of an unknown kind", replaced(good, "0\nLINE\n", "0\nSPLINE\n"),
-       Pzen::eNotRegistered, lineLine},
+      // Kept as a proxy entity.
+      {"an entity of an unknown kind", replaced(good, "0\nLINE\n", "0\nSPLINE\n"), Pzen::eOk, 0},
+      {"an unknown entity whose text is cut", foreign.text.substr(0, cutAt), Pzen::eBadDxfData,
+       cutLine},
+      {"an object among the entities", replaced(good, "0\nLINE\n", "0\nDICTIONARY\n"),
+       Pzen::eBadDxfData, lineLine},
       {"a bad value", replaced(good, "100\nAcDbCircle\n10\n", "100\nAcDbCircle\n10\nx"),
        Pzen::eBadDxfData, lineOf(good, "100\nAcDbCircle\n10\n") + 2},
       {"a section without its name",
@@ -323,6 +395,158 @@ TEST(DxfDrawing, ObjectsOfUnknownClassesAreKeptAsTheyWereWritten) {
   EXPECT_EQ(textOf(*reopened), again);
 }
 
+// An entity of a kind the host does not know stands in its record, in its
+// place, as a proxy entity that keeps its text; the drawing writes the very
+// same text back.
+TEST(DxfDrawing, EntitiesOfUnknownKindsAreKeptInTheirPlaceAsTheyWereWritten) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  struct Case {
+    const char* name;
+    PzDbHandle handle;
+    const std::string& text;
+    const wchar_t* record;
+    const wchar_t* layer;
+    PzDbObjectId owner;
+    bool first; // the record's first entity, else its last
+  };
+  const Case cases[] = {
+      {"ellipse in model space", foreign.ellipseHandle, foreign.ellipse, L"ELLIPSE", L"0",
+       recordNamed(*db, kPzDbModelSpace), true},
+      {"point in a block", foreign.pointHandle, foreign.point, L"POINT", L"PANELS",
+       recordNamed(*db, L"PANEL"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbProxyEntity> proxy = proxyEntity(*db, c.handle);
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->originalDxfText(), c.text);
+    EXPECT_EQ(proxy->originalDxfName(), PzString(c.record));
+    EXPECT_EQ(proxy->layer(), PzString(c.layer));
+    EXPECT_EQ(proxy->ownerId(), c.owner);
+    const std::vector<PzDbObjectId> listed = blocktest::entityIdsOf(c.owner);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(c.first ? listed.front() : listed.back(), proxy->objectId());
+  }
+  const std::string written = textOf(*db);
+  EXPECT_EQ(written, foreign.text);
+  std::unique_ptr<PzDbDatabase> again = opened(written);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(textOf(*again), foreign.text);
+}
+
+// A proxy entity claims no geometry: it does not transform, has no stretch
+// points, and moving them leaves it as it was.
+TEST(ProxyEntity, KnowsNoGeometry) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  {
+    PzSmartPtr<PzDbProxyEntity> proxy = proxyEntity(*db, foreign.ellipseHandle, PzDb::kForWrite);
+    ASSERT_TRUE(proxy);
+    const PzGeMatrix3d move = PzGeMatrix3d::translation(PzGeVector3d(1, 2, 0));
+    EXPECT_EQ(proxy->transformBy(move), Pzen::eNotHandled);
+    PzSmartPtr<PzDbEntity> copy;
+    EXPECT_EQ(proxy->getTransformedCopy(move, copy), Pzen::eNotHandled);
+    EXPECT_FALSE(copy);
+    PzArray<PzGePoint3d> points;
+    EXPECT_EQ(proxy->getStretchPoints(points), Pzen::eOk);
+    EXPECT_EQ(points.length(), 0);
+    EXPECT_EQ(proxy->moveStretchPointsAt({0, 1}, PzGeVector3d(1, 0, 0)), Pzen::eOk);
+    EXPECT_EQ(proxy->originalDxfText(), foreign.ellipse);
+  }
+  EXPECT_EQ(textOf(*db), foreign.text);
+}
+
+// An object that names a proxy entity names it again once the drawing is
+// saved and opened.
+TEST(DxfDrawing, ObjectsNamingAProxyEntityKeepNamingIt) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  const PzDbObjectId ellipse = db->getPzDbObjectId(foreign.ellipseHandle);
+  {
+    PzSmartPtr<PzDbDictionary> named =
+        pzdbOpen<PzDbDictionary>(db->namedObjectsDictionaryId(), PzDb::kForWrite);
+    auto xrecord = pzMakeCounted<PzDbXrecord>();
+    ASSERT_EQ(xrecord->setFromRbChain(PzResBuf::newRb(340, ellipse).get()), Pzen::eOk);
+    ASSERT_EQ(named->setAt(L"NAMES_ELLIPSE", xrecord.get()), Pzen::eOk);
+  }
+  const std::string written = textOf(*db);
+  std::unique_ptr<PzDbDatabase> again = opened(written);
+  ASSERT_TRUE(again);
+  PzSmartPtr<PzDbDictionary> named =
+      pzdbOpen<PzDbDictionary>(again->namedObjectsDictionaryId(), PzDb::kForRead);
+  PzDbObjectId xrecordId;
+  ASSERT_EQ(named->getAt(L"NAMES_ELLIPSE", xrecordId), Pzen::eOk);
+  PzSmartPtr<PzResBuf> chain = pzdbOpen<PzDbXrecord>(xrecordId, PzDb::kForRead)->rbChain();
+  ASSERT_TRUE(chain);
+  PzSmartPtr<PzDbProxyEntity> proxy =
+      pzdbOpen<PzDbProxyEntity>(chain->getObjectId(), PzDb::kForRead);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->objectId().handle(), foreign.ellipseHandle);
+  EXPECT_EQ(proxy->originalDxfText(), foreign.ellipse);
+  EXPECT_EQ(textOf(*again), written);
+}
+
+// Erased, the proxy entity is not written; undone, the drawing writes the
+// text it read.
+TEST(DxfDrawing, UndoOfErasingAProxyEntityGivesItBackWhole) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  db->setUndoRecording(true);
+  db->undoMark();
+  ASSERT_EQ(proxyEntity(*db, foreign.pointHandle, PzDb::kForWrite)->erase(), Pzen::eOk);
+  const std::string erased = textOf(*db);
+  EXPECT_EQ(erased.find(foreign.point), std::string::npos);
+  EXPECT_EQ(erased.find("0\nPOINT\n"), std::string::npos);
+  ASSERT_EQ(db->undo(), Pzen::eOk);
+  PzSmartPtr<PzDbProxyEntity> proxy = proxyEntity(*db, foreign.pointHandle);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->originalDxfText(), foreign.point);
+  EXPECT_EQ(textOf(*db), foreign.text);
+}
+
+// A deep clone of the block copies the proxy entity with its text; the
+// drawing writes the copy under its own handle and owner, and reads back.
+TEST(DxfDrawing, DeepCloneOfABlockCopiesItsProxyEntity) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  const PzDbObjectId panel = db->getPzDbObjectId(foreign.panel);
+  PzDbIdMapping mapping;
+  ASSERT_EQ(db->deepCloneObjects({panel}, db->blockTableId(), mapping), Pzen::eOk);
+  PzDbIdPair recordPair(panel, PzDbObjectId(), false);
+  ASSERT_TRUE(mapping.compute(recordPair));
+  PzDbIdPair pointPair(db->getPzDbObjectId(foreign.pointHandle), PzDbObjectId(), false);
+  ASSERT_TRUE(mapping.compute(pointPair));
+  const PzDbObjectId copyRecord = recordPair.value();
+  const PzDbObjectId copy = pointPair.value();
+  EXPECT_EQ(blocktest::entityIdsOf(copyRecord).back(), copy);
+  PzSmartPtr<PzDbProxyEntity> proxy = pzdbOpen<PzDbProxyEntity>(copy, PzDb::kForRead);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->ownerId(), copyRecord);
+  EXPECT_EQ(proxy->originalDxfText(), foreign.point);
+  EXPECT_EQ(proxy->layer(), L"PANELS");
+  proxy = nullptr;
+
+  const std::string written = textOf(*db);
+  const std::string copyText = replaced(
+      foreign.point,
+      "5\n" + hex(foreign.pointHandle.value()) + "\n330\n" + hex(foreign.panel.value()) + "\n",
+      "5\n" + hex(copy.handle().value()) + "\n330\n" + hex(copyRecord.handle().value()) + "\n");
+  EXPECT_NE(written.find(foreign.point), std::string::npos);
+  EXPECT_NE(written.find(copyText), std::string::npos);
+  std::unique_ptr<PzDbDatabase> again = opened(written);
+  ASSERT_TRUE(again);
+  PzSmartPtr<PzDbProxyEntity> read = proxyEntity(*again, copy.handle());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->originalDxfText(), copyText);
+  EXPECT_EQ(textOf(*again), written);
+}
+
 TEST(DxfDrawing, FilesThatCannotBeReadOrWrittenAnswerFileAccess) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   std::unique_ptr<PzDbDatabase> opened(new PzDbDatabase);
@@ -382,6 +606,19 @@ TEST(DxfDrawing, PeerReaderAuditsTheSavedDrawingCleanAndItsCopyOpens) {
   ASSERT_EQ(pzdbWriteDxfDrawing(opened.get(), rewritten), Pzen::eOk);
   const std::string again = peerCheck(rewritten);
   EXPECT_EQ(std::system(again.c_str()), 0) << again;
+}
+
+// The peer reader audits a drawing with proxy entities, as the host writes
+// it, clean and finds the entities of the kinds the host did not know.
+TEST(DxfDrawing, PeerReaderAuditsADrawingWithProxyEntitiesClean) {
+  const ForeignDrawing foreign = foreignDrawing();
+  std::unique_ptr<PzDbDatabase> db = opened(foreign.text);
+  ASSERT_TRUE(db);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "pzdb_proxy_entities.dxf").string();
+  ASSERT_EQ(pzdbWriteDxfDrawing(db.get(), path), Pzen::eOk);
+  const std::string command = peerCheck(path + " --expect-entities ELLIPSE,POINT,LINE");
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // (built from the items it held) with the statuses its reader must answer.
 // Seeds and finds are written to $PZ_WRITE_CORPUS/<target>/ when that
 // variable names a folder.
+#include "block_test_support.h"
 #include "fuzz/reader_harness.h"
 #include "support/fuzz_fixtures.h"
 
@@ -15,6 +16,7 @@
 #include "pzdb/dimension.h"
 #include "pzdb/dxf_drawing.h"
 #include "pzdb/entity_data.h"
+#include "pzdb/proxy.h"
 #include "pzdb/text.h"
 #include "support/sample_drawing.h"
 #include "support/test_object.h"
@@ -97,16 +99,34 @@ TEST(ReaderFuzzSeeds, EveryClassReadsTheTextsItsDrawingObjectWrites) {
   }
 }
 
-// Seeds of the drawing reader in dxf_text_fuzz: the sample drawing and a
-// new drawing, as the drawing writer writes them.
+// Seeds of the drawing reader in dxf_text_fuzz: the sample drawing, the
+// sample with entities of kinds the host does not know in model space and
+// in a block, and a new drawing, as the drawing writer writes them.
 TEST(ReaderFuzzSeeds, DrawingsReadTheTextsTheirWriterWrites) {
   HostReaderHarness& harness = HostReaderHarness::instance();
   CorpusFolder corpus("dxf_text_fuzz");
   PzDbDatabase sample;
   (void)fillSampleDrawing(sample);
+  PzDbDatabase withProxies;
+  const SampleDrawing proxied = fillSampleDrawing(withProxies);
+  const std::pair<PzDbObjectId, const char*> unknown[] = {
+      {blocktest::modelSpaceId(withProxies),
+       "0\nELLIPSE\n5\n0\n330\n0\n100\nAcDbEntity\n8\n0\n100\nAcDbEllipse\n10\n1.0\n20\n2.0\n"
+       "30\n0.0\n11\n3.0\n21\n0.0\n31\n0.0\n40\n0.5\n41\n0.0\n42\n6.283185307179586\n"},
+      {proxied.panel, "0\nPOINT\n5\n0\n102\n{ACAD_REACTORS\n330\n0\n102\n}\n330\n0\n"
+                      "100\nAcDbEntity\n8\nPANELS\n100\nAcDbPoint\n10\n1.5\n20\n2.5\n30\n0.0\n"}};
+  for (const auto& [record, text] : unknown) {
+    const std::string entity = text;
+    const PzString name = PzString::fromUtf8(entity.substr(2, entity.find('\n', 2) - 2));
+    PzSmartPtr<PzDbProxyEntity> proxy = pzdbDxfTextProxyEntity(name, entity);
+    ASSERT_TRUE(proxy);
+    (void)blocktest::appendEntity(record, proxy.get());
+  }
   PzDbDatabase fresh;
-  const std::pair<const char*, PzDbDatabase*> drawings[] = {{"drawing_sample", &sample},
-                                                            {"drawing_new", &fresh}};
+  const std::pair<const char*, PzDbDatabase*> drawings[] = {
+      {"drawing_sample", &sample},
+      {"drawing_proxy_entities", &withProxies},
+      {"drawing_new", &fresh}};
   for (const auto& [name, db] : drawings) {
     SCOPED_TRACE(name);
     std::string text;
