@@ -9,6 +9,8 @@
 #include "pzdb/block_table.h"
 #include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
+#include "pzdb/dxf_filer.h"
 #include "pzdb/proxy.h"
 #include "pzdb/text.h"
 #include "support/dxf_text.h"
@@ -457,6 +459,62 @@ TEST(ProxyEntity, KnowsNoGeometry) {
     EXPECT_EQ(proxy->originalDxfText(), foreign.ellipse);
   }
   EXPECT_EQ(textOf(*db), foreign.text);
+}
+
+// The text a proxy entity keeps must be one entity's text of its name, as a
+// drawing reader takes it; made, or read from either filer, a text that is
+// not is refused and the proxy keeps what it held.
+TEST(ProxyEntity, RefusesATextThatIsNotOneEntitysText) {
+  const std::string good = "0\nPOINT\n5\n2A\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbPoint\n"
+                           "10\n1\n20\n2\n30\n0\n";
+  struct Case {
+    const char* name;
+    const wchar_t* record;
+    std::string text;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"one entity's text", L"POINT", good, true},
+      {"blanks around the name", L"POINT", replaced(good, "0\nPOINT\n", "0\n  POINT \n"), true},
+      {"another name", L"LINE", good, false},
+      {"a second object", L"POINT", good + "0\nLINE\n5\n2B\n", false},
+      {"cut in its last value", L"POINT", good.substr(0, good.size() - 1), false},
+      {"cut after a group code", L"POINT", good + "40\n", false},
+      {"no handle", L"POINT", replaced(good, "5\n2A\n", ""), false},
+      {"an owner only in a group", L"POINT",
+       replaced(good, "330\n1F\n", "102\n{ACAD_REACTORS\n330\n1F\n102\n}\n"), false},
+      {"a group code out of range", L"POINT", good + "2000\nx\n", false},
+      {"a group code that is no number", L"POINT", good + "x\n1\n", false},
+      {"nothing", L"POINT", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(static_cast<bool>(pzdbDxfTextProxyEntity(c.record, c.text)), c.sound);
+
+    PzDbAsciiDxfFiler dxf;
+    dxf.wrSubclassMarker(L"AcDbEntity");
+    dxf.wrString(8, L"0");
+    dxf.wrSubclassMarker(L"AcDbProxyEntity");
+    dxf.wrString(3, c.record);
+    dxf.wrBinaryChunk(310, std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+    PzSmartPtr<PzDbProxyEntity> read = pzdbDxfTextProxyEntity(L"POINT", good);
+    PzDbAsciiDxfFiler dxfIn(dxf.text(), nullptr);
+    EXPECT_EQ(read->dxfInFields(&dxfIn), c.sound ? Pzen::eOk : Pzen::eBadDxfData);
+    EXPECT_EQ(read->originalDxfText(), c.sound ? c.text : good);
+
+    // The copy filer's stream: the object part (no extended data), the
+    // entity part, then the name and the text.
+    PzDbMemoryDwgFiler dwg(PzDb::kCopyFiler);
+    dwg.wrInt32(0);
+    dwg.wrString(L"0");
+    dwg.wrInt16(0);
+    dwg.wrString(c.record);
+    dwg.wrBytes(std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+    read = pzdbDxfTextProxyEntity(L"POINT", good);
+    PzDbMemoryDwgFiler dwgIn = PzDbMemoryDwgFiler::fromBytes(dwg.bytes(), PzDb::kCopyFiler);
+    EXPECT_EQ(read->dwgInFields(&dwgIn), c.sound ? Pzen::eOk : Pzen::eFilerError);
+    EXPECT_EQ(read->originalDxfText(), c.sound ? c.text : good);
+  }
 }
 
 // An object that names a proxy entity names it again once the drawing is
