@@ -905,6 +905,9 @@ private:
         chunk.object = pzdbDxfTextProxy(chunk.record, textOf(chunk));
       else
         chunk.object = PzSmartPtr<PzDbObject>(chunk.cls->create());
+      // A proxy entity is refused a text without the owner it needs.
+      if (!chunk.object && chunk.role == Role::kTextProxy)
+        fail(Pzen::eBadDxfData, lineOf(chunk), "the " + utf8(chunk.record) + " names no owner");
       if (!chunk.object)
         fail(Pzen::eNotRegistered, lineOf(chunk),
              "no object can be made for a " + utf8(chunk.record));
