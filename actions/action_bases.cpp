@@ -107,6 +107,18 @@ struct BasePointData {
 
 namespace pzdyn {
 
+std::optional<std::array<double, 2>>
+connectedDeltas(PzDbEvalGraph* graph, std::span<const PzDbConnectionPoint, 2> records) {
+  std::array<double, 2> deltas{};
+  for (std::size_t i = 0; i < deltas.size(); ++i) {
+    const std::optional<double> delta = connectedNumber(graph, records[i]);
+    if (!delta)
+      return std::nullopt;
+    deltas[i] = *delta;
+  }
+  return deltas;
+}
+
 PzGeVector3d angleOffsetDisplacement(const KuDbBlockAngleOffsetActionImpl& action, double dx,
                                      double dy, std::int32_t distanceType) {
   if (distanceType == PzDbBlockAction::kX)
@@ -164,6 +176,43 @@ bool AngleOffsetData::readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
   else
     return false;
   return true;
+}
+
+DeltaSectionData::DeltaSectionData(const DeltaActionImpl& impl, std::int32_t type)
+    : angleOffsets(impl), distanceType(type) {
+  std::copy(impl.connectionPoints().begin(), impl.connectionPoints().end(), records.begin());
+}
+
+void DeltaSectionData::copyInto(DeltaActionImpl& impl, std::int32_t& type) const {
+  std::copy(records.begin(), records.end(), impl.connectionPoints().begin());
+  angleOffsets.copyInto(impl);
+  type = distanceType;
+}
+
+void DeltaSectionData::readDwgRecords(PzDbDwgFiler* filer) {
+  dwgInConnectionPoints(filer, records);
+}
+
+void DeltaSectionData::readDwgSettings(PzDbDwgFiler* filer) {
+  angleOffsets.readDwg(filer);
+  distanceType = filer->rdInt8();
+}
+
+bool DeltaSectionData::readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+  switch (code) {
+  case 92:
+  case 93:
+  case 301:
+  case 302:
+    wrap.pushBackItem();
+    dxfInConnectionPoints(wrap.filer(), records);
+    return true;
+  case 280:
+    distanceType = wrap.rdInt8();
+    return true;
+  default:
+    return angleOffsets.readDxfItem(wrap, code);
+  }
 }
 
 } // namespace pzdyn
@@ -224,17 +273,15 @@ PzDbBlockActionWithBasePt::~PzDbBlockActionWithBasePt() = default;
 void PzDbBlockActionWithBasePt::getConnections(PzDbConnectionPoint& record,
                                                const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections,
+                             index, record);
 }
 
 void PzDbBlockActionWithBasePt::setConnections(const PzDbConnectionPoint& record,
                                                const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections, index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<PzDbBlockActionWithBasePtImpl>(this)->basePointConnections,
+                             index, record);
 }
 
 PzGePoint3d PzDbBlockActionWithBasePt::getOffset() const {

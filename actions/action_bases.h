@@ -34,6 +34,22 @@ inline PzDbConnectionPoint* connectionRecordAt(std::span<PzDbConnectionPoint> re
   return &records[static_cast<std::size_t>(index)];
 }
 
+/// Copies the record at `index` of `records` into `record`; an index
+/// outside them leaves it unchanged.
+inline void getConnectionRecord(std::span<PzDbConnectionPoint> records, int index,
+                                PzDbConnectionPoint& record) {
+  if (const PzDbConnectionPoint* found = connectionRecordAt(records, index))
+    record = *found;
+}
+
+/// Stores `record` into the record at `index` of `records`; an index
+/// outside them is ignored.
+inline void setConnectionRecord(std::span<PzDbConnectionPoint> records, int index,
+                                const PzDbConnectionPoint& record) {
+  if (PzDbConnectionPoint* found = connectionRecordAt(records, index))
+    *found = record;
+}
+
 /// Whether `type` is one of kXY, kX and kY, the values the actions' one
 /// byte of axis choice files.
 inline bool isActionXYType(std::int32_t type) {
@@ -50,6 +66,11 @@ PZDYN_API std::optional<double> connectedNumber(PzDbEvalGraph* graph,
 /// number (a point, a text, an integer, no value).
 PZDYN_API std::optional<double> outputNumber(const PzDbEvalConnectable& node,
                                              const PzString& output);
+
+/// The two values `records` read (see connectedNumber), X first; none as
+/// soon as one reads no number (the Y record then is not read).
+PZDYN_API std::optional<std::array<double, 2>>
+connectedDeltas(PzDbEvalGraph* graph, std::span<const PzDbConnectionPoint, 2> records);
 
 /// The displacement of the move and stretch actions from the two values
 /// their records read: kept to one axis by `distanceType` (kX drops dy, kY
@@ -98,6 +119,8 @@ public:
   /// offset into 2π less it; eOk.
   Pzen::ErrorStatus transformBy(const PzGeMatrix3d& matrix) override;
 
+  /// Sets the angle offset and the updated angle offset to `angle`.
+  void setAngleOffsets(double angle) { angleOffset = updatedAngleOffset = angle; }
   /// The filing of the three doubles (see pzdyn::AngleOffsetData).
   void dwgOutAngleOffsetFields(PzDbDwgFiler* filer) const;
   /// 140 multiplier, 141 angle offset, 280 `distanceType`.
@@ -108,6 +131,33 @@ public:
   double updatedAngleOffset = 0.0; // radians
   PzArray<unsigned> selectionNodeIds;
 };
+
+namespace pzdyn {
+
+/// The implementation base of the move and stretch actions: the two
+/// records "DeltaX" and "DeltaY" over the angle-offset base.
+using DeltaActionImpl = KuDbConnectionPointsImpl<2, KuDbBlockAngleOffsetActionImpl>;
+
+/// The part the move and stretch sections share as filed: the two delta
+/// records, then (in DWG after the stretch's own lists) the angle-offset
+/// doubles and (int8 distance type); DXF 92/301, 93/302, 140, 141 and 280.
+struct DeltaSectionData {
+  DeltaSectionData(const DeltaActionImpl& impl, std::int32_t type);
+  void copyInto(DeltaActionImpl& impl, std::int32_t& type) const;
+  void readDwgRecords(PzDbDwgFiler* filer);
+  /// The angle-offset doubles and the distance type.
+  void readDwgSettings(PzDbDwgFiler* filer);
+  /// Reads the records, 140, 141 and 280; false for any other code (left
+  /// unread).
+  bool readDxfItem(PzDbDxfFilerWrap& wrap, int code);
+  bool isValid() const { return isActionXYType(distanceType); }
+
+  std::array<PzDbConnectionPoint, 2> records;
+  AngleOffsetData angleOffsets;
+  std::int32_t distanceType;
+};
+
+} // namespace pzdyn
 
 class PZDYN_API PzDbBlockActionWithBasePt : public PzDbBlockAction {
   PZDYN_DECLARE_MEMBERS(PzDbBlockActionWithBasePt)

@@ -203,16 +203,12 @@ PzDbBlockArrayAction::~PzDbBlockArrayAction() = default;
 
 void PzDbBlockArrayAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 void PzDbBlockArrayAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 PzArray<int> PzDbBlockArrayAction::drivingConnectionIndexes() const {

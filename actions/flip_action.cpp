@@ -103,16 +103,12 @@ PzDbBlockFlipAction::~PzDbBlockFlipAction() = default;
 
 void PzDbBlockFlipAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 void PzDbBlockFlipAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {

@@ -21,43 +21,17 @@ constexpr const wchar_t* kSubclassMarker = L"AcDbBlockMoveAction";
 
 // The move section as filed: the two records, the angle-offset doubles,
 // (int8 distance type); DXF 92/301, 93/302, 140, 141 and 280 in any order.
-struct MoveData {
-  explicit MoveData(const Impl& impl) : angleOffsets(impl), distanceType(impl.distanceType) {
-    std::copy(impl.connectionPoints().begin(), impl.connectionPoints().end(), records.begin());
-  }
-  void copyInto(Impl& impl) const {
-    std::copy(records.begin(), records.end(), impl.connectionPoints().begin());
-    angleOffsets.copyInto(impl);
-    impl.distanceType = distanceType;
-  }
+struct MoveData : pzdyn::DeltaSectionData {
+  explicit MoveData(const Impl& impl) : DeltaSectionData(impl, impl.distanceType) {}
+  void copyInto(Impl& impl) const { DeltaSectionData::copyInto(impl, impl.distanceType); }
   void readDwg(PzDbDwgFiler* filer) {
-    pzdyn::dwgInConnectionPoints(filer, records);
-    angleOffsets.readDwg(filer);
-    distanceType = filer->rdInt8();
+    readDwgRecords(filer);
+    readDwgSettings(filer);
   }
   Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
-    switch (code) {
-    case 92:
-    case 93:
-    case 301:
-    case 302:
-      wrap.pushBackItem();
-      pzdyn::dxfInConnectionPoints(wrap.filer(), records);
-      break;
-    case 280:
-      distanceType = wrap.rdInt8();
-      break;
-    default:
-      (void)angleOffsets.readDxfItem(wrap, code);
-      break;
-    }
+    (void)DeltaSectionData::readDxfItem(wrap, code);
     return Pzen::eOk;
   }
-  bool isValid() const { return pzdyn::isActionXYType(distanceType); }
-
-  std::array<PzDbConnectionPoint, 2> records;
-  pzdyn::AngleOffsetData angleOffsets;
-  std::int32_t distanceType;
 };
 
 } // namespace
@@ -74,16 +48,14 @@ PzDbBlockMoveAction::~PzDbBlockMoveAction() = default;
 
 void PzDbBlockMoveAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index,
+                             record);
 }
 
 void PzDbBlockMoveAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found = pzdyn::connectionRecordAt(
-          implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<PzDbBlockMoveActionImpl>(this)->connectionPoints(), index,
+                             record);
 }
 
 PzArray<int> PzDbBlockMoveAction::drivingConnectionIndexes() const {
@@ -107,8 +79,7 @@ double PzDbBlockMoveAction::angleOffset() const {
 
 void PzDbBlockMoveAction::setAngleOffset(double angle) {
   assertWriteEnabled();
-  Impl* impl = implOf<Impl>(this);
-  impl->angleOffset = impl->updatedAngleOffset = angle;
+  implOf<Impl>(this)->setAngleOffsets(angle);
 }
 
 PzDbBlockAction::PzDbBlockActionXYType PzDbBlockMoveAction::distanceType() const {
@@ -173,15 +144,14 @@ bool PzDbBlockMoveActionImpl::evaluate(const PzDbEvalContext* context) {
   if (connectionPoint(0).nodeId == 0)
     return false;
   PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);
-  const std::optional<double> deltaX = pzdyn::connectedNumber(graph.get(), connectionPoint(0));
-  if (!deltaX)
+  const std::optional<std::array<double, 2>> deltas =
+      pzdyn::connectedDeltas(graph.get(), connectionPoints());
+  if (!deltas)
     return false;
-  const std::optional<double> deltaY = pzdyn::connectedNumber(graph.get(), connectionPoint(1));
-  if (!deltaY)
-    return false;
-  if (*deltaX == 0.0 && *deltaY == 0.0)
+  const auto [deltaX, deltaY] = *deltas;
+  if (deltaX == 0.0 && deltaY == 0.0)
     return true;
   const PzGeVector3d displacement =
-      pzdyn::angleOffsetDisplacement(*this, *deltaX, *deltaY, distanceType);
+      pzdyn::angleOffsetDisplacement(*this, deltaX, deltaY, distanceType);
   return transformOwnSelection(representation, PzGeMatrix3d::translation(displacement), true);
 }

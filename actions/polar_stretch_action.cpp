@@ -146,17 +146,13 @@ PzDbBlockPolarStretchAction::~PzDbBlockPolarStretchAction() = default;
 void PzDbBlockPolarStretchAction::getConnections(PzDbConnectionPoint& record,
                                                  const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 void PzDbBlockPolarStretchAction::setConnections(const PzDbConnectionPoint& record,
                                                  const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 PzArray<int> PzDbBlockPolarStretchAction::drivingConnectionIndexes() const {
@@ -222,8 +218,7 @@ double PzDbBlockPolarStretchAction::angleOffset() const {
 
 void PzDbBlockPolarStretchAction::setAngleOffset(const double& angle) {
   assertWriteEnabled();
-  Impl* impl = implOf<Impl>(this);
-  impl->angleOffset = impl->updatedAngleOffset = angle;
+  implOf<Impl>(this)->setAngleOffsets(angle);
 }
 
 double PzDbBlockPolarStretchAction::distanceMultiplier() const {

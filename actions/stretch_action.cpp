@@ -34,35 +34,23 @@ constexpr pzdyn::StretchItemCodes kNodeCodes{75, 95, 76, 94, false};
 // The stretch section as filed: the two records, the frame, the entity and
 // node items, the angle-offset doubles and (int8 distance type). The three
 // lists start empty: a read replaces them.
-struct StretchData {
-  explicit StretchData(const Impl& impl) : angleOffsets(impl), distanceType(impl.distanceType) {
-    std::copy(impl.connectionPoints().begin(), impl.connectionPoints().end(), records.begin());
-  }
+struct StretchData : pzdyn::DeltaSectionData {
+  explicit StretchData(const Impl& impl) : DeltaSectionData(impl, impl.distanceType) {}
   void copyInto(Impl& impl) const {
-    std::copy(records.begin(), records.end(), impl.connectionPoints().begin());
+    DeltaSectionData::copyInto(impl, impl.distanceType);
     impl.stretchFrame = frame;
     impl.entitySelection = entityItems;
     impl.nodeSelection = nodeItems;
-    angleOffsets.copyInto(impl);
-    impl.distanceType = distanceType;
   }
   void readDwg(PzDbDwgFiler* filer) {
-    pzdyn::dwgInConnectionPoints(filer, records);
+    readDwgRecords(filer);
     pzdyn::dwgInStretchFrame(filer, frame);
     pzdyn::dwgInStretchItems(filer, entityItems);
     pzdyn::dwgInStretchItems(filer, nodeItems);
-    angleOffsets.readDwg(filer);
-    distanceType = filer->rdInt8();
+    readDwgSettings(filer);
   }
   Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
     switch (code) {
-    case 92:
-    case 93:
-    case 301:
-    case 302:
-      wrap.pushBackItem();
-      pzdyn::dxfInConnectionPoints(wrap.filer(), records);
-      break;
     case kFrameCount:
       pzdyn::dxfInStretchFrame(wrap, frame);
       break;
@@ -72,23 +60,16 @@ struct StretchData {
     case kNodeCodes.itemCount:
       pzdyn::dxfInStretchItems(wrap, kNodeCodes, nodeItems);
       break;
-    case 280:
-      distanceType = wrap.rdInt8();
-      break;
     default:
-      (void)angleOffsets.readDxfItem(wrap, code);
+      (void)DeltaSectionData::readDxfItem(wrap, code);
       break;
     }
     return Pzen::eOk;
   }
-  bool isValid() const { return pzdyn::isActionXYType(distanceType); }
 
-  std::array<PzDbConnectionPoint, 2> records;
   PzArray<PzGePoint2d> frame;
   PzArray<PzDbBlockStretchEntityItem> entityItems;
   PzArray<PzDbBlockStretchNodeItem> nodeItems;
-  pzdyn::AngleOffsetData angleOffsets;
-  std::int32_t distanceType;
 };
 
 // The id of an item as the two kinds file it.
@@ -309,16 +290,12 @@ PzDbBlockStretchAction::~PzDbBlockStretchAction() = default;
 
 void PzDbBlockStretchAction::getConnections(PzDbConnectionPoint& record, const int& index) const {
   assertReadEnabled();
-  if (const PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    record = *found;
+  pzdyn::getConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 void PzDbBlockStretchAction::setConnections(const PzDbConnectionPoint& record, const int& index) {
   assertWriteEnabled();
-  if (PzDbConnectionPoint* found =
-          pzdyn::connectionRecordAt(implOf<Impl>(this)->connectionPoints(), index))
-    *found = record;
+  pzdyn::setConnectionRecord(implOf<Impl>(this)->connectionPoints(), index, record);
 }
 
 PzArray<int> PzDbBlockStretchAction::drivingConnectionIndexes() const {
@@ -372,8 +349,7 @@ double PzDbBlockStretchAction::angleOffset() const {
 
 void PzDbBlockStretchAction::setAngleOffset(double angle) {
   assertWriteEnabled();
-  Impl* impl = implOf<Impl>(this);
-  impl->angleOffset = impl->updatedAngleOffset = angle;
+  implOf<Impl>(this)->setAngleOffsets(angle);
 }
 
 PzDbBlockAction::PzDbBlockActionXYType PzDbBlockStretchAction::distanceType() const {
@@ -529,15 +505,14 @@ bool PzDbBlockStretchActionImpl::evaluate(const PzDbEvalContext* context) {
   if (!representation || connectionPoint(0).nodeId == 0)
     return false;
   PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);
-  const std::optional<double> deltaX = pzdyn::connectedNumber(graph.get(), connectionPoint(0));
-  if (!deltaX)
+  const std::optional<std::array<double, 2>> deltas =
+      pzdyn::connectedDeltas(graph.get(), connectionPoints());
+  if (!deltas)
     return false;
-  const std::optional<double> deltaY = pzdyn::connectedNumber(graph.get(), connectionPoint(1));
-  if (!deltaY)
-    return false;
-  if (*deltaX == 0.0 && *deltaY == 0.0)
+  const auto [deltaX, deltaY] = *deltas;
+  if (deltaX == 0.0 && deltaY == 0.0)
     return true;
-  const PzGeVector3d offset = pzdyn::angleOffsetDisplacement(*this, *deltaX, *deltaY, distanceType);
+  const PzGeVector3d offset = pzdyn::angleOffsetDisplacement(*this, deltaX, deltaY, distanceType);
   const PzGeMatrix3d move = PzGeMatrix3d::translation(offset);
   const unsigned startNode = pzdyn::startNodeOf(context);
 
