@@ -68,6 +68,25 @@ template <class Io> void fileValueByKind(PzDxfCode::Type kind, Io&& io) {
   }
 }
 
+/// Reads the value of `value`'s kind from `source`, a DWG or a DXF filer:
+/// both read each kind through a reader of the same name.
+template <class Source> struct ValueReader {
+  Source* source;
+  PzResBuf* value;
+  void text() { value->setString(source->rdString()); }
+  void flag() { value->setBool(source->rdBool()); }
+  void int8() { value->setInt8(source->rdInt8()); }
+  void int16() { value->setInt16(source->rdInt16()); }
+  void int32() { value->setInt32(source->rdInt32()); }
+  void int64() { value->setInt64(source->rdInt64()); }
+  void real() { value->setDouble(source->rdDouble()); }
+  void point() { value->setPoint3d(source->rdPoint3d()); }
+};
+
+template <class Source> void readValueByKind(Source* source, PzResBuf* value) {
+  fileValueByKind(kindOf(value), ValueReader<Source>{source, value});
+}
+
 /// Ranks of the ordering: absent, numbers, texts, the other kinds.
 enum class Rank { kAbsent, kNumber, kText, kOther };
 
@@ -124,19 +143,7 @@ PzSmartPtr<PzResBuf> dwgInTypedValue(PzDbDwgFiler* filer) {
   if (type == kAbsentTypedValue || filer->filerStatus() != Pzen::eOk)
     return nullptr;
   PzSmartPtr<PzResBuf> value = PzResBuf::newRb(type);
-  struct Reader {
-    PzDbDwgFiler* filer;
-    PzResBuf* value;
-    void text() { value->setString(filer->rdString()); }
-    void flag() { value->setBool(filer->rdBool()); }
-    void int8() { value->setInt8(filer->rdInt8()); }
-    void int16() { value->setInt16(filer->rdInt16()); }
-    void int32() { value->setInt32(filer->rdInt32()); }
-    void int64() { value->setInt64(filer->rdInt64()); }
-    void real() { value->setDouble(filer->rdDouble()); }
-    void point() { value->setPoint3d(filer->rdPoint3d()); }
-  };
-  fileValueByKind(kindOf(value.get()), Reader{filer, value.get()});
+  readValueByKind(filer, value.get());
   return value;
 }
 
@@ -195,19 +202,7 @@ PzSmartPtr<PzResBuf> dxfInTypedValue(PzDbDxfFilerWrap* filer) {
     filer->filer()->setFilerStatus(Pzen::eBadDxfData);
     return nullptr;
   }
-  struct Reader {
-    PzDbDxfFilerWrap* filer;
-    PzResBuf* value;
-    void text() { value->setString(filer->rdString()); }
-    void flag() { value->setBool(filer->rdBool()); }
-    void int8() { value->setInt8(filer->rdInt8()); }
-    void int16() { value->setInt16(filer->rdInt16()); }
-    void int32() { value->setInt32(filer->rdInt32()); }
-    void int64() { value->setInt64(filer->filer()->rdInt64()); }
-    void real() { value->setDouble(filer->rdDouble()); }
-    void point() { value->setPoint3d(filer->rdPoint3d()); }
-  };
-  fileValueByKind(kindOf(value.get()), Reader{filer, value.get()});
+  readValueByKind(filer->filer(), value.get());
   return filer->filer()->filerStatus() == Pzen::eOk ? value : nullptr;
 }
 
