@@ -17,6 +17,7 @@
 #include "actions/move_action.h"
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
+#include "host/pzhost/drawing_steps.h"
 #include "host/pzhost/redefine_step.h"
 #include "host/pzhost/tools_step.h"
 #include "host/pzhost/visibility_step.h"
@@ -74,17 +75,6 @@ std::string defaultModulePath() {
 int fail(const char* what, Pzen::ErrorStatus status) {
   std::fprintf(stderr, "pzhost: %s: %s\n", what, Pzen::statusName(status));
   return 1;
-}
-
-/// A new object of the module class registered for `typeName`, checked to be
-/// of the module class `T` (whose declaration the host knows).
-template <class T> T* createModuleObject(const wchar_t* typeName, PzSmartPtr<PzRxObject>& holder) {
-  PzRxClass* cls = pzrxFindPzRxClass(typeName);
-  holder = cls ? cls->create() : nullptr;
-  PzRxClass* base = pzrxFindPzRxClass(T::className());
-  if (!holder || !base || !holder->isKindOf(base))
-    return nullptr;
-  return static_cast<T*>(holder.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -312,22 +302,6 @@ Pzen::ErrorStatus buildGraph(PzDbDatabase& db, Door& door, const PzArray<PzDbObj
     return status;
   move->setSelectionSet(rightSide);
   return graph->addEdge(parameterId, moveId);
-}
-
-Pzen::ErrorStatus addReference(PzDbDatabase& db, const PzDbObjectId& recordId,
-                               const PzGePoint3d& position, PzDbObjectId& id) {
-  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForRead);
-  PzDbObjectId modelSpaceId;
-  Pzen::ErrorStatus status = table->getIdAt(L"*Model_Space", modelSpaceId);
-  if (status != Pzen::eOk)
-    return status;
-  PzSmartPtr<PzDbBlockTableRecord> modelSpace =
-      pzdbOpen<PzDbBlockTableRecord>(modelSpaceId, PzDb::kForWrite);
-  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
-  if ((status = reference->setBlockTableRecord(recordId)) != Pzen::eOk ||
-      (status = reference->setPosition(position)) != Pzen::eOk)
-    return status;
-  return modelSpace->appendPzDbEntity(id, reference.get());
 }
 
 std::string text(const PzDbEvalVariant& value) {

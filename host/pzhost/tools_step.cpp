@@ -2,6 +2,7 @@
 // after an edit, every call through the tools extension as a host makes it.
 #include "host/pzhost/tools_step.h"
 
+#include "host/pzhost/drawing_steps.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
 #include "pzdb/services.h"
@@ -10,20 +11,6 @@
 #include <string>
 
 namespace {
-
-// A reference of `recordId` appended to the drawing's host block (its model
-// space).
-Pzen::ErrorStatus addReferenceAt(PzDbDatabase& db, const PzDbObjectId& recordId,
-                                 const PzGePoint3d& position, PzDbObjectId& id) {
-  PzSmartPtr<PzDbBlockTableRecord> host = pzdbOpen<PzDbBlockTableRecord>(
-      PzDbDatabaseUtilities::hostBlockRecordId(&db), PzDb::kForWrite);
-  if (!host)
-    return Pzen::eNoDatabase;
-  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
-  (void)reference->setPosition(position);
-  Pzen::ErrorStatus status = reference->setBlockTableRecord(recordId);
-  return status == Pzen::eOk ? host->appendPzDbEntity(id, reference.get()) : status;
-}
 
 Pzen::ErrorStatus setWidth(DynBlocksTools* tools, const PzDbObjectId& referenceId, double width) {
   PzArray<PzDbDynBlockPropertyData> records;
@@ -63,10 +50,9 @@ Pzen::ErrorStatus runToolsStep(PzDbDatabase& db, DynBlocksTools* tools,
                                const PzDbObjectId& definitionId) {
   PzDbObjectId converted;
   PzDbObjectId reset;
-  Pzen::ErrorStatus status =
-      addReferenceAt(db, definitionId, PzGePoint3d(1000, 1000, 0), converted);
+  Pzen::ErrorStatus status = addReference(db, definitionId, PzGePoint3d(1000, 1000, 0), converted);
   if (status == Pzen::eOk)
-    status = addReferenceAt(db, definitionId, PzGePoint3d(1300, 1000, 0), reset);
+    status = addReference(db, definitionId, PzGePoint3d(1300, 1000, 0), reset);
   if (status == Pzen::eOk)
     status = setWidth(tools, converted, 60.0);
   if (status == Pzen::eOk)

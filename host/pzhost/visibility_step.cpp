@@ -6,6 +6,7 @@
 
 #include "framework/block_parameter.h"
 #include "framework/eval_graph.h"
+#include "host/pzhost/drawing_steps.h"
 #include "pzbase/registry.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
@@ -23,17 +24,6 @@
 namespace {
 
 constexpr const wchar_t* kVisibilityMarker = L"AcDbBlockVisibilityParameter";
-
-/// A new object of the module class registered as `typeName`, checked to be
-/// of the module class `T`; null otherwise.
-template <class T> T* createModuleObject(const wchar_t* typeName, PzSmartPtr<PzRxObject>& holder) {
-  PzRxClass* cls = pzrxFindPzRxClass(typeName);
-  holder = cls ? cls->create() : nullptr;
-  PzRxClass* base = pzrxFindPzRxClass(T::className());
-  if (!holder || !base || !holder->isKindOf(base))
-    return nullptr;
-  return static_cast<T*>(holder.get());
-}
 
 /// The parameter's DXF data with its own section replaced by the states
 /// "Open" (showing `pane`) and "Closed" (showing `shutter`).
@@ -102,22 +92,6 @@ Pzen::ErrorStatus buildWindow(PzDbDatabase& db, PzDbObjectId& windowId) {
   return graph->addNode(visibility, nodeId);
 }
 
-Pzen::ErrorStatus addWindowReference(PzDbDatabase& db, const PzDbObjectId& windowId,
-                                     PzDbObjectId& referenceId) {
-  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForRead);
-  PzDbObjectId modelSpaceId;
-  Pzen::ErrorStatus status = table->getIdAt(L"*Model_Space", modelSpaceId);
-  if (status != Pzen::eOk)
-    return status;
-  PzSmartPtr<PzDbBlockTableRecord> modelSpace =
-      pzdbOpen<PzDbBlockTableRecord>(modelSpaceId, PzDb::kForWrite);
-  PzSmartPtr<PzDbBlockReference> reference = pzMakeCounted<PzDbBlockReference>();
-  if ((status = reference->setBlockTableRecord(windowId)) != Pzen::eOk ||
-      (status = reference->setPosition(PzGePoint3d(1000, 800, 0))) != Pzen::eOk)
-    return status;
-  return modelSpace->appendPzDbEntity(referenceId, reference.get());
-}
-
 } // namespace
 
 Pzen::ErrorStatus runVisibilityStep(PzDbDatabase& db, DynBlocksTools* tools) {
@@ -125,7 +99,7 @@ Pzen::ErrorStatus runVisibilityStep(PzDbDatabase& db, DynBlocksTools* tools) {
   PzDbObjectId referenceId;
   Pzen::ErrorStatus status = buildWindow(db, windowId);
   if (status == Pzen::eOk)
-    status = addWindowReference(db, windowId, referenceId);
+    status = addReference(db, windowId, PzGePoint3d(1000, 800, 0), referenceId);
   if (status != Pzen::eOk)
     return status;
   PzArray<PzDbDynBlockPropertyData> records;
