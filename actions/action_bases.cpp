@@ -317,44 +317,37 @@ void PzDbBlockActionWithBasePt::setDependent(bool dependent) {
 }
 
 Pzen::ErrorStatus PzDbBlockActionWithBasePt::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockActionWithBasePtImpl* impl = implOf<PzDbBlockActionWithBasePtImpl>(this);
-  filer->wrPoint3d(impl->basePoint);
-  pzdyn::dwgOutConnectionPoints(filer, impl->basePointConnections);
-  filer->wrBool(!impl->dependent);
-  filer->wrPoint3d(impl->offset);
-  if (filer->filerType() != PzDb::kFileFiler)
-    filer->wrPoint3d(impl->updatedBasePoint);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->basePoint);
+    pzdyn::dwgOutConnectionPoints(filer, impl->basePointConnections);
+    filer->wrBool(!impl->dependent);
+    filer->wrPoint3d(impl->offset);
+    if (filer->filerType() != PzDb::kFileFiler)
+      filer->wrPoint3d(impl->updatedBasePoint);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockActionWithBasePt::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<BasePointData>(filer, *implOf<PzDbBlockActionWithBasePtImpl>(this));
+  return pzdyn::readDwgSection<BasePointData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                              *implOf<PzDbBlockActionWithBasePtImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockActionWithBasePt::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockActionWithBasePtImpl* impl = implOf<PzDbBlockActionWithBasePtImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kBasePointMarker);
-  pzdyn::dxfOutConnectionPoints(filer, impl->basePointConnections);
-  wrap.wrPoint3d(1011, impl->basePoint);
-  wrap.wrInt8(280, impl->dependent ? 0 : 1);
-  wrap.wrPoint3d(1012, impl->offset);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockAction::dxfOutFields(filer), filer, kBasePointMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  pzdyn::dxfOutConnectionPoints(filer, impl->basePointConnections);
+                                  wrap.wrPoint3d(1011, impl->basePoint);
+                                  wrap.wrInt8(280, impl->dependent ? 0 : 1);
+                                  wrap.wrPoint3d(1012, impl->offset);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockActionWithBasePt::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   PzDbBlockActionWithBasePtImpl* impl = implOf<PzDbBlockActionWithBasePtImpl>(this);
-  status = pzdyn::readDxfSection<BasePointData>(filer, kBasePointMarker, *impl);
+  Pzen::ErrorStatus status = pzdyn::readDxfSection<BasePointData>(
+      PzDbBlockAction::dxfInFields(filer), filer, kBasePointMarker, *impl);
   if (status == Pzen::eOk)
     followDependentBasePoint(*impl);
   return status;

@@ -236,39 +236,32 @@ void PzDbBlockArrayAction::setColumnOffset(double offset) {
 }
 
 Pzen::ErrorStatus PzDbBlockArrayAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  impl->dwgOutConnectionPoints(filer);
-  filer->wrDouble(impl->rowOffset);
-  filer->wrDouble(impl->columnOffset);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    impl->dwgOutConnectionPoints(filer);
+    filer->wrDouble(impl->rowOffset);
+    filer->wrDouble(impl->columnOffset);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockArrayAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<ArrayData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<ArrayData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                          *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockArrayAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  impl->dxfOutConnectionPoints(filer);
-  wrap.wrDouble(140, impl->rowOffset);
-  wrap.wrDouble(141, impl->columnOffset);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  impl->dxfOutConnectionPoints(filer);
+                                  wrap.wrDouble(140, impl->rowOffset);
+                                  wrap.wrDouble(141, impl->columnOffset);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockArrayAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ArrayData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<ArrayData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                          kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -116,32 +116,24 @@ PzArray<int> PzDbBlockFlipAction::drivingConnectionIndexes() const {
 }
 
 Pzen::ErrorStatus PzDbBlockFlipAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  implOf<Impl>(this)->dwgOutConnectionPoints(filer);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer,
+                                [&] { implOf<Impl>(this)->dwgOutConnectionPoints(filer); });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<FlipActionData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<FlipActionData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                               *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockFlipAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
-  implOf<Impl>(this)->dxfOutConnectionPoints(filer, true);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker,
+      [&](PzDbDxfFilerWrap&) { implOf<Impl>(this)->dxfOutConnectionPoints(filer, true); });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<FlipActionData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<FlipActionData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                               kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -531,65 +531,58 @@ PzString PzDbBlockLookupAction::lookupColumnValue(unsigned parameterNodeId) cons
 }
 
 Pzen::ErrorStatus PzDbBlockLookupAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  filer->wrInt32(static_cast<std::int32_t>(impl->numberOfRows));
-  filer->wrInt32(static_cast<std::int32_t>(impl->numberOfColumns));
-  for (const PzString& cell : impl->tableValue)
-    filer->wrString(cell);
-  for (const ColumnInfo& column : impl->columnsInfo) {
-    filer->wrInt32(static_cast<std::int32_t>(column.nodeId));
-    filer->wrInt32(column.valueType);
-    filer->wrInt32(column.unkValue);
-  }
-  for (const ColumnInfo& column : impl->columnsInfo) {
-    filer->wrBool(column.isOutput);
-    filer->wrString(column.unmatchedValue);
-    filer->wrBool(column.allowReverseLookup);
-    filer->wrString(column.propertyName);
-  }
-  filer->wrBool(impl->unk1);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(static_cast<std::int32_t>(impl->numberOfRows));
+    filer->wrInt32(static_cast<std::int32_t>(impl->numberOfColumns));
+    for (const PzString& cell : impl->tableValue)
+      filer->wrString(cell);
+    for (const ColumnInfo& column : impl->columnsInfo) {
+      filer->wrInt32(static_cast<std::int32_t>(column.nodeId));
+      filer->wrInt32(column.valueType);
+      filer->wrInt32(column.unkValue);
+    }
+    for (const ColumnInfo& column : impl->columnsInfo) {
+      filer->wrBool(column.isOutput);
+      filer->wrString(column.unmatchedValue);
+      filer->wrBool(column.allowReverseLookup);
+      filer->wrString(column.propertyName);
+    }
+    filer->wrBool(impl->unk1);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockLookupAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<LookupActionData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<LookupActionData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                                 *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockLookupAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt32(92, static_cast<std::int32_t>(impl->numberOfRows));
-  wrap.wrInt32(93, static_cast<std::int32_t>(impl->numberOfColumns));
-  wrap.wrString(301, PzString());
-  for (const PzString& cell : impl->tableValue)
-    wrap.wrString(302, cell);
-  for (const ColumnInfo& column : impl->columnsInfo) {
-    wrap.wrString(303, PzString());
-    wrap.wrInt32(94, static_cast<std::int32_t>(column.nodeId));
-    wrap.wrInt32(95, column.valueType);
-    wrap.wrInt32(96, column.unkValue);
-    wrap.wrInt8(282, column.isOutput ? 1 : 0);
-    wrap.wrString(305, column.unmatchedValue);
-    wrap.wrInt8(281, column.allowReverseLookup ? 1 : 0);
-    wrap.wrString(304, column.propertyName);
-  }
-  wrap.wrInt8(280, impl->unk1 ? 1 : 0);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrInt32(92, static_cast<std::int32_t>(impl->numberOfRows));
+        wrap.wrInt32(93, static_cast<std::int32_t>(impl->numberOfColumns));
+        wrap.wrString(301, PzString());
+        for (const PzString& cell : impl->tableValue)
+          wrap.wrString(302, cell);
+        for (const ColumnInfo& column : impl->columnsInfo) {
+          wrap.wrString(303, PzString());
+          wrap.wrInt32(94, static_cast<std::int32_t>(column.nodeId));
+          wrap.wrInt32(95, column.valueType);
+          wrap.wrInt32(96, column.unkValue);
+          wrap.wrInt8(282, column.isOutput ? 1 : 0);
+          wrap.wrString(305, column.unmatchedValue);
+          wrap.wrInt8(281, column.allowReverseLookup ? 1 : 0);
+          wrap.wrString(304, column.propertyName);
+        }
+        wrap.wrInt8(280, impl->unk1 ? 1 : 0);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockLookupAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<LookupActionData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<LookupActionData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                                 kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -94,37 +94,31 @@ void PzDbBlockMoveAction::setDistanceType(PzDbBlockActionXYType type) {
 }
 
 Pzen::ErrorStatus PzDbBlockMoveAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  impl->dwgOutConnectionPoints(filer);
-  impl->dwgOutAngleOffsetFields(filer);
-  filer->wrInt8(static_cast<std::int8_t>(impl->distanceType));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    impl->dwgOutConnectionPoints(filer);
+    impl->dwgOutAngleOffsetFields(filer);
+    filer->wrInt8(static_cast<std::int8_t>(impl->distanceType));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockMoveAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<MoveData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<MoveData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                         *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockMoveAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
-  impl->dxfOutConnectionPoints(filer);
-  impl->dxfOutAngleOffsetFields(filer, static_cast<std::int8_t>(impl->distanceType));
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap&) {
+        impl->dxfOutConnectionPoints(filer);
+        impl->dxfOutAngleOffsetFields(filer, static_cast<std::int8_t>(impl->distanceType));
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockMoveAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<MoveData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<MoveData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                         kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

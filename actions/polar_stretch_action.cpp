@@ -232,56 +232,49 @@ void PzDbBlockPolarStretchAction::setDistanceMultiplier(double multiplier) {
 }
 
 Pzen::ErrorStatus PzDbBlockPolarStretchAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  impl->dwgOutConnectionPoints(filer);
-  pzdyn::dwgOutStretchFrame(filer, impl->stretchFrame);
-  filer->wrInt32(impl->rotateSelection.length());
-  for (const PzDbObjectId& id : impl->rotateSelection)
-    filer->wrSoftPointerId(id);
-  pzdyn::dwgOutStretchItems(filer, impl->entitySelection);
-  pzdyn::dwgOutStretchItems(filer, impl->nodeSelection);
-  impl->dwgOutAngleOffsetFields(filer);
-  filer->wrInt32(impl->selectionNodeIds.length());
-  for (unsigned nodeId : impl->selectionNodeIds)
-    filer->wrInt32(static_cast<std::int32_t>(nodeId));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    impl->dwgOutConnectionPoints(filer);
+    pzdyn::dwgOutStretchFrame(filer, impl->stretchFrame);
+    filer->wrInt32(impl->rotateSelection.length());
+    for (const PzDbObjectId& id : impl->rotateSelection)
+      filer->wrSoftPointerId(id);
+    pzdyn::dwgOutStretchItems(filer, impl->entitySelection);
+    pzdyn::dwgOutStretchItems(filer, impl->nodeSelection);
+    impl->dwgOutAngleOffsetFields(filer);
+    filer->wrInt32(impl->selectionNodeIds.length());
+    for (unsigned nodeId : impl->selectionNodeIds)
+      filer->wrInt32(static_cast<std::int32_t>(nodeId));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockPolarStretchAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<PolarStretchData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<PolarStretchData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                                 *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockPolarStretchAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  impl->dxfOutConnectionPoints(filer);
-  pzdyn::dxfOutStretchFrame(wrap, kFrameCount, impl->stretchFrame);
-  wrap.wrInt16(kRotateCount, static_cast<std::int16_t>(impl->rotateSelection.length()));
-  for (const PzDbObjectId& id : impl->rotateSelection)
-    wrap.wrObjectId(kRotateId, id);
-  pzdyn::dxfOutStretchItems(wrap, kEntityCodes, impl->entitySelection);
-  pzdyn::dxfOutStretchItems(wrap, kNodeCodes, impl->nodeSelection);
-  wrap.wrDouble(kMultiplier, impl->distanceMultiplier);
-  wrap.wrDouble(kAngleOffset, impl->angleOffset);
-  wrap.wrInt16(kNodeIdCount, static_cast<std::int16_t>(impl->selectionNodeIds.length()));
-  for (unsigned nodeId : impl->selectionNodeIds)
-    wrap.wrInt32(kNodeId, static_cast<std::int32_t>(nodeId));
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap& wrap) {
+        impl->dxfOutConnectionPoints(filer);
+        pzdyn::dxfOutStretchFrame(wrap, kFrameCount, impl->stretchFrame);
+        wrap.wrInt16(kRotateCount, static_cast<std::int16_t>(impl->rotateSelection.length()));
+        for (const PzDbObjectId& id : impl->rotateSelection)
+          wrap.wrObjectId(kRotateId, id);
+        pzdyn::dxfOutStretchItems(wrap, kEntityCodes, impl->entitySelection);
+        pzdyn::dxfOutStretchItems(wrap, kNodeCodes, impl->nodeSelection);
+        wrap.wrDouble(kMultiplier, impl->distanceMultiplier);
+        wrap.wrDouble(kAngleOffset, impl->angleOffset);
+        wrap.wrInt16(kNodeIdCount, static_cast<std::int16_t>(impl->selectionNodeIds.length()));
+        for (unsigned nodeId : impl->selectionNodeIds)
+          wrap.wrInt32(kNodeId, static_cast<std::int32_t>(nodeId));
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockPolarStretchAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<PolarStretchData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<PolarStretchData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                                 kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -91,33 +91,28 @@ PzArray<int> PzDbBlockRotateAction::drivingConnectionIndexes() const {
 }
 
 Pzen::ErrorStatus PzDbBlockRotateAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  pzdyn::dwgOutConnectionPoints(filer, std::span(&implOf<Impl>(this)->rotationConnection, 1));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockActionWithBasePt::dwgOutFields(filer), filer, [&] {
+    pzdyn::dwgOutConnectionPoints(filer, std::span(&implOf<Impl>(this)->rotationConnection, 1));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockRotateAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockActionWithBasePt::dwgInFields(filer);
-  return pzdyn::readDwgSection<RotateData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<RotateData>(PzDbBlockActionWithBasePt::dwgInFields(filer), filer,
+                                           *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRotateAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
-  pzdyn::dxfOutConnectionPoints(filer, std::span(&implOf<Impl>(this)->rotationConnection, 1), false,
-                                kFirstOwnRecord);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockActionWithBasePt::dxfOutFields(filer), filer,
+                                kSubclassMarker, [&](PzDbDxfFilerWrap&) {
+                                  pzdyn::dxfOutConnectionPoints(
+                                      filer, std::span(&implOf<Impl>(this)->rotationConnection, 1),
+                                      false, kFirstOwnRecord);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockRotateAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<RotateData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<RotateData>(PzDbBlockActionWithBasePt::dxfInFields(filer), filer,
+                                           kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -121,35 +121,30 @@ void PzDbBlockScaleAction::setScaleType(PzDbBlockActionXYType type) {
 }
 
 Pzen::ErrorStatus PzDbBlockScaleAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  pzdyn::dwgOutConnectionPoints(filer, impl->scaleConnections);
-  filer->wrInt8(static_cast<std::int8_t>(impl->scaleType));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockActionWithBasePt::dwgOutFields(filer), filer, [&] {
+    pzdyn::dwgOutConnectionPoints(filer, impl->scaleConnections);
+    filer->wrInt8(static_cast<std::int8_t>(impl->scaleType));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockScaleAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockActionWithBasePt::dwgInFields(filer);
-  return pzdyn::readDwgSection<ScaleData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<ScaleData>(PzDbBlockActionWithBasePt::dwgInFields(filer), filer,
+                                          *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockScaleAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(kSubclassMarker);
-  pzdyn::dxfOutConnectionPoints(filer, implOf<Impl>(this)->scaleConnections, false,
-                                kFirstOwnRecord);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockActionWithBasePt::dxfOutFields(filer), filer,
+                                kSubclassMarker, [&](PzDbDxfFilerWrap&) {
+                                  pzdyn::dxfOutConnectionPoints(
+                                      filer, implOf<Impl>(this)->scaleConnections, false,
+                                      kFirstOwnRecord);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockScaleAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockActionWithBasePt::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ScaleData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<ScaleData>(PzDbBlockActionWithBasePt::dxfInFields(filer), filer,
+                                          kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

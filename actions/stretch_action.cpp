@@ -364,44 +364,37 @@ void PzDbBlockStretchAction::setDistanceType(PzDbBlockActionXYType type) {
 }
 
 Pzen::ErrorStatus PzDbBlockStretchAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  impl->dwgOutConnectionPoints(filer);
-  pzdyn::dwgOutStretchFrame(filer, impl->stretchFrame);
-  pzdyn::dwgOutStretchItems(filer, impl->entitySelection);
-  pzdyn::dwgOutStretchItems(filer, impl->nodeSelection);
-  impl->dwgOutAngleOffsetFields(filer);
-  filer->wrInt8(static_cast<std::int8_t>(impl->distanceType));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockAction::dwgOutFields(filer), filer, [&] {
+    impl->dwgOutConnectionPoints(filer);
+    pzdyn::dwgOutStretchFrame(filer, impl->stretchFrame);
+    pzdyn::dwgOutStretchItems(filer, impl->entitySelection);
+    pzdyn::dwgOutStretchItems(filer, impl->nodeSelection);
+    impl->dwgOutAngleOffsetFields(filer);
+    filer->wrInt8(static_cast<std::int8_t>(impl->distanceType));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockStretchAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockAction::dwgInFields(filer);
-  return pzdyn::readDwgSection<StretchData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<StretchData>(PzDbBlockAction::dwgInFields(filer), filer,
+                                            *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockStretchAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  impl->dxfOutConnectionPoints(filer);
-  pzdyn::dxfOutStretchFrame(wrap, kFrameCount, impl->stretchFrame);
-  pzdyn::dxfOutStretchItems(wrap, kEntityCodes, impl->entitySelection);
-  pzdyn::dxfOutStretchItems(wrap, kNodeCodes, impl->nodeSelection);
-  impl->dxfOutAngleOffsetFields(filer, static_cast<std::int8_t>(impl->distanceType));
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap& wrap) {
+        impl->dxfOutConnectionPoints(filer);
+        pzdyn::dxfOutStretchFrame(wrap, kFrameCount, impl->stretchFrame);
+        pzdyn::dxfOutStretchItems(wrap, kEntityCodes, impl->entitySelection);
+        pzdyn::dxfOutStretchItems(wrap, kNodeCodes, impl->nodeSelection);
+        impl->dxfOutAngleOffsetFields(filer, static_cast<std::int8_t>(impl->distanceType));
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockStretchAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockAction::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<StretchData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<StretchData>(PzDbBlockAction::dxfInFields(filer), filer,
+                                            kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

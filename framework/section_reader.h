@@ -1,9 +1,9 @@
-// Reading the sections of a module object's DWG and DXF data. Every class
-// that files fields of its own reads them the same way: into a value "as
-// filed", a small struct of the section's fields that starts from what the
-// object holds (so that items a DXF section leaves out keep their values),
-// then checks it and copies it into the object only when the whole section
-// read. A broken stream or a bad value anywhere in the section leaves the
+// Reading and writing the sections of a module object's DWG and DXF data.
+// Every class that files fields of its own reads them the same way: into a
+// value "as filed", a small struct of the section's fields that starts from
+// what the object holds (so that items a DXF section leaves out keep their
+// values), then checks it and copies it into the object only when the whole
+// section read. A broken stream or a bad value anywhere in the section leaves the
 // object's fields of that section as they were. readDwgSection and
 // readDxfSection hold that shape; a class supplies only its filed value
 // (FiledSection below). GripData in block_grip.cpp is the pattern:
@@ -19,6 +19,21 @@
 //   Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
 //     ...the base's sections first...
 //     return readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
+//   }
+//
+// A class derived from a filed class reads and writes its base part first
+// and its own section only when the base part filed. The forms below that
+// take the base part's status first hold that step (the base part's call is
+// the one argument that touches the filer, so it runs before the section
+// whatever order the arguments are evaluated in):
+//
+//   Pzen::ErrorStatus PzDbBlockMoveAction::dxfInFields(PzDbDxfFiler* filer) {
+//     return readDxfSection<MoveData>(PzDbBlockAction::dxfInFields(filer), filer,
+//                                     kSubclassMarker, *implOf<Impl>(this));
+//   }
+//   Pzen::ErrorStatus PzDbBlockMoveAction::dxfOutFields(PzDbDxfFiler* filer) const {
+//     return writeDxfSection(PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker,
+//                            [&](PzDbDxfFilerWrap& wrap) { ...the own items... });
 //   }
 //
 // Records filed inside a section (value sets, property infos, connection
@@ -114,6 +129,57 @@ requires FiledSection<Data, Impl> Pzen::ErrorStatus readDwgSection(PzDbDwgFiler*
   }
   data.copyInto(impl);
   return Pzen::eOk;
+}
+
+/// The own section of a class whose base part was read first: `baseStatus`
+/// is what the base part's reader answered. Anything but eOk is answered as
+/// it stands and nothing more is read; otherwise the section is read as
+/// readDwgSection above reads it.
+template <class Data, class Impl>
+requires FiledSection<Data, Impl> Pzen::ErrorStatus
+readDwgSection(Pzen::ErrorStatus baseStatus, PzDbDwgFiler* filer, Impl& impl) {
+  if (baseStatus != Pzen::eOk)
+    return baseStatus;
+  return readDwgSection<Data>(filer, impl);
+}
+
+/// The DXF form: answers a base part's status that is not eOk, otherwise
+/// reads the section `marker` as readDxfSection above reads it.
+template <class Data, class Impl>
+requires FiledSection<Data, Impl> Pzen::ErrorStatus readDxfSection(Pzen::ErrorStatus baseStatus,
+                                                                   PzDbDxfFiler* filer,
+                                                                   const wchar_t* marker,
+                                                                   Impl& impl) {
+  if (baseStatus != Pzen::eOk)
+    return baseStatus;
+  return readDxfSection<Data>(filer, marker, impl);
+}
+
+/// Writes the own DWG fields of a class whose base part was written first:
+/// answers `baseStatus`, what the base part's writer answered, when it is
+/// not eOk and writes nothing; otherwise calls `writeFields()`, which writes
+/// the fields to the same filer, and answers the filer's status.
+template <class WriteFields>
+Pzen::ErrorStatus writeDwgSection(Pzen::ErrorStatus baseStatus, PzDbDwgFiler* filer,
+                                  WriteFields&& writeFields) {
+  if (baseStatus != Pzen::eOk)
+    return baseStatus;
+  writeFields();
+  return filer->filerStatus();
+}
+
+/// The DXF form: after a base part that wrote, writes the subclass marker
+/// `marker` and hands the rest of the section to `writeFields(wrap)`;
+/// answers the filer's status.
+template <class WriteFields>
+Pzen::ErrorStatus writeDxfSection(Pzen::ErrorStatus baseStatus, PzDbDxfFiler* filer,
+                                  const wchar_t* marker, WriteFields&& writeFields) {
+  if (baseStatus != Pzen::eOk)
+    return baseStatus;
+  PzDbDxfFilerWrap wrap(filer);
+  wrap.wrSubclassMarker(marker);
+  writeFields(wrap);
+  return filer->filerStatus();
 }
 
 /// Takes the next item of a counted run when it has group code `code`: true,

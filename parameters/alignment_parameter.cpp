@@ -56,35 +56,28 @@ void PzDbBlockAlignmentParameter::setAlignPerpendicular(bool perpendicular) {
 }
 
 Pzen::ErrorStatus PzDbBlockAlignmentParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrBool(implOf<PzDbBlockAlignmentParameterImpl>(this)->alignPerpendicular);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrBool(implOf<PzDbBlockAlignmentParameterImpl>(this)->alignPerpendicular);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockAlignmentParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlock2PtParameter::dwgInFields(filer);
-  return pzdyn::readDwgSection<AlignmentData>(filer,
+  return pzdyn::readDwgSection<AlignmentData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
                                               *implOf<PzDbBlockAlignmentParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockAlignmentParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt8(kPerpendicularItem,
-              implOf<PzDbBlockAlignmentParameterImpl>(this)->alignPerpendicular ? 1 : 0);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+      [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrInt8(kPerpendicularItem,
+                    implOf<PzDbBlockAlignmentParameterImpl>(this)->alignPerpendicular ? 1 : 0);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockAlignmentParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<AlignmentData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<AlignmentData>(PzDbBlock2PtParameter::dxfInFields(filer), filer,
+                                              kSubclassMarker,
                                               *implOf<PzDbBlockAlignmentParameterImpl>(this));
 }
 

@@ -53,40 +53,30 @@ PzGePoint3d PzDbBlockBasepointParameter::updatedBasePoint() const {
 }
 
 Pzen::ErrorStatus PzDbBlockBasepointParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockBasepointParameterImpl* impl = implOf<PzDbBlockBasepointParameterImpl>(this);
-  filer->wrPoint3d(impl->basePoint);
-  filer->wrPoint3d(impl->updatedBasePoint);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock1PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->basePoint);
+    filer->wrPoint3d(impl->updatedBasePoint);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockBasepointParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<BasepointData>(filer,
+  return pzdyn::readDwgSection<BasepointData>(PzDbBlock1PtParameter::dwgInFields(filer), filer,
                                               *implOf<PzDbBlockBasepointParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockBasepointParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockBasepointParameterImpl* impl = implOf<PzDbBlockBasepointParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrPoint3d(1011, impl->basePoint);
-  wrap.wrPoint3d(1012, impl->updatedBasePoint);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock1PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrPoint3d(1011, impl->basePoint);
+                                  wrap.wrPoint3d(1012, impl->updatedBasePoint);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockBasepointParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<BasepointData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<BasepointData>(PzDbBlock1PtParameter::dxfInFields(filer), filer,
+                                              kSubclassMarker,
                                               *implOf<PzDbBlockBasepointParameterImpl>(this));
 }
 

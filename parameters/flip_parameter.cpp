@@ -239,52 +239,44 @@ PzDbBlockFlipParameter::getAssociatedFlipGrip(PzDb::OpenMode mode) const {
 }
 
 Pzen::ErrorStatus PzDbBlockFlipParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  filer->wrString(impl->flipLabel);
-  filer->wrString(impl->flipLabelDescription);
-  filer->wrString(impl->baseStateLabel);
-  filer->wrString(impl->flippedStateLabel);
-  filer->wrPoint3d(impl->definitionLabelPoint);
-  impl->dwgOutConnectionPoints(filer);
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrBool(impl->updatedFlipState);
-    filer->wrBool(impl->flipState);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrString(impl->flipLabel);
+    filer->wrString(impl->flipLabelDescription);
+    filer->wrString(impl->baseStateLabel);
+    filer->wrString(impl->flippedStateLabel);
+    filer->wrPoint3d(impl->definitionLabelPoint);
+    impl->dwgOutConnectionPoints(filer);
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrBool(impl->updatedFlipState);
+      filer->wrBool(impl->flipState);
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<FlipData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<FlipData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
+                                         *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockFlipParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(305, impl->flipLabel);
-  wrap.wrString(306, impl->flipLabelDescription);
-  wrap.wrString(307, impl->baseStateLabel);
-  wrap.wrString(308, impl->flippedStateLabel);
-  wrap.wrPoint3d(1012, impl->definitionLabelPoint);
-  wrap.wrString(309, impl->connectionPoint(0).sourceName);
-  wrap.wrInt32(96, static_cast<std::int32_t>(impl->connectionPoint(0).nodeId));
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+      [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrString(305, impl->flipLabel);
+        wrap.wrString(306, impl->flipLabelDescription);
+        wrap.wrString(307, impl->baseStateLabel);
+        wrap.wrString(308, impl->flippedStateLabel);
+        wrap.wrPoint3d(1012, impl->definitionLabelPoint);
+        wrap.wrString(309, impl->connectionPoint(0).sourceName);
+        wrap.wrInt32(96, static_cast<std::int32_t>(impl->connectionPoint(0).nodeId));
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<FlipData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<FlipData>(PzDbBlock2PtParameter::dxfInFields(filer), filer,
+                                         kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -482,43 +474,34 @@ void PzDbBlockFlipGrip::setOrientation(const PzGeVector3d& orientation) {
 }
 
 Pzen::ErrorStatus PzDbBlockFlipGrip::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockGrip::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const GripImpl* impl = implOf<GripImpl>(this);
-  filer->wrInt32(impl->unk);
-  pzdyn::FiledOrientation{impl->orientation}.writeDwg(filer);
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrInt16(static_cast<std::int16_t>(impl->updatedFlipState));
-    filer->wrInt16(static_cast<std::int16_t>(impl->flipState));
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockGrip::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(impl->unk);
+    pzdyn::FiledOrientation{impl->orientation}.writeDwg(filer);
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrInt16(static_cast<std::int16_t>(impl->updatedFlipState));
+      filer->wrInt16(static_cast<std::int16_t>(impl->flipState));
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipGrip::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockGrip::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<FlipGripData>(filer, *implOf<GripImpl>(this));
+  return pzdyn::readDwgSection<FlipGripData>(PzDbBlockGrip::dwgInFields(filer), filer,
+                                             *implOf<GripImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockFlipGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockGrip::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const GripImpl* impl = implOf<GripImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kGripSubclassMarker);
-  pzdyn::FiledOrientation{impl->orientation}.writeDxf(wrap);
-  wrap.wrInt32(93, impl->unk);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockGrip::dxfOutFields(filer), filer, kGripSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  pzdyn::FiledOrientation{impl->orientation}.writeDxf(wrap);
+                                  wrap.wrInt32(93, impl->unk);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockFlipGrip::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockGrip::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<FlipGripData>(filer, kGripSubclassMarker, *implOf<GripImpl>(this));
+  return pzdyn::readDxfSection<FlipGripData>(PzDbBlockGrip::dxfInFields(filer), filer,
+                                             kGripSubclassMarker, *implOf<GripImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

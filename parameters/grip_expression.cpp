@@ -66,32 +66,24 @@ void PzDbBlockGripExpr::setMessage(const PzDbConnectionPoint& point, const int& 
 
 Pzen::ErrorStatus PzDbBlockGripExpr::dwgOutFields(PzDbDwgFiler* filer) const {
   const PzDbBlockGripExprImpl* impl = implOf<PzDbBlockGripExprImpl>(this);
-  Pzen::ErrorStatus status = impl->PzDbImpObject::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrInt32(static_cast<std::int32_t>(impl->connectionPoint(0).nodeId));
-  filer->wrString(impl->connectionPoint(0).sourceName);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(impl->PzDbImpObject::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(static_cast<std::int32_t>(impl->connectionPoint(0).nodeId));
+    filer->wrString(impl->connectionPoint(0).sourceName);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockGripExpr::dwgInFields(PzDbDwgFiler* filer) {
   PzDbBlockGripExprImpl* impl = implOf<PzDbBlockGripExprImpl>(this);
-  Pzen::ErrorStatus status = impl->PzDbImpObject::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<GripExprData>(filer, *impl);
+  return pzdyn::readDwgSection<GripExprData>(impl->PzDbImpObject::dwgInFields(filer), filer, *impl);
 }
 
 Pzen::ErrorStatus PzDbBlockGripExpr::dxfOutFields(PzDbDxfFiler* filer) const {
   const PzDbBlockGripExprImpl* impl = implOf<PzDbBlockGripExprImpl>(this);
-  Pzen::ErrorStatus status = impl->PzDbImpObject::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrUInt32(91, impl->connectionPoint(0).nodeId);
-  wrap.wrString(300, impl->connectionPoint(0).sourceName);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(impl->PzDbImpObject::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrUInt32(91, impl->connectionPoint(0).nodeId);
+                                  wrap.wrString(300, impl->connectionPoint(0).sourceName);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockGripExpr::dxfInFields(PzDbDxfFiler* filer) {

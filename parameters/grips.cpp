@@ -55,11 +55,8 @@ namespace pzdyn {
 
 Pzen::ErrorStatus dxfOutPlainGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                   const wchar_t* marker) {
-  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(marker);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(grip->PzDbBlockGrip::dxfOutFields(filer), filer, marker,
+                                [](PzDbDxfFilerWrap&) {});
 }
 
 Pzen::ErrorStatus dxfInPlainGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer, const wchar_t* marker) {
@@ -147,37 +144,28 @@ template <class Impl> struct OrientationData {
 
 Pzen::ErrorStatus dwgOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDwgFiler* filer,
                                         const PzGeVector3d& orientation) {
-  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  pzdyn::FiledOrientation{orientation}.writeDwg(filer);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(grip->PzDbBlockGrip::dwgOutFields(filer), filer,
+                                [&] { pzdyn::FiledOrientation{orientation}.writeDwg(filer); });
 }
 
 template <class Impl>
 Pzen::ErrorStatus dwgInOrientationGrip(PzDbBlockGrip* grip, PzDbDwgFiler* filer, Impl& impl) {
-  (void)grip->PzDbBlockGrip::dwgInFields(filer);
-  return pzdyn::readDwgSection<OrientationData<Impl>>(filer, impl);
+  return pzdyn::readDwgSection<OrientationData<Impl>>(grip->PzDbBlockGrip::dwgInFields(filer),
+                                                      filer, impl);
 }
 
 Pzen::ErrorStatus dxfOutOrientationGrip(const PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                         const wchar_t* marker, const PzGeVector3d& orientation) {
-  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(marker);
-  pzdyn::FiledOrientation{orientation}.writeDxf(wrap);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      grip->PzDbBlockGrip::dxfOutFields(filer), filer, marker,
+      [&](PzDbDxfFilerWrap& wrap) { pzdyn::FiledOrientation{orientation}.writeDxf(wrap); });
 }
 
 template <class Impl>
 Pzen::ErrorStatus dxfInOrientationGrip(PzDbBlockGrip* grip, PzDbDxfFiler* filer,
                                        const wchar_t* marker, Impl& impl) {
-  Pzen::ErrorStatus status = grip->PzDbBlockGrip::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<OrientationData<Impl>>(filer, marker, impl);
+  return pzdyn::readDxfSection<OrientationData<Impl>>(grip->PzDbBlockGrip::dxfInFields(filer),
+                                                      filer, marker, impl);
 }
 
 } // namespace

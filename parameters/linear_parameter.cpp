@@ -149,42 +149,36 @@ void PzDbBlockLinearParameter::stretch(const PzGeMatrix3d& matrix) {
 }
 
 Pzen::ErrorStatus PzDbBlockLinearParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  filer->wrString(impl->distanceName);
-  filer->wrString(impl->distanceDescription);
-  filer->wrDouble(impl->offset);
-  return impl->valueSet.dwgOutFieldsHelper(filer);
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrString(impl->distanceName);
+    filer->wrString(impl->distanceDescription);
+    filer->wrDouble(impl->offset);
+    (void)impl->valueSet.dwgOutFieldsHelper(filer);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockLinearParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<LinearData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<LinearData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
+                                           *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockLinearParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(305, impl->distanceName);
-  wrap.wrString(306, impl->distanceDescription);
-  wrap.wrDouble(140, impl->offset);
-  return impl->valueSet.dxfOutFieldsHelper(filer, kValueSetFlags, kValueSetValues, kValueSetCount,
-                                           kValueSetMarker);
+  return pzdyn::writeDxfSection(PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrString(305, impl->distanceName);
+                                  wrap.wrString(306, impl->distanceDescription);
+                                  wrap.wrDouble(140, impl->offset);
+                                  (void)impl->valueSet.dxfOutFieldsHelper(
+                                      filer, kValueSetFlags, kValueSetValues, kValueSetCount,
+                                      kValueSetMarker);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockLinearParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<LinearData>(filer, kSubclassMarker, *implOf<Impl>(this));
+  return pzdyn::readDxfSection<LinearData>(PzDbBlock2PtParameter::dxfInFields(filer), filer,
+                                           kSubclassMarker, *implOf<Impl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -162,41 +162,34 @@ PzDbBlockLookUpParameter::getAssociatedLookupGrip(PzDb::OpenMode mode) const {
 }
 
 Pzen::ErrorStatus PzDbBlockLookUpParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockLookUpParameterImpl* impl = implOf<PzDbBlockLookUpParameterImpl>(this);
-  filer->wrInt32(impl->lookupActionNodeId);
-  filer->wrString(impl->lookupName);
-  filer->wrString(impl->lookupDescription);
-  if (filer->filerType() != PzDb::kFileFiler)
-    filer->wrString(impl->lookupString);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock1PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(impl->lookupActionNodeId);
+    filer->wrString(impl->lookupName);
+    filer->wrString(impl->lookupDescription);
+    if (filer->filerType() != PzDb::kFileFiler)
+      filer->wrString(impl->lookupString);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockLookUpParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlock1PtParameter::dwgInFields(filer);
-  return pzdyn::readDwgSection<LookupData>(filer, *implOf<PzDbBlockLookUpParameterImpl>(this));
+  return pzdyn::readDwgSection<LookupData>(PzDbBlock1PtParameter::dwgInFields(filer), filer,
+                                           *implOf<PzDbBlockLookUpParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockLookUpParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockLookUpParameterImpl* impl = implOf<PzDbBlockLookUpParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(303, impl->lookupName);
-  wrap.wrString(304, impl->lookupDescription);
-  wrap.wrInt32(94, impl->lookupActionNodeId);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock1PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrString(303, impl->lookupName);
+                                  wrap.wrString(304, impl->lookupDescription);
+                                  wrap.wrInt32(94, impl->lookupActionNodeId);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockLookUpParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<LookupData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<LookupData>(PzDbBlock1PtParameter::dxfInFields(filer), filer,
+                                           kSubclassMarker,
                                            *implOf<PzDbBlockLookUpParameterImpl>(this));
 }
 

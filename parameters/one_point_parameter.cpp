@@ -169,46 +169,39 @@ PzSmartPtr<PzDbBlockGrip> PzDbBlock1PtParameter::getAssociatedGrip(PzDb::OpenMod
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
-  filer->wrPoint3d(impl->definitionPoint);
-  impl->xPropertyInfo.dwgOut(filer);
-  impl->yPropertyInfo.dwgOut(filer);
-  filer->wrInt32(static_cast<std::int32_t>(impl->gripId));
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrPoint3d(impl->updatedPoint);
-    filer->wrPoint3d(impl->point);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->definitionPoint);
+    impl->xPropertyInfo.dwgOut(filer);
+    impl->yPropertyInfo.dwgOut(filer);
+    filer->wrInt32(static_cast<std::int32_t>(impl->gripId));
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrPoint3d(impl->updatedPoint);
+      filer->wrPoint3d(impl->point);
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockParameter::dwgInFields(filer);
-  return pzdyn::readDwgSection<OnePointData>(filer, *implOf<PzDbBlock1PtParameterImpl>(this));
+  return pzdyn::readDwgSection<OnePointData>(PzDbBlockParameter::dwgInFields(filer), filer,
+                                             *implOf<PzDbBlock1PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrPoint3d(1010, impl->definitionPoint);
-  wrap.wrUInt32(93, impl->gripId);
-  impl->xPropertyInfo.dxfOut(filer, 170, 91, 301);
-  impl->yPropertyInfo.dxfOut(filer, 171, 92, 302);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrPoint3d(1010, impl->definitionPoint);
+                                  wrap.wrUInt32(93, impl->gripId);
+                                  impl->xPropertyInfo.dxfOut(filer, 170, 91, 301);
+                                  impl->yPropertyInfo.dxfOut(filer, 171, 92, 302);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlock1PtParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   PzDbBlock1PtParameterImpl* impl = implOf<PzDbBlock1PtParameterImpl>(this);
-  status = pzdyn::readDxfSection<OnePointData>(filer, kSubclassMarker, *impl);
+  Pzen::ErrorStatus status = pzdyn::readDxfSection<OnePointData>(
+      PzDbBlockParameter::dxfInFields(filer), filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
   return status;

@@ -156,41 +156,32 @@ void PzDbBlockPointParameter::setDefinitionLabelPoint(const PzGePoint3d& point) 
 }
 
 Pzen::ErrorStatus PzDbBlockPointParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockPointParameterImpl* impl = implOf<PzDbBlockPointParameterImpl>(this);
-  filer->wrString(impl->positionName);
-  filer->wrString(impl->positionDescription);
-  filer->wrPoint3d(impl->definitionLabelPoint);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock1PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrString(impl->positionName);
+    filer->wrString(impl->positionDescription);
+    filer->wrPoint3d(impl->definitionLabelPoint);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockPointParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<PointData>(filer, *implOf<PzDbBlockPointParameterImpl>(this));
+  return pzdyn::readDwgSection<PointData>(PzDbBlock1PtParameter::dwgInFields(filer), filer,
+                                          *implOf<PzDbBlockPointParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockPointParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockPointParameterImpl* impl = implOf<PzDbBlockPointParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(303, impl->positionName);
-  wrap.wrString(304, impl->positionDescription);
-  wrap.wrPoint3d(1011, impl->definitionLabelPoint);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock1PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrString(303, impl->positionName);
+                                  wrap.wrString(304, impl->positionDescription);
+                                  wrap.wrPoint3d(1011, impl->definitionLabelPoint);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockPointParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<PointData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<PointData>(PzDbBlock1PtParameter::dxfInFields(filer), filer,
+                                          kSubclassMarker,
                                           *implOf<PzDbBlockPointParameterImpl>(this));
 }
 

@@ -207,52 +207,44 @@ PzGePoint3d PzDbBlockPolarParameter::baseAnglePoint() const {
 }
 
 Pzen::ErrorStatus PzDbBlockPolarParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  filer->wrString(impl->label);
-  filer->wrString(impl->labelDesc);
-  filer->wrString(impl->angleLabel);
-  filer->wrString(impl->angleLabelDesc);
-  filer->wrDouble(impl->labelOffset);
-  (void)impl->distanceValueSet.dwgOutFieldsHelper(filer);
-  (void)impl->angleValueSet.dwgOutFieldsHelper(filer);
-  if (filer->filerType() != PzDb::kFileFiler)
-    filer->wrPoint3d(impl->baseAnglePoint);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrString(impl->label);
+    filer->wrString(impl->labelDesc);
+    filer->wrString(impl->angleLabel);
+    filer->wrString(impl->angleLabelDesc);
+    filer->wrDouble(impl->labelOffset);
+    (void)impl->distanceValueSet.dwgOutFieldsHelper(filer);
+    (void)impl->angleValueSet.dwgOutFieldsHelper(filer);
+    if (filer->filerType() != PzDb::kFileFiler)
+      filer->wrPoint3d(impl->baseAnglePoint);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockPolarParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<PolarData>(filer, *implOf<Impl>(this));
+  return pzdyn::readDwgSection<PolarData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
+                                          *implOf<Impl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockPolarParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const Impl* impl = implOf<Impl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(305, impl->label);
-  wrap.wrString(306, impl->labelDesc);
-  wrap.wrString(307, impl->angleLabel);
-  wrap.wrString(308, impl->angleLabelDesc);
-  wrap.wrDouble(140, impl->labelOffset);
-  (void)impl->distanceValueSet.dxfOutFieldsHelper(filer, 96, 141, 175, 309);
-  (void)impl->angleValueSet.dxfOutFieldsHelper(filer, 97, 145, 176, 410);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+      [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrString(305, impl->label);
+        wrap.wrString(306, impl->labelDesc);
+        wrap.wrString(307, impl->angleLabel);
+        wrap.wrString(308, impl->angleLabelDesc);
+        wrap.wrDouble(140, impl->labelOffset);
+        (void)impl->distanceValueSet.dxfOutFieldsHelper(filer, 96, 141, 175, 309);
+        (void)impl->angleValueSet.dxfOutFieldsHelper(filer, 97, 145, 176, 410);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockPolarParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   Impl* impl = implOf<Impl>(this);
-  status = pzdyn::readDxfSection<PolarData>(filer, kSubclassMarker, *impl);
+  Pzen::ErrorStatus status = pzdyn::readDxfSection<PolarData>(
+      PzDbBlock2PtParameter::dxfInFields(filer), filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     impl->baseAnglePoint = baseAnglePointFrom(impl->definitionBasePoint);
   return status;

@@ -203,48 +203,40 @@ PzDbBlockRotationParameter::getAssociatedRotationGrip(PzDb::OpenMode mode) const
 }
 
 Pzen::ErrorStatus PzDbBlockRotationParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockRotationParameterImpl* impl = implOf<PzDbBlockRotationParameterImpl>(this);
-  filer->wrPoint3d(impl->definitionBaseAnglePoint);
-  filer->wrString(impl->angleName);
-  filer->wrString(impl->angleDescription);
-  filer->wrDouble(impl->offset);
-  (void)impl->angleValueSet.dwgOutFieldsHelper(filer);
-  if (filer->filerType() != PzDb::kFileFiler)
-    filer->wrPoint3d(impl->baseAnglePoint);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->definitionBaseAnglePoint);
+    filer->wrString(impl->angleName);
+    filer->wrString(impl->angleDescription);
+    filer->wrDouble(impl->offset);
+    (void)impl->angleValueSet.dwgOutFieldsHelper(filer);
+    if (filer->filerType() != PzDb::kFileFiler)
+      filer->wrPoint3d(impl->baseAnglePoint);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockRotationParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<RotationData>(filer, *implOf<PzDbBlockRotationParameterImpl>(this));
+  return pzdyn::readDwgSection<RotationData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
+                                             *implOf<PzDbBlockRotationParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockRotationParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockRotationParameterImpl* impl = implOf<PzDbBlockRotationParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(305, impl->angleName);
-  wrap.wrString(306, impl->angleDescription);
-  wrap.wrPoint3d(1011, impl->definitionBaseAnglePoint);
-  wrap.wrDouble(140, impl->offset);
-  (void)pzdyn::writeValueSetGroup(filer, impl->angleValueSet, kValueSetCodes);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrString(305, impl->angleName);
+                                  wrap.wrString(306, impl->angleDescription);
+                                  wrap.wrPoint3d(1011, impl->definitionBaseAnglePoint);
+                                  wrap.wrDouble(140, impl->offset);
+                                  (void)pzdyn::writeValueSetGroup(filer, impl->angleValueSet,
+                                                                  kValueSetCodes);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockRotationParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   PzDbBlockRotationParameterImpl* impl = implOf<PzDbBlockRotationParameterImpl>(this);
-  status = pzdyn::readDxfSection<RotationData>(filer, kSubclassMarker, *impl);
+  Pzen::ErrorStatus status = pzdyn::readDxfSection<RotationData>(
+      PzDbBlock2PtParameter::dxfInFields(filer), filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     impl->baseAnglePoint = impl->definitionBaseAnglePoint;
   return status;

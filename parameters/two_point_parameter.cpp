@@ -466,59 +466,52 @@ bool PzDbBlock2PtParameter::parameterComponentHasAction(ParameterComponent compo
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
-  filer->wrPoint3d(impl->definitionBasePoint);
-  filer->wrPoint3d(impl->definitionEndPoint);
-  for (const PropertyInfo& info : impl->propertyInfos)
-    info.dwgOut(filer);
-  for (unsigned gripId : impl->gripIds)
-    filer->wrInt32(static_cast<std::int32_t>(gripId));
-  filer->wrInt16(impl->baseLocation);
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrPoint3d(impl->updatedBasePoint);
-    filer->wrPoint3d(impl->basePoint);
-    filer->wrPoint3d(impl->updatedEndPoint);
-    filer->wrPoint3d(impl->endPoint);
-    filer->wrVector3d(impl->normal);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->definitionBasePoint);
+    filer->wrPoint3d(impl->definitionEndPoint);
+    for (const PropertyInfo& info : impl->propertyInfos)
+      info.dwgOut(filer);
+    for (unsigned gripId : impl->gripIds)
+      filer->wrInt32(static_cast<std::int32_t>(gripId));
+    filer->wrInt16(impl->baseLocation);
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrPoint3d(impl->updatedBasePoint);
+      filer->wrPoint3d(impl->basePoint);
+      filer->wrPoint3d(impl->updatedEndPoint);
+      filer->wrPoint3d(impl->endPoint);
+      filer->wrVector3d(impl->normal);
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockParameter::dwgInFields(filer);
-  return pzdyn::readDwgSection<TwoPointData>(filer, *implOf<PzDbBlock2PtParameterImpl>(this));
+  return pzdyn::readDwgSection<TwoPointData>(PzDbBlockParameter::dwgInFields(filer), filer,
+                                             *implOf<PzDbBlock2PtParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrPoint3d(1010, impl->definitionBasePoint);
-  wrap.wrPoint3d(1011, impl->definitionEndPoint);
-  wrap.wrInt16(kGripCountCode, PzDbBlock2PtParameterImpl::kGripSlots);
-  for (unsigned gripId : impl->gripIds)
-    wrap.wrInt32(kGripIdCode, static_cast<std::int32_t>(gripId));
-  for (int i = 0; i < PzDbBlock2PtParameterImpl::kPropertyInfos; ++i) {
-    const PropertyInfoCodes codes = propertyInfoCodes(i);
-    impl->propertyInfos[static_cast<std::size_t>(i)].dxfOut(filer, codes.count, codes.id,
-                                                            codes.name);
-  }
-  wrap.wrInt16(177, impl->baseLocation);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockParameter::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrPoint3d(1010, impl->definitionBasePoint);
+        wrap.wrPoint3d(1011, impl->definitionEndPoint);
+        wrap.wrInt16(kGripCountCode, PzDbBlock2PtParameterImpl::kGripSlots);
+        for (unsigned gripId : impl->gripIds)
+          wrap.wrInt32(kGripIdCode, static_cast<std::int32_t>(gripId));
+        for (int i = 0; i < PzDbBlock2PtParameterImpl::kPropertyInfos; ++i) {
+          const PropertyInfoCodes codes = propertyInfoCodes(i);
+          impl->propertyInfos[static_cast<std::size_t>(i)].dxfOut(filer, codes.count, codes.id,
+                                                                  codes.name);
+        }
+        wrap.wrInt16(177, impl->baseLocation);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlock2PtParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   PzDbBlock2PtParameterImpl* impl = implOf<PzDbBlock2PtParameterImpl>(this);
-  status = pzdyn::readDxfSection<TwoPointData>(filer, kSubclassMarker, *impl);
+  Pzen::ErrorStatus status = pzdyn::readDxfSection<TwoPointData>(
+      PzDbBlockParameter::dxfInFields(filer), filer, kSubclassMarker, *impl);
   if (status == Pzen::eOk)
     collapseOntoDefinition(*impl);
   return status;

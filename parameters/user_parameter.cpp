@@ -241,48 +241,39 @@ void PzDbBlockUserParameter::setUnkValue(const PzSmartPtr<PzResBuf>& value) {
 }
 
 Pzen::ErrorStatus PzDbBlockUserParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockUserParameterImpl* impl = implOf<PzDbBlockUserParameterImpl>(this);
-  filer->wrInt16(static_cast<std::int16_t>(impl->unk1));
-  filer->wrSoftPointerId(impl->assocVarId);
-  filer->wrString(impl->expression);
-  pzdyn::dwgOutTypedValue(filer, impl->value.get());
-  filer->wrInt16(impl->userParameterType);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock1PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrInt16(static_cast<std::int16_t>(impl->unk1));
+    filer->wrSoftPointerId(impl->assocVarId);
+    filer->wrString(impl->expression);
+    pzdyn::dwgOutTypedValue(filer, impl->value.get());
+    filer->wrInt16(impl->userParameterType);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockUserParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<UserParameterData>(filer, *implOf<PzDbBlockUserParameterImpl>(this));
+  return pzdyn::readDwgSection<UserParameterData>(PzDbBlock1PtParameter::dwgInFields(filer), filer,
+                                                  *implOf<PzDbBlockUserParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockUserParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockUserParameterImpl* impl = implOf<PzDbBlockUserParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrUInt32(90, impl->unk1);
-  wrap.wrObjectId(330, impl->assocVarId);
-  wrap.wrString(kExpressionItem, impl->expression);
-  if (filesAsItem(impl->value.get()))
-    wrap.wrResBuf(impl->value.get());
-  else
-    wrap.wrString(kNullValueItem, PzString(kNullValueText));
-  wrap.wrInt16(kTypeItem, impl->userParameterType);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock1PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrUInt32(90, impl->unk1);
+                                  wrap.wrObjectId(330, impl->assocVarId);
+                                  wrap.wrString(kExpressionItem, impl->expression);
+                                  if (filesAsItem(impl->value.get()))
+                                    wrap.wrResBuf(impl->value.get());
+                                  else
+                                    wrap.wrString(kNullValueItem, PzString(kNullValueText));
+                                  wrap.wrInt16(kTypeItem, impl->userParameterType);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockUserParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<UserParameterData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<UserParameterData>(PzDbBlock1PtParameter::dxfInFields(filer), filer,
+                                                  kSubclassMarker,
                                                   *implOf<PzDbBlockUserParameterImpl>(this));
 }
 

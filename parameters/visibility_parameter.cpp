@@ -380,59 +380,53 @@ void PzDbBlockVisibilityParameter::setUnk1(const bool& value) {
 }
 
 Pzen::ErrorStatus PzDbBlockVisibilityParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockVisibilityParameterImpl* impl = implOf<PzDbBlockVisibilityParameterImpl>(this);
-  filer->wrBool(impl->isInitialized);
-  filer->wrString(impl->visibilityName);
-  filer->wrString(impl->visibilityDescription);
-  filer->wrBool(impl->unk1);
-  dwgOutIdList(filer, impl->blockEntityList);
-  // A drawing file holds at least one state: a parameter without states
-  // files the one its reader would make of none.
-  const PzArray<StateInfo> states =
-      impl->visibilityStates.isEmpty() && filer->filerType() == PzDb::kFileFiler
-          ? PzArray<StateInfo>{defaultState()}
-          : impl->visibilityStates;
-  filer->wrInt32(states.length());
-  for (const StateInfo& state : states) {
-    filer->wrString(state.name);
-    dwgOutIdList(filer, state.entityIds);
-    dwgOutIdList(filer, state.elementIds);
-  }
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrString(impl->currentVisibilityStateName);
-    filer->wrInt32(impl->currentVisibilityState);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock1PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrBool(impl->isInitialized);
+    filer->wrString(impl->visibilityName);
+    filer->wrString(impl->visibilityDescription);
+    filer->wrBool(impl->unk1);
+    dwgOutIdList(filer, impl->blockEntityList);
+    // A drawing file holds at least one state: a parameter without states
+    // files the one its reader would make of none.
+    const PzArray<StateInfo> states =
+        impl->visibilityStates.isEmpty() && filer->filerType() == PzDb::kFileFiler
+            ? PzArray<StateInfo>{defaultState()}
+            : impl->visibilityStates;
+    filer->wrInt32(states.length());
+    for (const StateInfo& state : states) {
+      filer->wrString(state.name);
+      dwgOutIdList(filer, state.entityIds);
+      dwgOutIdList(filer, state.elementIds);
+    }
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrString(impl->currentVisibilityStateName);
+      filer->wrInt32(impl->currentVisibilityState);
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockVisibilityParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlock1PtParameter::dwgInFields(filer);
-  return pzdyn::readDwgSection<VisibilityData>(filer,
+  return pzdyn::readDwgSection<VisibilityData>(PzDbBlock1PtParameter::dwgInFields(filer), filer,
                                                *implOf<PzDbBlockVisibilityParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockVisibilityParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock1PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockVisibilityParameterImpl* impl = implOf<PzDbBlockVisibilityParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt8(281, impl->isInitialized ? 1 : 0);
-  wrap.wrString(301, impl->visibilityName);
-  wrap.wrString(302, impl->visibilityDescription);
-  wrap.wrInt32(91, impl->unk1 ? 1 : 0);
-  dxfOutIdList(wrap, 93, 331, impl->blockEntityList);
-  wrap.wrInt32(92, impl->visibilityStates.length());
-  for (const StateInfo& state : impl->visibilityStates) {
-    wrap.wrString(303, state.name);
-    dxfOutIdList(wrap, 94, 332, state.entityIds);
-    dxfOutIdList(wrap, 95, 333, state.elementIds);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock1PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrInt8(281, impl->isInitialized ? 1 : 0);
+                                  wrap.wrString(301, impl->visibilityName);
+                                  wrap.wrString(302, impl->visibilityDescription);
+                                  wrap.wrInt32(91, impl->unk1 ? 1 : 0);
+                                  dxfOutIdList(wrap, 93, 331, impl->blockEntityList);
+                                  wrap.wrInt32(92, impl->visibilityStates.length());
+                                  for (const StateInfo& state : impl->visibilityStates) {
+                                    wrap.wrString(303, state.name);
+                                    dxfOutIdList(wrap, 94, 332, state.entityIds);
+                                    dxfOutIdList(wrap, 95, 333, state.elementIds);
+                                  }
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockVisibilityParameter::dxfInFields(PzDbDxfFiler* filer) {

@@ -220,52 +220,43 @@ void PzDbBlockXYParameter::setY(const PzDbBlockParamValueSet& valueSet) {
 }
 
 Pzen::ErrorStatus PzDbBlockXYParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockXYParameterImpl* impl = implOf<PzDbBlockXYParameterImpl>(this);
-  filer->wrString(impl->yLabel);
-  filer->wrString(impl->xLabel);
-  filer->wrString(impl->yLabelDesc);
-  filer->wrString(impl->xLabelDesc);
-  filer->wrDouble(impl->xLabelOffset);
-  filer->wrDouble(impl->yLabelOffset);
-  (void)impl->yValueSet.dwgOutFieldsHelper(filer);
-  (void)impl->xValueSet.dwgOutFieldsHelper(filer);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrString(impl->yLabel);
+    filer->wrString(impl->xLabel);
+    filer->wrString(impl->yLabelDesc);
+    filer->wrString(impl->xLabelDesc);
+    filer->wrDouble(impl->xLabelOffset);
+    filer->wrDouble(impl->yLabelOffset);
+    (void)impl->yValueSet.dwgOutFieldsHelper(filer);
+    (void)impl->xValueSet.dwgOutFieldsHelper(filer);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockXYParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<XYData>(filer, *implOf<PzDbBlockXYParameterImpl>(this));
+  return pzdyn::readDwgSection<XYData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
+                                       *implOf<PzDbBlockXYParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockXYParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockXYParameterImpl* impl = implOf<PzDbBlockXYParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(305, impl->yLabel);
-  wrap.wrString(306, impl->xLabel);
-  wrap.wrString(307, impl->yLabelDesc);
-  wrap.wrString(308, impl->xLabelDesc);
-  wrap.wrDouble(141, impl->xLabelOffset);
-  wrap.wrDouble(140, impl->yLabelOffset);
-  (void)pzdyn::writeValueSetGroup(filer, impl->yValueSet, kYValueSetCodes);
-  (void)pzdyn::writeValueSetGroup(filer, impl->xValueSet, kXValueSetCodes);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlock2PtParameter::dxfOutFields(filer), filer, kSubclassMarker,
+      [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrString(305, impl->yLabel);
+        wrap.wrString(306, impl->xLabel);
+        wrap.wrString(307, impl->yLabelDesc);
+        wrap.wrString(308, impl->xLabelDesc);
+        wrap.wrDouble(141, impl->xLabelOffset);
+        wrap.wrDouble(140, impl->yLabelOffset);
+        (void)pzdyn::writeValueSetGroup(filer, impl->yValueSet, kYValueSetCodes);
+        (void)pzdyn::writeValueSetGroup(filer, impl->xValueSet, kXValueSetCodes);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockXYParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<XYData>(filer, kSubclassMarker,
-                                       *implOf<PzDbBlockXYParameterImpl>(this));
+  return pzdyn::readDxfSection<XYData>(PzDbBlock2PtParameter::dxfInFields(filer), filer,
+                                       kSubclassMarker, *implOf<PzDbBlockXYParameterImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

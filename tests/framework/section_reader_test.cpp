@@ -8,6 +8,7 @@
 #include "framework/block_parameter.h"
 #include "framework/connection_points.h"
 #include "framework/value_set.h"
+#include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/module/module_classes.h"
@@ -202,6 +203,70 @@ TEST_F(SectionReaders, MalformedValueMidSectionKeepsEveryField) {
     PzDbAsciiDxfFiler reader(c.text, nullptr);
     EXPECT_EQ(c.read(&reader), Pzen::eBadDxfData);
     EXPECT_EQ(c.fields(), before);
+  }
+}
+
+// A section of one counted value, to show what the forms that take the base
+// part's status read and write.
+struct CountHolder {
+  int value = 0;
+};
+
+struct CountData {
+  int value;
+  explicit CountData(const CountHolder& holder) : value(holder.value) {}
+  void copyInto(CountHolder& holder) const { holder.value = value; }
+  void readDwg(PzDbDwgFiler* filer) { value = filer->rdInt32(); }
+  Pzen::ErrorStatus readDxfItem(PzDbDxfFilerWrap& wrap, int code) {
+    if (code == 90)
+      value = wrap.rdInt32();
+    return Pzen::eOk;
+  }
+};
+
+// A base part that did not file stops the class's own section: its status
+// is answered, nothing is read or written and the holder keeps its value;
+// after a base part that filed, the section is read or written.
+TEST(SectionAfterBasePart, OnlyABasePartThatFiledLetsTheSectionFollow) {
+  const std::string section = "100\nAcDbCount\n90\n7\n";
+  struct Case {
+    const char* name;
+    Pzen::ErrorStatus baseStatus;
+  };
+  const Case cases[] = {
+      {"base filed", Pzen::eOk},
+      {"base stream broken", Pzen::eFilerError},
+      {"base bad data", Pzen::eBadDxfData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool filed = c.baseStatus == Pzen::eOk;
+
+    PzDbMemoryDwgFiler dwg;
+    dwg.wrInt32(7);
+    dwg.rewind();
+    CountHolder fromDwg{1};
+    EXPECT_EQ(pzdyn::readDwgSection<CountData>(c.baseStatus, &dwg, fromDwg), c.baseStatus);
+    EXPECT_EQ(fromDwg.value, filed ? 7 : 1);
+    EXPECT_EQ(dwg.atEnd(), filed);
+
+    PzDbAsciiDxfFiler dxf(section, nullptr);
+    CountHolder fromDxf{1};
+    EXPECT_EQ(pzdyn::readDxfSection<CountData>(c.baseStatus, &dxf, L"AcDbCount", fromDxf),
+              c.baseStatus);
+    EXPECT_EQ(fromDxf.value, filed ? 7 : 1);
+    EXPECT_EQ(dxf.nextItem(), filed ? -1 : 100);
+
+    PzDbAsciiDxfFiler dxfOut;
+    EXPECT_EQ(pzdyn::writeDxfSection(c.baseStatus, &dxfOut, L"AcDbCount",
+                                     [](PzDbDxfFilerWrap& wrap) { wrap.wrInt32(90, 7); }),
+              c.baseStatus);
+    EXPECT_EQ(dxfOut.text(), filed ? section : "");
+
+    PzDbMemoryDwgFiler dwgOut;
+    bool wrote = false;
+    EXPECT_EQ(pzdyn::writeDwgSection(c.baseStatus, &dwgOut, [&] { wrote = true; }), c.baseStatus);
+    EXPECT_EQ(wrote, filed);
   }
 }
 
