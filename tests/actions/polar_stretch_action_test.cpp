@@ -16,6 +16,7 @@
 #include "support/geometry_expect.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 #include "support/module/stretch_block.h"
 #include "support/module/test_representation.h"
 
@@ -260,18 +261,19 @@ TEST_F(PolarStretchActionFiling, RoundTripsThroughDwgAndDxfReplacingEveryList) {
 
 TEST_F(PolarStretchActionFiling, DwgDataCutShortChangeNothing) {
   PzSmartPtr<PzDbBlockPolarStretchAction> filed = configured();
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, &database), before(PzDb::kCopyFiler, &database);
-  ASSERT_EQ(filed->dwgOutFields(&full), Pzen::eOk);
-  ASSERT_EQ(filed->PzDbBlockAction::dwgOutFields(&before), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& cut : cutsInsideLastSection(full, before)) {
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(cut, PzDb::kCopyFiler, &database);
-    auto read = pzMakeCounted<PzDbBlockPolarStretchAction>();
-    read->setSelectionNodeIds({9});
-    EXPECT_NE(read->dwgInFields(&filer), Pzen::eOk);
-    PzArray<unsigned> ids;
-    read->selectionNodeIds(ids);
-    EXPECT_EQ(ids, PzArray<unsigned>{9});
-  }
+  expectCutSectionsRefused<PzDbBlockAction>(
+      filed.get(),
+      [] {
+        auto read = pzMakeCounted<PzDbBlockPolarStretchAction>();
+        read->setSelectionNodeIds({9});
+        return read;
+      },
+      [](const PzDbBlockPolarStretchAction* read) {
+        PzArray<unsigned> ids;
+        read->selectionNodeIds(ids);
+        EXPECT_EQ(ids, PzArray<unsigned>{9});
+      },
+      PzDb::kCopyFiler, &database);
 }
 
 TEST_F(PolarStretchActionFiling, DxfReaderTakesItsOwnCodesAndKeepsWhatEndsARun) {

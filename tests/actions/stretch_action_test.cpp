@@ -15,6 +15,7 @@
 #include "support/geometry_expect.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 #include "support/module/stretch_block.h"
 
 #include <gtest/gtest.h>
@@ -268,16 +269,17 @@ TEST_F(StretchActionFiling, RoundTripsThroughDwgAndDxf) {
 
 TEST_F(StretchActionFiling, DwgDataCutShortChangeNothing) {
   PzSmartPtr<PzDbBlockStretchAction> filed = configured(database);
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, &database), before(PzDb::kCopyFiler, &database);
-  ASSERT_EQ(filed->dwgOutFields(&full), Pzen::eOk);
-  ASSERT_EQ(filed->PzDbBlockAction::dwgOutFields(&before), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& cut : cutsInsideLastSection(full, before)) {
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(cut, PzDb::kCopyFiler, &database);
-    auto read = pzMakeCounted<PzDbBlockStretchAction>();
-    read->setStretchFrame({{9, 9}});
-    EXPECT_NE(read->dwgInFields(&filer), Pzen::eOk);
-    EXPECT_EQ(read->stretchFrame(), (PzArray<PzGePoint2d>{{9, 9}}));
-  }
+  expectCutSectionsRefused<PzDbBlockAction>(
+      filed.get(),
+      [] {
+        auto read = pzMakeCounted<PzDbBlockStretchAction>();
+        read->setStretchFrame({{9, 9}});
+        return read;
+      },
+      [](const PzDbBlockStretchAction* read) {
+        EXPECT_EQ(read->stretchFrame(), (PzArray<PzGePoint2d>{{9, 9}}));
+      },
+      PzDb::kCopyFiler, &database);
 }
 
 TEST_F(StretchActionFiling, DxfRunsThatEndEarlyKeepWhatFollows) {

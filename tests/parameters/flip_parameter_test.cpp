@@ -14,6 +14,7 @@
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -363,30 +364,17 @@ TEST_F(FlipParameter, DxfReaderStatusesAndWhatTheyLeave) {
 }
 
 TEST_F(FlipParameter, DwgReadOfTruncatedOrBrokenDataChangesNothing) {
-  Parameter filled = filledParameter();
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(filled->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler before(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(filled->PzDbBlock2PtParameter::dwgOutFields(&before), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& bytes : cutsInsideLastSection(full, before)) {
-    PzDbMemoryDwgFiler reader = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
-    Parameter read = makeParameter();
-    EXPECT_NE(read->dwgInFields(&reader), Pzen::eOk);
-    EXPECT_TRUE(read->flipLabel().isEmpty());
-    EXPECT_EQ(read->updatedFlipState(), PzDbBlockFlipParameter::kNotFlipped);
-  }
+  expectCutSectionsRefused<PzDbBlock2PtParameter>(
+      filledParameter().get(), [&] { return makeParameter(); },
+      [](const PzDbBlockFlipParameter* read) {
+        EXPECT_TRUE(read->flipLabel().isEmpty());
+        EXPECT_EQ(read->updatedFlipState(), PzDbBlockFlipParameter::kNotFlipped);
+      });
 
   Grip filledFlipGrip = filledGrip();
-  PzDbMemoryDwgFiler gripFull(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(filledFlipGrip->dwgOutFields(&gripFull), Pzen::eOk);
-  PzDbMemoryDwgFiler gripBefore(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(filledFlipGrip->PzDbBlockGrip::dwgOutFields(&gripBefore), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& bytes : cutsInsideLastSection(gripFull, gripBefore)) {
-    PzDbMemoryDwgFiler reader = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
-    Grip read = pzMakeCounted<PzDbBlockFlipGrip>();
-    EXPECT_NE(read->dwgInFields(&reader), Pzen::eOk);
-    EXPECT_EQ(read->getUnk(), 0);
-  }
+  expectCutSectionsRefused<PzDbBlockGrip>(
+      filledFlipGrip.get(), [] { return pzMakeCounted<PzDbBlockFlipGrip>(); },
+      [](const PzDbBlockFlipGrip* read) { EXPECT_EQ(read->getUnk(), 0); });
   // A state that is neither 0 nor 1 is refused.
   PzDbMemoryDwgFiler broken(PzDb::kCopyFiler, nullptr);
   ASSERT_EQ(filledFlipGrip->PzDbBlockGrip::dwgOutFields(&broken), Pzen::eOk);

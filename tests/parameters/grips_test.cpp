@@ -11,6 +11,7 @@
 #include "support/dxf_text.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -169,18 +170,9 @@ TEST_F(SimpleGrips, OrientationTravelsThroughEveryFiler) {
 TEST_F(SimpleGrips, OrientationDwgReadOfTruncatedDataKeepsTheOrientation) {
   for (const OrientationGripCase& c : kOrientationGrips) {
     SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbBlockGrip> grip = orientedGrip(c);
-    PzDbMemoryDwgFiler full;
-    ASSERT_EQ(grip->dwgOutFields(&full), Pzen::eOk);
-    PzDbMemoryDwgFiler gripPart;
-    ASSERT_EQ(grip->PzDbBlockGrip::dwgOutFields(&gripPart), Pzen::eOk);
-    for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, gripPart)) {
-      SCOPED_TRACE(shortened.size());
-      PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
-      PzSmartPtr<PzDbBlockGrip> read = c.make();
-      EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
-      EXPECT_EQ(c.orientation(read.get()), PzGeVector3d());
-    }
+    expectCutSectionsRefused<PzDbBlockGrip>(
+        orientedGrip(c).get(), c.make,
+        [&](const PzDbBlockGrip* read) { EXPECT_EQ(c.orientation(read), PzGeVector3d()); });
   }
 }
 

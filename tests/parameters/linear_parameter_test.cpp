@@ -11,6 +11,7 @@
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -257,19 +258,13 @@ TEST_F(LinearParameter, DxfReaderStatusesAndWhatTheyLeave) {
 }
 
 TEST_F(LinearParameter, DwgReadOfTruncatedDataChangesNothing) {
-  Parameter parameter = filledParameter();
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(parameter->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler before(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(parameter->PzDbBlock2PtParameter::dwgOutFields(&before), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& bytes : cutsInsideLastSection(full, before)) {
-    PzDbMemoryDwgFiler reader = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, nullptr);
-    Parameter read = makeParameter();
-    EXPECT_NE(read->dwgInFields(&reader), Pzen::eOk);
-    EXPECT_TRUE(read->distanceName().isEmpty());
-    EXPECT_EQ(read->offset(), 0.0);
-    EXPECT_FALSE(read->valueSet().useValueList());
-  }
+  expectCutSectionsRefused<PzDbBlock2PtParameter>(
+      filledParameter().get(), [&] { return makeParameter(); },
+      [](const PzDbBlockLinearParameter* read) {
+        EXPECT_TRUE(read->distanceName().isEmpty());
+        EXPECT_EQ(read->offset(), 0.0);
+        EXPECT_FALSE(read->valueSet().useValueList());
+      });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/dxf_text.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -303,18 +304,12 @@ TEST_F(LookupParameter, DwgRoundTripCarriesTheStringExceptThroughTheDrawingFile)
 }
 
 TEST_F(LookupParameter, DwgReadOfTruncatedDataChangesNothing) {
-  PzDbMemoryDwgFiler full;
-  ASSERT_EQ(filledParameter()->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler onePointPart;
-  ASSERT_EQ(filledParameter()->PzDbBlock1PtParameter::dwgOutFields(&onePointPart), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, onePointPart)) {
-    SCOPED_TRACE(shortened.size());
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
-    Parameter read = makeParameter();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
-    EXPECT_EQ(read->getLabelPosition(), 0);
-    EXPECT_EQ(read->lookupName().str(), L"Lookup1");
-  }
+  expectCutSectionsRefused<PzDbBlock1PtParameter>(
+      filledParameter().get(), [&] { return makeParameter(); },
+      [](const PzDbBlockLookUpParameter* read) {
+        EXPECT_EQ(read->getLabelPosition(), 0);
+        EXPECT_EQ(read->lookupName().str(), L"Lookup1");
+      });
 }
 
 TEST_F(LookupParameter, DxfSectionAndReaderStatuses) {

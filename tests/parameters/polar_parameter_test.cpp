@@ -12,6 +12,7 @@
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -447,19 +448,10 @@ TEST_F(PolarParameter, DwgRoundTripPlacesTheBaseAnglePointAfterTheDrawingFile) {
 }
 
 TEST_F(PolarParameter, DwgReadCutShortChangesNothingOfTheSection) {
-  Parameter written = filledParameter();
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler);
-  ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler twoPoint(PzDb::kCopyFiler);
-  ASSERT_EQ(written->PzDbBlock2PtParameter::dwgOutFields(&twoPoint), Pzen::eOk);
   const std::string fresh = sectionOf(pzMakeCounted<PzDbBlockPolarParameter>().get());
-  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, twoPoint)) {
-    SCOPED_TRACE(shortened.size());
-    PzDbMemoryDwgFiler cut = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
-    Parameter read = pzMakeCounted<PzDbBlockPolarParameter>();
-    EXPECT_EQ(read->dwgInFields(&cut), Pzen::eFilerError);
-    EXPECT_EQ(sectionOf(read.get()), fresh);
-  }
+  expectCutSectionsRefused<PzDbBlock2PtParameter>(
+      filledParameter().get(), [] { return pzMakeCounted<PzDbBlockPolarParameter>(); },
+      [&](const PzDbBlockPolarParameter* read) { EXPECT_EQ(sectionOf(read), fresh); });
 }
 
 const char* const kSection = "100\nAcDbBlockPolarParameter\n305\nReach\n306\n\n307\n\n"

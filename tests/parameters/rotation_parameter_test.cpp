@@ -19,6 +19,7 @@
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/parameter_values.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -474,18 +475,10 @@ TEST_F(RotationParameter, DwgRoundTripKeepsTheCurrentBaseAnglePointExceptThrough
 }
 
 TEST_F(RotationParameter, DwgReadOfTruncatedDataChangesNothing) {
-  Parameter written = filledParameter();
-  PzDbMemoryDwgFiler full;
-  ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler twoPointPart;
-  ASSERT_EQ(written->PzDbBlock2PtParameter::dwgOutFields(&twoPointPart), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, twoPointPart)) {
-    SCOPED_TRACE(shortened.size());
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
-    Parameter read = makeParameter();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
-    expectSameFields(read.get(), makeParameter().get());
-  }
+  // Every cut inside the section, whichever item it splits.
+  expectCutSectionsRefused<PzDbBlock2PtParameter>(
+      filledParameter().get(), [&] { return makeParameter(); },
+      [&](auto* read) { expectSameFields(read, makeParameter().get()); });
 }
 
 // ---------------------------------------------------------------------------

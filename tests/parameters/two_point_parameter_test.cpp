@@ -17,6 +17,7 @@
 #include "support/dxf_text.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -817,19 +818,10 @@ TEST_F(TwoPointParameter, DwgRoundTripCarriesTheEvaluatedStateExceptThroughTheDr
 }
 
 TEST_F(TwoPointParameter, DwgReadOfTruncatedDataChangesNothing) {
-  Parameter written = filledParameter();
-  PzDbMemoryDwgFiler full;
-  ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler parameterPart;
-  ASSERT_EQ(written->PzDbBlockParameter::dwgOutFields(&parameterPart), Pzen::eOk);
   // Every cut inside the section, whichever item it splits.
-  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, parameterPart)) {
-    SCOPED_TRACE(shortened.size());
-    PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler);
-    Parameter read = makeParameter();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
-    expectSameFields(read.get(), makeParameter().get());
-  }
+  expectCutSectionsRefused<PzDbBlockParameter>(
+      filledParameter().get(), [&] { return makeParameter(); },
+      [&](auto* read) { expectSameFields(read, makeParameter().get()); });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -353,18 +354,12 @@ TEST_F(UserParameter, DxfReaderStatuses) {
 
 TEST_F(UserParameter, DwgDataCutShortChangesNothing) {
   const Parameter filed = filledParameter(m_variable, PzResBuf::newRb(1, L"Oak"));
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, &m_drawing.database());
-  ASSERT_EQ(filed->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler before(PzDb::kCopyFiler, &m_drawing.database());
-  ASSERT_EQ(filed->PzDbBlock1PtParameter::dwgOutFields(&before), Pzen::eOk);
-  for (const std::vector<std::uint8_t>& cut : cutsInsideLastSection(full, before)) {
-    SCOPED_TRACE(cut.size());
-    PzDbMemoryDwgFiler filer =
-        PzDbMemoryDwgFiler::fromBytes(cut, PzDb::kCopyFiler, &m_drawing.database());
-    const Parameter read = pzMakeCounted<PzDbBlockUserParameter>();
-    EXPECT_NE(read->dwgInFields(&filer), Pzen::eOk);
-    expectSameFields(read.get(), pzMakeCounted<PzDbBlockUserParameter>().get());
-  }
+  expectCutSectionsRefused<PzDbBlock1PtParameter>(
+      filed.get(), [] { return pzMakeCounted<PzDbBlockUserParameter>(); },
+      [](const PzDbBlockUserParameter* read) {
+        expectSameFields(read, pzMakeCounted<PzDbBlockUserParameter>().get());
+      },
+      PzDb::kCopyFiler, &m_drawing.database());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
+#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -798,19 +799,11 @@ TEST_F(VisibilityParameterFiling, DrawingFileIdListsDropErasedAndNullIdsAndReadI
 
 TEST_F(VisibilityParameterFiling, DwgReadOfBrokenDataChangesNothing) {
   Parameter written = filledParameter();
-  PzDbMemoryDwgFiler full(PzDb::kCopyFiler, &database);
-  ASSERT_EQ(written->dwgOutFields(&full), Pzen::eOk);
-  PzDbMemoryDwgFiler onePointPart(PzDb::kCopyFiler, &database);
-  ASSERT_EQ(written->PzDbBlock1PtParameter::dwgOutFields(&onePointPart), Pzen::eOk);
   const Parameter untouched = makeParameter();
-  for (const std::vector<std::uint8_t>& shortened : cutsInsideLastSection(full, onePointPart)) {
-    SCOPED_TRACE(shortened.size());
-    PzDbMemoryDwgFiler filer =
-        PzDbMemoryDwgFiler::fromBytes(shortened, PzDb::kCopyFiler, &database);
-    Parameter read = makeParameter();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eFilerError);
-    expectSameStates(read.get(), untouched.get());
-  }
+  expectCutSectionsRefused<PzDbBlock1PtParameter>(
+      written.get(), [&] { return makeParameter(); },
+      [&](const PzDbBlockVisibilityParameter* read) { expectSameStates(read, untouched.get()); },
+      PzDb::kCopyFiler, &database);
 
   // A negative id count, and a current state outside the states.
   struct Case {
