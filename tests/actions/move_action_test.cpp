@@ -14,6 +14,7 @@
 #include "pzdb/block_table.h"
 #include "pzdb/curves.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/registered_classes.h"
 #include "support/module/test_representation.h"
@@ -66,14 +67,7 @@ protected:
 
   static PzSmartPtr<PzDbBlockLinearParameter> linearParameter(const PzGePoint3d& base,
                                                               const PzGePoint3d& end) {
-    auto made = pzMakeCounted<PzDbBlockLinearParameter>();
-    made->setDefinitionBasePoint(base);
-    made->setDefinitionEndPoint(end);
-    made->setBasePoint(base);
-    made->setEndPoint(end);
-    made->setUpdatedBasePoint(base);
-    made->setUpdatedEndPoint(end);
-    return made;
+    return twoPointParameter<PzDbBlockLinearParameter>(base, end);
   }
 
   unsigned addGrip(PzDbEvalGraphShadow& shadow, const PzGePoint3d& at) {

@@ -14,9 +14,9 @@
 #include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 #include "support/module/stretch_block.h"
 #include "support/module/test_representation.h"
 
@@ -242,12 +242,9 @@ protected:
 TEST_F(PolarStretchActionFiling, RoundTripsThroughDwgAndDxfReplacingEveryList) {
   PzSmartPtr<PzDbBlockPolarStretchAction> filed = configured();
   const std::string written = describe(*filed);
-  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &database);
-  ASSERT_EQ(filed->dwgOutFields(&filer), Pzen::eOk);
-  filer.rewind();
   auto fromDwg = pzMakeCounted<PzDbBlockPolarStretchAction>();
   fromDwg->setSelectionNodeIds({9});
-  ASSERT_EQ(fromDwg->dwgInFields(&filer), Pzen::eOk);
+  expectDwgRoundTrip(filed.get(), fromDwg.get(), PzDb::kCopyFiler, &database);
   EXPECT_EQ(describe(*fromDwg), written);
   auto fromDxf = pzMakeCounted<PzDbBlockPolarStretchAction>();
   fromDxf->setSelectionNodeIds({9});

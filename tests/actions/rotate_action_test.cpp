@@ -16,6 +16,7 @@
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
 #include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/reference_edit.h"
@@ -295,11 +296,8 @@ TEST_F(RotateActionFiling, RoundTripsThroughDwgAndDxf) {
   PzSmartPtr<PzDbBlockRotateAction> rotate = filled();
   const std::string written = dxfTextOf(rotate.get());
   for (PzDb::FilerType type : {PzDb::kCopyFiler, PzDb::kFileFiler, PzDb::kUndoFiler}) {
-    PzDbMemoryDwgFiler filer(type, &database);
-    ASSERT_EQ(rotate->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     auto read = pzMakeCounted<PzDbBlockRotateAction>();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(rotate.get(), read.get(), type, &database);
     EXPECT_EQ(dxfTextOf(read.get()), written);
   }
   auto read = pzMakeCounted<PzDbBlockRotateAction>();

@@ -21,6 +21,7 @@
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
 #include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/reference_edit.h"
@@ -392,11 +393,8 @@ TEST_F(ScaleActionFiling, DwgKeepsTheScaleTypeAndDxfLeavesItOut) {
   EXPECT_EQ(section, "100\nAcDbBlockScaleAction\n94\n4\n303\nScale\n95\n5\n304\nXScale\n96\n6\n"
                      "305\nYScale\n");
   for (PzDb::FilerType type : {PzDb::kCopyFiler, PzDb::kFileFiler}) {
-    PzDbMemoryDwgFiler filer(type, &database);
-    ASSERT_EQ(scale->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     auto read = pzMakeCounted<PzDbBlockScaleAction>();
-    EXPECT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(scale.get(), read.get(), type, &database);
     EXPECT_EQ(dxfTextOf(read.get()), written);
     EXPECT_EQ(read->scaleType(), PzDbBlockAction::kY);
   }

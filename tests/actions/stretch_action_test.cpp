@@ -13,9 +13,9 @@
 #include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 #include "support/module/stretch_block.h"
 
 #include <gtest/gtest.h>
@@ -253,11 +253,8 @@ protected:
 TEST_F(StretchActionFiling, RoundTripsThroughDwgAndDxf) {
   PzSmartPtr<PzDbBlockStretchAction> filed = configured(database);
   {
-    PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, &database);
-    ASSERT_EQ(filed->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     auto read = pzMakeCounted<PzDbBlockStretchAction>();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(filed.get(), read.get(), PzDb::kCopyFiler, &database);
     expectSame(*read, *filed);
   }
   auto read = pzMakeCounted<PzDbBlockStretchAction>();

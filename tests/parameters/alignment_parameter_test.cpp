@@ -6,6 +6,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
 #include "support/test_object.h"
@@ -62,7 +63,7 @@ TEST_F(AlignmentParameter, AccessorsOfAnObjectThatCannotBeOpenedAnswerFalseAndKe
 }
 
 TEST_F(AlignmentParameter, DwgCarriesTheFlagThroughEveryFiler) {
-  for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+  for (PzDb::FilerType type : kDwgFilerKinds) {
     SCOPED_TRACE(type);
     for (bool perpendicular : {false, true}) {
       PzDbMemoryDwgFiler filer(type);

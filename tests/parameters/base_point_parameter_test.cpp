@@ -5,6 +5,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/registered_classes.h"
 
 #include <gtest/gtest.h>
@@ -72,15 +73,12 @@ TEST_F(BasepointParameter, TransformMovesTheUpdatedBasePointAndTheOnePointPoints
 }
 
 TEST_F(BasepointParameter, DwgDataCarryTheUpdatedBasePointThroughEveryFiler) {
-  for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+  for (PzDb::FilerType type : kDwgFilerKinds) {
     SCOPED_TRACE(type);
     Parameter written = makeParameter();
     (void)written->transformBy(PzGeMatrix3d::translation({5.0, 0.0, 0.0}));
-    PzDbMemoryDwgFiler filer(type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = pzMakeCounted<PzDbBlockBasepointParameter>();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), type);
     EXPECT_EQ(read->updatedBasePoint(), PzGePoint3d(5.0, 0.0, 0.0));
     EXPECT_EQ(basePointOf(read.get()), kBase);
     // The one-point updated point goes back to the definition point

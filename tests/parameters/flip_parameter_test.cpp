@@ -11,10 +11,11 @@
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ using Parameter = PzSmartPtr<PzDbBlockFlipParameter>;
 using Grip = PzSmartPtr<PzDbBlockFlipGrip>;
 
 Parameter makeParameter(const PzGePoint3d& base = {0, 0, 0}, const PzGePoint3d& end = {10, 0, 0}) {
-  Parameter parameter = pzMakeCounted<PzDbBlockFlipParameter>();
-  parameter->setDefinitionBasePoint(base);
-  parameter->setDefinitionEndPoint(end);
-  parameter->setBasePoint(base);
-  parameter->setEndPoint(end);
-  parameter->setUpdatedBasePoint(base);
-  parameter->setUpdatedEndPoint(end);
-  return parameter;
+  return twoPointParameter<PzDbBlockFlipParameter>(base, end);
 }
 
 PzSmartPtr<PzResBuf> flipValue(std::int16_t state) {

@@ -9,9 +9,9 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -153,14 +153,11 @@ TEST_F(SimpleGrips, OrientationDwgItemsFollowTheGripPart) {
 
 TEST_F(SimpleGrips, OrientationTravelsThroughEveryFiler) {
   for (const OrientationGripCase& c : kOrientationGrips) {
-    for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+    for (PzDb::FilerType type : kDwgFilerKinds) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(type));
       PzSmartPtr<PzDbBlockGrip> grip = orientedGrip(c);
-      PzDbMemoryDwgFiler filer(type);
-      ASSERT_EQ(grip->dwgOutFields(&filer), Pzen::eOk);
-      filer.rewind();
       PzSmartPtr<PzDbBlockGrip> read = c.make();
-      ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+      expectDwgRoundTrip(grip.get(), read.get(), type);
       EXPECT_EQ(c.orientation(read.get()), kOrientation);
       EXPECT_EQ(read->location(), kLocation);
     }

@@ -8,10 +8,11 @@
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,7 @@ class LinearParameter : public RegisteredModuleClasses {
 protected:
   static Parameter makeParameter(const PzGePoint3d& base = {0, 0, 0},
                                  const PzGePoint3d& end = {10, 0, 0}) {
-    Parameter parameter = pzMakeCounted<PzDbBlockLinearParameter>();
-    parameter->setDefinitionBasePoint(base);
-    parameter->setDefinitionEndPoint(end);
-    parameter->setBasePoint(base);
-    parameter->setEndPoint(end);
-    parameter->setUpdatedBasePoint(base);
-    parameter->setUpdatedEndPoint(end);
-    return parameter;
+    return twoPointParameter<PzDbBlockLinearParameter>(base, end);
   }
 
   static Parameter filledParameter() {
@@ -215,11 +209,8 @@ TEST_F(LinearParameter, StretchMovesOnlyTheUpdatedPointsFromTheStartPoint) {
 TEST_F(LinearParameter, RoundTripsThroughDwgAndDxf) {
   Parameter parameter = filledParameter();
   const std::string written = dxfTextOf(parameter.get());
-  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, nullptr);
-  ASSERT_EQ(parameter->dwgOutFields(&filer), Pzen::eOk);
-  filer.rewind();
   Parameter fromDwg = pzMakeCounted<PzDbBlockLinearParameter>();
-  ASSERT_EQ(fromDwg->dwgInFields(&filer), Pzen::eOk);
+  expectDwgRoundTrip(parameter.get(), fromDwg.get(), PzDb::kCopyFiler, nullptr);
   EXPECT_EQ(dxfTextOf(fromDwg.get()), written);
   PzDbAsciiDxfFiler reader(written, nullptr);
   Parameter fromDxf = pzMakeCounted<PzDbBlockLinearParameter>();

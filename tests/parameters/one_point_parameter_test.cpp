@@ -13,9 +13,9 @@
 #include "pzdb/dxf_filer.h"
 #include "references/class_registration.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -418,12 +418,9 @@ TEST_F(OnePointParameter, DwgRoundTripCarriesThePointsExceptThroughTheDrawingFil
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Parameter written = filledParameter();
-    PzDbMemoryDwgFiler filer(c.type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = makeParameter();
     read->setDefinitionPoint(PzGePoint3d(-1.0, -1.0, -1.0));
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), c.type);
     if (!c.evaluatedState) {
       written->setPoint(kDefinition);
       written->setUpdatedPoint(kDefinition);

@@ -9,10 +9,10 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -436,11 +436,8 @@ TEST_F(PolarParameter, DwgRoundTripPlacesTheBaseAnglePointAfterTheDrawingFile) {
   for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler}) {
     SCOPED_TRACE(type);
     Parameter written = filledParameter();
-    PzDbMemoryDwgFiler filer(type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = pzMakeCounted<PzDbBlockPolarParameter>();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), type);
     if (type == PzDb::kFileFiler)
       implOf<PzDbBlockPolarParameterImpl>(written.get())->baseAnglePoint = PzGePoint3d(11, 1, 0);
     EXPECT_EQ(sectionOf(read.get()), sectionOf(written.get()));

@@ -16,10 +16,11 @@
 #include "references/class_registration.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/parameter_values.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +56,7 @@ protected:
   /// `anglePoint`, evaluated there.
   static Parameter makeParameter(const PzGePoint3d& base = kBase, const PzGePoint3d& end = kEnd,
                                  const PzGePoint3d& anglePoint = kAnglePoint) {
-    Parameter parameter = pzMakeCounted<PzDbBlockRotationParameter>();
-    parameter->setDefinitionBasePoint(base);
-    parameter->setDefinitionEndPoint(end);
-    parameter->setBasePoint(base);
-    parameter->setEndPoint(end);
-    parameter->setUpdatedBasePoint(base);
-    parameter->setUpdatedEndPoint(end);
+    Parameter parameter = twoPointParameter<PzDbBlockRotationParameter>(base, end);
     parameter->setDefinitionBaseAnglePoint(anglePoint);
     return parameter;
   }
@@ -460,14 +455,11 @@ TEST_F(RotationParameter, DwgItemsAfterTheTwoPointPart) {
 }
 
 TEST_F(RotationParameter, DwgRoundTripKeepsTheCurrentBaseAnglePointExceptThroughTheDrawingFile) {
-  for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+  for (PzDb::FilerType type : kDwgFilerKinds) {
     SCOPED_TRACE(type);
     Parameter written = filledParameter();
-    PzDbMemoryDwgFiler filer(type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = makeParameter(PzGePoint3d(-1.0, 0.0, 0.0), kEnd, PzGePoint3d(9.0, 9.0, 0.0));
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), type);
     if (type == PzDb::kFileFiler)
       implOf<PzDbBlockRotationParameterImpl>(written.get())->baseAnglePoint = kAnglePoint;
     expectSameFields(read.get(), written.get());

@@ -15,9 +15,10 @@
 #include "pzdb/dxf_filer.h"
 #include "references/class_registration.h"
 #include "support/dxf_text.h"
+#include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,7 @@ protected:
 
   /// A parameter drawn from `base` to `end`, evaluated there.
   static Parameter makeParameter(const PzGePoint3d& base = kBase, const PzGePoint3d& end = kEnd) {
-    Parameter parameter = pzMakeCounted<PzDbTestTwoPointParameter>();
-    parameter->setDefinitionBasePoint(base);
-    parameter->setDefinitionEndPoint(end);
-    parameter->setBasePoint(base);
-    parameter->setEndPoint(end);
-    parameter->setUpdatedBasePoint(base);
-    parameter->setUpdatedEndPoint(end);
-    return parameter;
+    return twoPointParameter<PzDbTestTwoPointParameter>(base, end);
   }
 
   /// A parameter with every field set: moves pending, grips, property
@@ -799,11 +793,8 @@ TEST_F(TwoPointParameter, DwgRoundTripCarriesTheEvaluatedStateExceptThroughTheDr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Parameter written = filledParameter();
-    PzDbMemoryDwgFiler filer(c.type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = makeParameter(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(-2.0, 0.0, 0.0));
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), c.type);
     if (!c.evaluatedState) {
       written->setBasePoint(kBase);
       written->setUpdatedBasePoint(kBase);

@@ -4,6 +4,7 @@
 #include "parameters/typed_value.h"
 
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ Value dxfRead(const std::string& text, Pzen::ErrorStatus& status) {
 
 TEST(TypedValue, EveryKindRoundTripsThroughTheDwgFilers) {
   for (const KindCase& c : everyKind())
-    for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+    for (PzDb::FilerType type : kDwgFilerKinds) {
       SCOPED_TRACE(std::string(c.name) + " filer " + std::to_string(type));
       expectSameValue(dwgRoundTrip(c.value.get(), type).get(), c.value.get());
     }

@@ -8,10 +8,10 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/drawing_variable.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -287,7 +287,7 @@ TEST_F(UserParameter, EveryFilerKeepsTheSection) {
   for (const PzSmartPtr<PzResBuf>& value : filedValues()) {
     SCOPED_TRACE(value ? value->restype() : -9999);
     const Parameter filed = filledParameter(m_variable, value);
-    for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+    for (PzDb::FilerType type : kDwgFilerKinds) {
       SCOPED_TRACE(type);
       PzDbMemoryDwgFiler filer(type, &m_drawing.database());
       ASSERT_EQ(filed->dwgOutFields(&filer), Pzen::eOk);

@@ -18,10 +18,10 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -704,12 +704,8 @@ TEST_F(VisibilityParameterFiling, DwgRoundTripThroughEveryKindOfFiler) {
     SCOPED_TRACE(c.name);
     Parameter written = filledParameter();
     written->setUnk1(c.unk1);
-    PzDbMemoryDwgFiler filer(c.type, &database);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = pzMakeCounted<PzDbBlockVisibilityParameter>();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
-    EXPECT_TRUE(filer.atEnd());
+    expectDwgRoundTrip(written.get(), read.get(), c.type, &database);
     expectSameStates(read.get(), written.get());
     EXPECT_EQ(read->currentVisibilityState(), c.current);
     EXPECT_EQ(currentName(read.get()), stateNames(written.get())[c.current]);
@@ -731,11 +727,8 @@ TEST_F(VisibilityParameterFiling, DrawingFilesAlwaysHoldAState) {
     SCOPED_TRACE(c.name);
     Parameter written = makeParameter();
     written->clearListOfVisibilityStates();
-    PzDbMemoryDwgFiler filer(c.type, &database);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = makeParameter();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), c.type, &database);
     EXPECT_EQ(stateNames(read.get()), c.states);
     EXPECT_EQ(read->currentVisibilityState(), c.current);
     // Read back, the parameter files the same data again.
@@ -780,11 +773,8 @@ TEST_F(VisibilityParameterFiling, DrawingFileIdListsDropErasedAndNullIdsAndReadI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PzDbMemoryDwgFiler filer(c.type, &database);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = pzMakeCounted<PzDbBlockVisibilityParameter>();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), c.type, &database);
     IdList controlled;
     read->blockEntityList(controlled);
     EXPECT_EQ(idsOf(controlled), c.read);

@@ -16,10 +16,11 @@
 #include "references/class_registration.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/parameter_values.h"
-#include "support/module/section_cuts.h"
 #include "support/test_object.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,7 @@ protected:
 
   /// A parameter drawn from `base` to `end`, evaluated there.
   static Parameter makeParameter(const PzGePoint3d& base = kBase, const PzGePoint3d& end = kEnd) {
-    Parameter parameter = pzMakeCounted<PzDbBlockXYParameter>();
-    parameter->setDefinitionBasePoint(base);
-    parameter->setDefinitionEndPoint(end);
-    parameter->setBasePoint(base);
-    parameter->setEndPoint(end);
-    parameter->setUpdatedBasePoint(base);
-    parameter->setUpdatedEndPoint(end);
-    return parameter;
+    return twoPointParameter<PzDbBlockXYParameter>(base, end);
   }
 
   /// A parameter with every field of its own section set.
@@ -652,14 +646,11 @@ TEST_F(XYParameter, DwgItemsAfterTheTwoPointPart) {
 }
 
 TEST_F(XYParameter, DwgRoundTripThroughEveryFiler) {
-  for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+  for (PzDb::FilerType type : kDwgFilerKinds) {
     SCOPED_TRACE(type);
     Parameter written = filledParameter();
-    PzDbMemoryDwgFiler filer(type);
-    ASSERT_EQ(written->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
     Parameter read = makeParameter();
-    ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
+    expectDwgRoundTrip(written.get(), read.get(), type);
     expectSameFields(read.get(), written.get());
   }
 }
