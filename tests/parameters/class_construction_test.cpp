@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -97,30 +98,49 @@ DxfItems defaultGripItems(const DxfItems& own) {
                  defaultGripDxfItems(), own});
 }
 
-TEST_F(ParameterClasses, OnePointParametersFileTheirDefaults) {
-  const DxfItems items = defaultParameterItems(defaultOnePointDxfItems());
-  const DxfItems origin = {{1011, "0"}, {1021, "0"}, {1031, "0"}};
+/// An empty text under each of `codes`.
+DxfItems emptyTexts(std::initializer_list<int> codes) {
+  DxfItems items;
+  for (int code : codes)
+    items.emplace_back(code, "");
+  return items;
+}
+
+/// The origin as a point item under `code` (x, then y and z 10 and 20 on).
+DxfItems originAt(int code) {
+  return {{code, "0"}, {code + 10, "0"}, {code + 20, "0"}};
+}
+
+/// A value set without rules under its codes: the marker text, the flags,
+/// the minimum, maximum and increment under `firstReal` and on, the count
+/// of listed values.
+DxfItems emptyValueSet(int marker, int flags, int firstReal, int count) {
+  return {{marker, ""},         {flags, "0"},         {firstReal, "0"},
+          {firstReal + 1, "0"}, {firstReal + 2, "0"}, {count, "0"}};
+}
+
+TEST_F(ParameterClasses, DefaultObjectsFileExactlyTheirDefaults) {
+  const DxfItems onePoint = defaultParameterItems(defaultOnePointDxfItems());
+  const DxfItems twoPoint = defaultParameterItems(defaultTwoPointDxfItems());
+  // The orientation grips' orientation starts as the zero vector.
+  const DxfItems zeroOrientation = {{140, "0"}, {141, "0"}, {142, "0"}};
   const DefaultFilingCase cases[] = {
+      // One-point parameters.
       {"point", &makeDbObject<PzDbBlockPointParameter>,
-       joined({items, {{100, "AcDbBlockPointParameter"}, {303, ""}, {304, ""}}, origin})},
+       joined(
+           {onePoint, {{100, "AcDbBlockPointParameter"}}, emptyTexts({303, 304}), originAt(1011)})},
       {"lookup", &makeDbObject<PzDbBlockLookUpParameter>,
-       joined({items, {{100, "AcDbBlockLookUpParameter"}, {303, ""}, {304, ""}, {94, "0"}}})},
+       joined(
+           {onePoint, {{100, "AcDbBlockLookUpParameter"}}, emptyTexts({303, 304}), {{94, "0"}}})},
       {"base point", &makeDbObject<PzDbBlockBasepointParameter>,
-       joined({items,
-               {{100, "AcDbBlockBasepointParameter"}},
-               origin,
-               {{1012, "0"}, {1022, "0"}, {1032, "0"}}})},
+       joined({onePoint, {{100, "AcDbBlockBasepointParameter"}}, originAt(1011), originAt(1012)})},
       {"visibility", &makeDbObject<PzDbBlockVisibilityParameter>,
-       joined({items,
-               {{100, "AcDbBlockVisibilityParameter"},
-                {281, "0"},
-                {301, ""},
-                {302, ""},
-                {91, "0"},
-                {93, "0"},
-                {92, "0"}}})},
+       joined({onePoint,
+               {{100, "AcDbBlockVisibilityParameter"}, {281, "0"}},
+               emptyTexts({301, 302}),
+               {{91, "0"}, {93, "0"}, {92, "0"}}})},
       {"user", &makeDbObject<PzDbBlockUserParameter>,
-       joined({items,
+       joined({onePoint,
                {{100, "AcDbBlockUserParameter"},
                 {90, "0"},
                 {330, "0"},
@@ -128,114 +148,56 @@ TEST_F(ParameterClasses, OnePointParametersFileTheirDefaults) {
                 {309, "AcDbEvalVariant NULL = -9999"},
                 {170, "0"}}})},
       {"properties table", &makeDbObject<PzDbBlockPropertiesTable>,
-       joined({items,
-               {{100, "AcDbBlockPropertiesTable"},
-                {90, "2"},
-                {300, ""},
-                {301, ""},
-                {91, "0"},
-                {92, "0"},
-                {93, "0"},
-                {290, "0"},
-                {291, "1"},
-                {292, "0"}}})},
-  };
-  for (const DefaultFilingCase& c : cases)
-    expectDefaultFiling(c);
-}
-
-TEST_F(ParameterClasses, TwoPointParametersFileTheirDefaults) {
-  const DxfItems items = defaultParameterItems(defaultTwoPointDxfItems());
-  const DefaultFilingCase cases[] = {
+       joined({onePoint,
+               {{100, "AcDbBlockPropertiesTable"}, {90, "2"}},
+               emptyTexts({300, 301}),
+               {{91, "0"}, {92, "0"}, {93, "0"}, {290, "0"}, {291, "1"}, {292, "0"}}})},
+      // Two-point parameters.
       {"linear", &makeDbObject<PzDbBlockLinearParameter>,
-       joined({items,
-               {{100, "AcDbBlockLinearParameter"},
-                {305, ""},
-                {306, ""},
-                {140, "0"},
-                {307, ""},
-                {96, "0"},
-                {141, "0"},
-                {142, "0"},
-                {143, "0"},
-                {175, "0"}}})},
+       joined({twoPoint,
+               {{100, "AcDbBlockLinearParameter"}},
+               emptyTexts({305, 306}),
+               {{140, "0"}},
+               emptyValueSet(307, 96, 141, 175)})},
       {"polar", &makeDbObject<PzDbBlockPolarParameter>,
-       joined({items,
-               {{100, "AcDbBlockPolarParameter"},
-                {305, ""},
-                {306, ""},
-                {307, ""},
-                {308, ""},
-                {140, "0"}},
-               // The distance set, then the angle set, without rules.
-               {{309, ""}, {96, "0"}, {141, "0"}, {142, "0"}, {143, "0"}, {175, "0"}},
-               {{410, ""}, {97, "0"}, {145, "0"}, {146, "0"}, {147, "0"}, {176, "0"}}})},
+       joined({twoPoint,
+               {{100, "AcDbBlockPolarParameter"}},
+               emptyTexts({305, 306, 307, 308}),
+               {{140, "0"}},
+               // The distance set, then the angle set.
+               emptyValueSet(309, 96, 141, 175),
+               emptyValueSet(410, 97, 145, 176)})},
       {"rotation", &makeDbObject<PzDbBlockRotationParameter>,
-       joined({items,
-               {{100, "AcDbBlockRotationParameter"},
-                {305, ""},
-                {306, ""},
-                {1011, "0"},
-                {1021, "0"},
-                {1031, "0"},
-                {140, "0"},
-                {307, ""},
-                {96, "0"},
-                {141, "0"},
-                {142, "0"},
-                {143, "0"},
-                {175, "0"}}})},
+       joined({twoPoint,
+               {{100, "AcDbBlockRotationParameter"}},
+               emptyTexts({305, 306}),
+               originAt(1011),
+               {{140, "0"}},
+               emptyValueSet(307, 96, 141, 175)})},
       {"flip", &makeDbObject<PzDbBlockFlipParameter>,
-       joined({items,
-               {{100, "AcDbBlockFlipParameter"},
-                {305, ""},
-                {306, ""},
-                {307, ""},
-                {308, ""},
-                {1012, "0"},
-                {1022, "0"},
-                {1032, "0"},
-                {309, ""},
-                {96, "0"}}})},
+       joined({twoPoint,
+               {{100, "AcDbBlockFlipParameter"}},
+               emptyTexts({305, 306, 307, 308}),
+               originAt(1012),
+               {{309, ""}, {96, "0"}}})},
       {"XY", &makeDbObject<PzDbBlockXYParameter>,
-       joined({items,
-               {{100, "AcDbBlockXYParameter"},
-                {305, ""},
-                {306, ""},
-                {307, ""},
-                {308, ""},
-                {141, "0"},
-                {140, "0"},
-                {309, ""},
-                {97, "0"},
-                {146, "0"},
-                {147, "0"},
-                {148, "0"},
-                {176, "0"},
-                {410, ""},
-                {96, "0"},
-                {142, "0"},
-                {143, "0"},
-                {144, "0"},
-                {175, "0"}}})},
+       joined({twoPoint,
+               {{100, "AcDbBlockXYParameter"}},
+               emptyTexts({305, 306, 307, 308}),
+               {{141, "0"}, {140, "0"}},
+               // The Y set, then the X set.
+               emptyValueSet(309, 97, 146, 176),
+               emptyValueSet(410, 96, 142, 175)})},
       {"alignment", &makeDbObject<PzDbBlockAlignmentParameter>,
-       joined({items, {{100, "AcDbBlockAlignmentParameter"}, {280, "0"}}})},
-      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>, items},
-      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>, items},
-      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>, items},
-      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>, items},
-      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>, items},
-      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>, items},
-      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>, items},
-  };
-  for (const DefaultFilingCase& c : cases)
-    expectDefaultFiling(c);
-}
-
-TEST_F(ParameterClasses, GripsFileTheirDefaults) {
-  // The orientation grips' orientation starts as the zero vector.
-  const DxfItems zeroOrientation = {{140, "0"}, {141, "0"}, {142, "0"}};
-  const DefaultFilingCase cases[] = {
+       joined({twoPoint, {{100, "AcDbBlockAlignmentParameter"}, {280, "0"}}})},
+      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>, twoPoint},
+      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>, twoPoint},
+      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>, twoPoint},
+      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>, twoPoint},
+      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>, twoPoint},
+      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>, twoPoint},
+      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>, twoPoint},
+      // Grips and the grip expression.
       {"XY grip", &makeDbObject<PzDbBlockXYGrip>, defaultGripItems({{100, "AcDbBlockXYGrip"}})},
       {"polar grip", &makeDbObject<PzDbBlockPolarGrip>,
        defaultGripItems({{100, "AcDbBlockPolarGrip"}})},
