@@ -1,8 +1,11 @@
 // The action base's data, the angle-offset base and the base-point base,
 // through the move action and the scale action: DWG and DXF round trips
 // and reader statuses, instance data, transforms, and the base point
-// computed from its connections.
+// computed from its connections. Then what the two base-point actions,
+// rotate and scale, share: their records by index, their round trips and
+// their instance data, one table over both.
 #include "actions/move_action.h"
+#include "actions/rotate_action.h"
 #include "actions/scale_action.h"
 
 #include "framework/eval_graph.h"
@@ -13,6 +16,8 @@
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/base_point_actions.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/registered_classes.h"
@@ -21,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -356,6 +363,105 @@ TEST_F(ActionFiling, DependentBasePointFollowsTransformsStretchesAndTheFiledPoin
     expectNear(implOf<PzDbBlockScaleActionImpl>(scale.get())->updatedBasePoint,
                dependent ? PzGePoint3d(2, 3, 0) : PzGePoint3d(0, 0, 0));
     EXPECT_EQ(scale->dependent(), dependent);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The rotate and scale actions: what the two base-point actions share
+
+/// What `make` makes, as a base-point action.
+template <auto make> PzSmartPtr<PzDbBlockActionWithBasePt> asBasePointAction() {
+  return make();
+}
+
+class BasePointActions : public RegisteredModuleClasses {
+protected:
+  /// Node id and record name a record reads at one index; 77 and
+  /// "untouched" where the index names no record and the record is left.
+  struct RecordRow {
+    int index;
+    unsigned nodeId;
+    const wchar_t* name;
+  };
+  struct Case {
+    const char* name;
+    PzSmartPtr<PzDbBlockActionWithBasePt> (*filled)();
+    PzSmartPtr<PzDbBlockActionWithBasePt> (*fresh)();
+    const wchar_t* className;
+    bool historyRequired;
+    std::vector<RecordRow> records;
+  };
+  static std::vector<Case> cases() {
+    return {
+        {"rotate",
+         &asBasePointAction<&filledRotateAction>,
+         &asBasePointAction<&pzMakeCounted<PzDbBlockRotateAction>>,
+         L"AcDbBlockRotateAction",
+         false,
+         {{0, 3, L"BaseX"},
+          {1, 3, L"BaseY"},
+          {2, 4, L"DeltaRotation"},
+          {3, 77, L"untouched"},
+          {-1, 77, L"untouched"}}},
+        {"scale",
+         &asBasePointAction<&filledScaleAction>,
+         &asBasePointAction<&pzMakeCounted<PzDbBlockScaleAction>>,
+         L"AcDbBlockScaleAction",
+         true,
+         {{0, 0, L"BaseX"},
+          {1, 0, L"BaseY"},
+          {2, 4, L"Scale"},
+          {3, 5, L"XScale"},
+          {4, 6, L"YScale"},
+          {5, 77, L"untouched"},
+          {-1, 77, L"untouched"}}},
+    };
+  }
+  PzDbDatabase database;
+};
+
+TEST_F(BasePointActions, RecordsByIndex) {
+  for (const Case& c : cases()) {
+    const PzSmartPtr<PzDbBlockActionWithBasePt> action = c.filled();
+    for (const RecordRow& row : c.records) {
+      SCOPED_TRACE(std::string(c.name) + " record " + std::to_string(row.index));
+      PzDbConnectionPoint record(77, L"x", L"untouched", PzDb::kDwgInt16);
+      action->getConnections(record, row.index);
+      EXPECT_EQ(record.nodeId, row.nodeId);
+      EXPECT_EQ(record.name, PzString(row.name));
+    }
+  }
+}
+
+TEST_F(BasePointActions, RoundTripThroughEveryDwgFilerAndDxf) {
+  for (const Case& c : cases()) {
+    const PzSmartPtr<PzDbBlockActionWithBasePt> action = c.filled();
+    const std::string written = dxfTextOf(action.get());
+    for (PzDb::FilerType type : kDwgFilerKinds) {
+      SCOPED_TRACE(std::string(c.name) + " filer " + std::to_string(type));
+      const PzSmartPtr<PzDbBlockActionWithBasePt> read = c.fresh();
+      expectDwgRoundTrip(action.get(), read.get(), type, &database);
+      EXPECT_EQ(dxfTextOf(read.get()), written);
+    }
+    SCOPED_TRACE(std::string(c.name) + " DXF");
+    const PzSmartPtr<PzDbBlockActionWithBasePt> read = c.fresh();
+    PzDbAsciiDxfFiler reader(written, &database);
+    EXPECT_EQ(read->dxfInFields(&reader), Pzen::eOk);
+    EXPECT_EQ(dxfTextOf(read.get()), written);
+  }
+}
+
+TEST_F(BasePointActions, HistoryFlagAndTheUpdatedBasePointAsInstanceData) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const PzSmartPtr<PzDbBlockActionWithBasePt> action = c.fresh();
+    auto* impl = implOf<PzDbBlockActionWithBasePtImpl>(action.get());
+    EXPECT_EQ(impl->historyRequired(), c.historyRequired);
+    EXPECT_TRUE(action->hasInstanceData());
+    impl->updatedBasePoint = PzGePoint3d(3, 4, 5);
+    PzSmartPtr<PzResBuf> expected = instanceDataHeader(c.className);
+    expected->append(PzResBuf::newRb(10, PzGePoint3d(3, 4, 5)));
+    EXPECT_EQ(rbItems(action->saveInstanceData().get()), rbItems(expected.get()));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/base_point_actions.h"
 #include "support/module/block_nodes.h"
 #include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
@@ -235,14 +236,9 @@ TEST_F(RotatingArm, WithoutARepresentationContextTheTurnFails) {
   EXPECT_EQ(edit.node<PzDbBlockRotateAction>(rotateId)->evaluate(nullptr), Pzen::eFailed);
 }
 
-TEST_F(RotatingArm, FlagsAndInstanceData) {
-  auto* impl = implOf<PzDbBlockRotateActionImpl>(rotate.get());
-  EXPECT_FALSE(impl->historyRequired());
-  EXPECT_TRUE(rotate->hasInstanceData());
-  impl->updatedBasePoint = PzGePoint3d(3, 4, 5);
-  PzSmartPtr<PzResBuf> expected = instanceDataHeader(L"AcDbBlockRotateAction");
-  expected->append(PzResBuf::newRb(10, PzGePoint3d(3, 4, 5)));
-  EXPECT_EQ(rbItems(rotate->saveInstanceData().get()), rbItems(expected.get()));
+// The history flag and the instance data: the table of the base-point
+// actions in action_bases_test.cpp.
+TEST_F(RotatingArm, EveryRecordKeepsTheParameterWritable) {
   // Every record drives the action: the parameter's properties are writable.
   EXPECT_FALSE(
       implOf<PzDbBlockParameterImpl>(parameter.get())->propertiesReadOnly(parameter.get()));
@@ -253,57 +249,20 @@ TEST_F(RotatingArm, FlagsAndInstanceData) {
 
 class RotateActionFiling : public RegisteredModuleClasses {
 protected:
-  static PzSmartPtr<PzDbBlockRotateAction> filled() {
-    auto rotate = pzMakeCounted<PzDbBlockRotateAction>();
-    rotate->setName(L"Rotate1");
-    rotate->setDependent(false);
-    rotate->setBasePoint(PzGePoint3d(1, 2, 0));
-    rotate->setOffset(PzGePoint3d(0.5, 0, 0));
-    rotate->setConnections(PzDbConnectionPoint(3, L"UpdatedBaseX", L"BaseX", PzDb::kDwgReal), 0);
-    rotate->setConnections(PzDbConnectionPoint(3, L"UpdatedBaseY", L"BaseY", PzDb::kDwgReal), 1);
-    rotate->setConnections(PzDbConnectionPoint(4, L"AngleDelta", L"DeltaRotation", PzDb::kDwgReal),
-                           2);
-    return rotate;
-  }
+  static PzSmartPtr<PzDbBlockRotateAction> filled() { return filledRotateAction(); }
   PzDbDatabase database;
 };
 
-TEST_F(RotateActionFiling, RecordsByIndex) {
+// The records by index and the round trips: the table of the base-point
+// actions in action_bases_test.cpp.
+TEST_F(RotateActionFiling, TheSetterIgnoresOtherIndexes) {
   PzSmartPtr<PzDbBlockRotateAction> rotate = filled();
-  struct Case {
-    int index;
-    unsigned nodeId;
-    const wchar_t* name;
-  };
-  const Case cases[] = {{0, 3, L"BaseX"},
-                        {1, 3, L"BaseY"},
-                        {2, 4, L"DeltaRotation"},
-                        {3, 77, L"untouched"},
-                        {-1, 77, L"untouched"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
-    PzDbConnectionPoint record(77, L"x", L"untouched", PzDb::kDwgInt16);
-    rotate->getConnections(record, c.index);
-    EXPECT_EQ(record.nodeId, c.nodeId);
-    EXPECT_EQ(record.name, PzString(c.name));
-  }
-  // Other indexes are ignored by the setter.
   rotate->setConnections(PzDbConnectionPoint(9, L"X", L"Y", PzDb::kDwgReal), 3);
   EXPECT_EQ(dxfTextOf(rotate.get()), dxfTextOf(filled().get()));
 }
 
-TEST_F(RotateActionFiling, RoundTripsThroughDwgAndDxf) {
-  PzSmartPtr<PzDbBlockRotateAction> rotate = filled();
-  const std::string written = dxfTextOf(rotate.get());
-  for (PzDb::FilerType type : {PzDb::kCopyFiler, PzDb::kFileFiler, PzDb::kUndoFiler}) {
-    auto read = pzMakeCounted<PzDbBlockRotateAction>();
-    expectDwgRoundTrip(rotate.get(), read.get(), type, &database);
-    EXPECT_EQ(dxfTextOf(read.get()), written);
-  }
-  auto read = pzMakeCounted<PzDbBlockRotateAction>();
-  PzDbAsciiDxfFiler reader(written, &database);
-  EXPECT_EQ(read->dxfInFields(&reader), Pzen::eOk);
-  EXPECT_EQ(dxfTextOf(read.get()), written);
+TEST_F(RotateActionFiling, DxfSection) {
+  const std::string written = dxfTextOf(filled().get());
   const std::string section = written.substr(written.find("100\nAcDbBlockRotationAction"));
   EXPECT_EQ(section, "100\nAcDbBlockRotationAction\n94\n4\n303\nAngleDelta\n");
 }
@@ -321,15 +280,15 @@ TEST_F(RotateActionFiling, DwgItemsAfterTheBasePoint) {
   EXPECT_EQ(filer.rdString(), PzString(L"AngleDelta"));
   EXPECT_EQ(filer.filerStatus(), Pzen::eOk);
   // Cut short inside the record: the reader changes nothing of it.
-  for (const std::vector<std::uint8_t>& bytes : cutsInsideLastSection(filer, before)) {
-    PzDbMemoryDwgFiler reader = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, &database);
-    auto read = pzMakeCounted<PzDbBlockRotateAction>();
-    EXPECT_NE(read->dwgInFields(&reader), Pzen::eOk);
-    PzDbConnectionPoint record;
-    read->getConnections(record, 2);
-    EXPECT_EQ(record.nodeId, 0u);
-    EXPECT_EQ(record.sourceName, PzString());
-  }
+  expectCutSectionsRefused<PzDbBlockActionWithBasePt>(
+      rotate.get(), [] { return pzMakeCounted<PzDbBlockRotateAction>(); },
+      [](const PzDbBlockRotateAction* read) {
+        PzDbConnectionPoint record;
+        read->getConnections(record, 2);
+        EXPECT_EQ(record.nodeId, 0u);
+        EXPECT_EQ(record.sourceName, PzString());
+      },
+      PzDb::kCopyFiler, &database);
 }
 
 TEST_F(RotateActionFiling, DxfReaderStatuses) {

@@ -20,6 +20,7 @@
 #include "references/reference_property.h"
 #include "support/dxf_text.h"
 #include "support/geometry_expect.h"
+#include "support/module/base_point_actions.h"
 #include "support/module/block_nodes.h"
 #include "support/module/dwg_filing.h"
 #include "support/module/dynamic_block_drawing.h"
@@ -336,51 +337,19 @@ TEST_F(ScaledPlate, TheSourceNamesComeBackWhenTheBasePointRaises) {
   EXPECT_EQ(impl->basePointConnections[1].sourceName, PzString(L"UpdatedEndY"));
 }
 
-TEST_F(ScaledPlate, FlagsAndInstanceData) {
-  auto* impl = implOf<PzDbBlockScaleActionImpl>(scale.get());
-  EXPECT_TRUE(impl->historyRequired());
-  EXPECT_TRUE(scale->hasInstanceData());
-  impl->updatedBasePoint = PzGePoint3d(3, 4, 5);
-  PzSmartPtr<PzResBuf> expected = instanceDataHeader(L"AcDbBlockScaleAction");
-  expected->append(PzResBuf::newRb(10, PzGePoint3d(3, 4, 5)));
-  EXPECT_EQ(rbItems(scale->saveInstanceData().get()), rbItems(expected.get()));
-}
-
 // ---------------------------------------------------------------------------
 // Records and filing
 
 class ScaleActionFiling : public RegisteredModuleClasses {
 protected:
-  static PzSmartPtr<PzDbBlockScaleAction> filled() {
-    auto scale = pzMakeCounted<PzDbBlockScaleAction>();
-    scale->setName(L"Scale1");
-    scale->setBasePoint(PzGePoint3d(1, 2, 0));
-    scale->setConnections(PzDbConnectionPoint(4, L"Scale", L"Scale", PzDb::kDwgReal), 2);
-    scale->setConnections(PzDbConnectionPoint(5, L"XScale", L"XScale", PzDb::kDwgReal), 3);
-    scale->setConnections(PzDbConnectionPoint(6, L"YScale", L"YScale", PzDb::kDwgReal), 4);
-    scale->setScaleType(PzDbBlockAction::kY);
-    return scale;
-  }
+  static PzSmartPtr<PzDbBlockScaleAction> filled() { return filledScaleAction(); }
   PzDbDatabase database;
 };
 
-TEST_F(ScaleActionFiling, RecordsByIndexAndTheScaleType) {
+// The records by index and the round trips: the table of the base-point
+// actions in action_bases_test.cpp.
+TEST_F(ScaleActionFiling, TheScaleTypeTakesOnlyItsValues) {
   PzSmartPtr<PzDbBlockScaleAction> scale = filled();
-  struct Case {
-    int index;
-    unsigned nodeId;
-    const wchar_t* name;
-  };
-  const Case cases[] = {{0, 0, L"BaseX"},      {1, 0, L"BaseY"},  {2, 4, L"Scale"},
-                        {3, 5, L"XScale"},     {4, 6, L"YScale"}, {5, 77, L"untouched"},
-                        {-1, 77, L"untouched"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
-    PzDbConnectionPoint record(77, L"x", L"untouched", PzDb::kDwgInt16);
-    scale->getConnections(record, c.index);
-    EXPECT_EQ(record.nodeId, c.nodeId);
-    EXPECT_EQ(record.name, PzString(c.name));
-  }
   EXPECT_EQ(scale->scaleType(), PzDbBlockAction::kY);
   scale->setScaleType(static_cast<PzDbBlockAction::PzDbBlockActionXYType>(3));
   EXPECT_EQ(scale->scaleType(), PzDbBlockAction::kY);
@@ -424,13 +393,13 @@ TEST_F(ScaleActionFiling, DwgItemsAndWhatABrokenStreamLeaves) {
   auto ownSection = [](const std::string& text) {
     return text.substr(text.find("100\nAcDbBlockScaleAction"));
   };
-  for (const std::vector<std::uint8_t>& bytes : cutsInsideLastSection(filer, before)) {
-    PzDbMemoryDwgFiler reader = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler, &database);
-    auto read = pzMakeCounted<PzDbBlockScaleAction>();
-    EXPECT_NE(read->dwgInFields(&reader), Pzen::eOk);
-    EXPECT_EQ(ownSection(dxfTextOf(read.get())), ownSection(fresh));
-    EXPECT_EQ(read->scaleType(), PzDbBlockAction::kXY);
-  }
+  expectCutSectionsRefused<PzDbBlockActionWithBasePt>(
+      scale.get(), [] { return pzMakeCounted<PzDbBlockScaleAction>(); },
+      [&](const PzDbBlockScaleAction* read) {
+        EXPECT_EQ(ownSection(dxfTextOf(read)), ownSection(fresh));
+        EXPECT_EQ(read->scaleType(), PzDbBlockAction::kXY);
+      },
+      PzDb::kCopyFiler, &database);
 }
 
 TEST_F(ScaleActionFiling, DwgReaderRefusesAScaleTypeOutOfRange) {
