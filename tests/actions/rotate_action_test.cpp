@@ -236,8 +236,8 @@ TEST_F(RotatingArm, WithoutARepresentationContextTheTurnFails) {
   EXPECT_EQ(edit.node<PzDbBlockRotateAction>(rotateId)->evaluate(nullptr), Pzen::eFailed);
 }
 
-// The history flag and the instance data: the table of the base-point
-// actions in action_bases_test.cpp.
+// The history flag and the instance data are checked in the table the
+// base-point actions share (action_bases_test.cpp).
 TEST_F(RotatingArm, EveryRecordKeepsTheParameterWritable) {
   // Every record drives the action: the parameter's properties are writable.
   EXPECT_FALSE(
@@ -253,8 +253,8 @@ protected:
   PzDbDatabase database;
 };
 
-// The records by index and the round trips: the table of the base-point
-// actions in action_bases_test.cpp.
+// The records by index and the round trips are checked in the table the
+// base-point actions share (action_bases_test.cpp).
 TEST_F(RotateActionFiling, TheSetterIgnoresOtherIndexes) {
   PzSmartPtr<PzDbBlockRotateAction> rotate = filled();
   rotate->setConnections(PzDbConnectionPoint(9, L"X", L"Y", PzDb::kDwgReal), 3);

@@ -346,8 +346,8 @@ protected:
   PzDbDatabase database;
 };
 
-// The records by index and the round trips: the table of the base-point
-// actions in action_bases_test.cpp.
+// The records by index and the round trips are checked in the table the
+// base-point actions share (action_bases_test.cpp).
 TEST_F(ScaleActionFiling, TheScaleTypeTakesOnlyItsValues) {
   PzSmartPtr<PzDbBlockScaleAction> scale = filled();
   EXPECT_EQ(scale->scaleType(), PzDbBlockAction::kY);
