@@ -2,8 +2,8 @@
 // through the move action and the scale action: DWG and DXF round trips
 // and reader statuses, instance data, transforms, and the base point
 // computed from its connections. Then what the two base-point actions,
-// rotate and scale, share: their records by index, their round trips and
-// their instance data, one table over both.
+// rotate and scale, share: their records by index, their round trips,
+// their instance data and their DXF reader statuses, in tables over both.
 #include "actions/move_action.h"
 #include "actions/rotate_action.h"
 #include "actions/scale_action.h"
@@ -462,6 +462,57 @@ TEST_F(BasePointActions, HistoryFlagAndTheUpdatedBasePointAsInstanceData) {
     PzSmartPtr<PzResBuf> expected = instanceDataHeader(c.className);
     expected->append(PzResBuf::newRb(10, PzGePoint3d(3, 4, 5)));
     EXPECT_EQ(rbItems(action->saveInstanceData().get()), rbItems(expected.get()));
+  }
+}
+
+// What the DXF reader of each base-point action answers for its own
+// section after the base parts, and the record it leaves: the node id at
+// one index, the source and record names at another.
+TEST_F(BasePointActions, DxfReaderStatuses) {
+  struct Row {
+    const char* name;
+    PzSmartPtr<PzDbBlockActionWithBasePt> (*fresh)();
+    std::string section;
+    Pzen::ErrorStatus status;
+    int nodeIndex;
+    unsigned nodeId;
+    int nameIndex;
+    const wchar_t* sourceName;
+    const wchar_t* recordName;
+  };
+  auto* const rotate = &asBasePointAction<&pzMakeCounted<PzDbBlockRotateAction>>;
+  auto* const scale = &asBasePointAction<&pzMakeCounted<PzDbBlockScaleAction>>;
+  const Row rows[] = {
+      {"rotate, in another order", rotate, "100\nAcDbBlockRotationAction\n303\nAngleDelta\n94\n5\n",
+       Pzen::eOk, 2, 5, 2, L"AngleDelta", L"DeltaRotation"},
+      {"rotate, the name only", rotate, "100\nAcDbBlockRotationAction\n303\nAngle\n", Pzen::eOk, 2,
+       0, 2, L"Angle", L"DeltaRotation"},
+      {"rotate, an unknown item is passed over", rotate,
+       "100\nAcDbBlockRotationAction\n95\n7\n94\n5\n", Pzen::eOk, 2, 5, 2, L"", L"DeltaRotation"},
+      {"rotate, the registered name as marker", rotate, "100\nAcDbBlockRotateAction\n94\n5\n",
+       Pzen::eBadDxfData, 2, 0, 2, L"", L"DeltaRotation"},
+      {"rotate, no marker", rotate, "94\n5\n", Pzen::eBadDxfData, 2, 0, 2, L"", L"DeltaRotation"},
+      {"scale, in another order", scale, "100\nAcDbBlockScaleAction\n305\nY\n96\n6\n303\nS\n",
+       Pzen::eOk, 4, 6, 2, L"S", L"Scale"},
+      {"scale, an unknown item is passed over", scale, "100\nAcDbBlockScaleAction\n97\n1\n96\n6\n",
+       Pzen::eOk, 4, 6, 2, L"", L"Scale"},
+      {"scale, no marker", scale, "96\n6\n", Pzen::eBadDxfData, 4, 0, 2, L"", L"Scale"},
+      {"scale, another marker", scale, "100\nAcDbBlockRotationAction\n96\n6\n", Pzen::eBadDxfData,
+       4, 0, 2, L"", L"Scale"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PzSmartPtr<PzDbBlockActionWithBasePt> read = row.fresh();
+    const std::string baseParts =
+        dxfTextAs<PzDbBlockAction>(row.fresh().get()) + "100\nAcDbBlockActionWithBasePt\n";
+    PzDbAsciiDxfFiler reader(baseParts + row.section, &database);
+    EXPECT_EQ(read->dxfInFields(&reader), row.status);
+    PzDbConnectionPoint record;
+    read->getConnections(record, row.nodeIndex);
+    EXPECT_EQ(record.nodeId, row.nodeId);
+    read->getConnections(record, row.nameIndex);
+    EXPECT_EQ(record.sourceName, PzString(row.sourceName));
+    EXPECT_EQ(record.name, PzString(row.recordName));
   }
 }
 

@@ -3,8 +3,9 @@
 // and a rotate action driven by its angle change that selects the arm. A
 // new angle evaluated from the parameter of a plain, a scaled and a
 // mirrored reference turns the arm of the reference's anonymous copy
-// exactly about the base point; refusals leave it where it was. Then the
-// action's records, DWG and DXF data and reader statuses.
+// exactly about the base point; refusals leave it where it was. Then what
+// is the rotate action's own of its records and DWG and DXF data; what it
+// shares with the scale action is in action_bases_test.cpp.
 #include "actions/rotate_action.h"
 
 #include "parameters/grip_expression.h"
@@ -289,40 +290,6 @@ TEST_F(RotateActionFiling, DwgItemsAfterTheBasePoint) {
         EXPECT_EQ(record.sourceName, PzString());
       },
       PzDb::kCopyFiler, &database);
-}
-
-TEST_F(RotateActionFiling, DxfReaderStatuses) {
-  const std::string basePart =
-      dxfTextAs<PzDbBlockAction>(pzMakeCounted<PzDbBlockRotateAction>().get()) +
-      "100\nAcDbBlockActionWithBasePt\n";
-  struct Case {
-    const char* name;
-    std::string section;
-    Pzen::ErrorStatus status;
-    unsigned nodeId;
-    const wchar_t* sourceName;
-  };
-  const Case cases[] = {
-      {"in another order", "100\nAcDbBlockRotationAction\n303\nAngleDelta\n94\n5\n", Pzen::eOk, 5,
-       L"AngleDelta"},
-      {"the name only", "100\nAcDbBlockRotationAction\n303\nAngle\n", Pzen::eOk, 0, L"Angle"},
-      {"an unknown item is passed over", "100\nAcDbBlockRotationAction\n95\n7\n94\n5\n", Pzen::eOk,
-       5, L""},
-      {"the registered name as marker", "100\nAcDbBlockRotateAction\n94\n5\n", Pzen::eBadDxfData, 0,
-       L""},
-      {"no marker", "94\n5\n", Pzen::eBadDxfData, 0, L""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto read = pzMakeCounted<PzDbBlockRotateAction>();
-    PzDbAsciiDxfFiler reader(basePart + c.section, &database);
-    EXPECT_EQ(read->dxfInFields(&reader), c.status);
-    PzDbConnectionPoint record;
-    read->getConnections(record, 2);
-    EXPECT_EQ(record.nodeId, c.nodeId);
-    EXPECT_EQ(record.sourceName, PzString(c.sourceName));
-    EXPECT_EQ(record.name, PzString(L"DeltaRotation"));
-  }
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // parameter scales the circle of the reference's anonymous copy uniformly
 // about the base point; the scale type picks the record the factor comes
 // from; a zero factor is refused. Then the base point under the alternate
-// evaluation, the records, and the DWG and DXF data with reader statuses.
+// evaluation, the scale type, and the DWG and DXF data; what the action
+// shares with the rotate action is in action_bases_test.cpp.
 #include "actions/scale_action.h"
 
 #include "parameters/grip_expression.h"
@@ -414,38 +415,6 @@ TEST_F(ScaleActionFiling, DwgReaderRefusesAScaleTypeOutOfRange) {
   PzDbConnectionPoint record;
   read->getConnections(record, 2);
   EXPECT_EQ(record.nodeId, 0u);
-}
-
-TEST_F(ScaleActionFiling, DxfReaderStatuses) {
-  const std::string basePart =
-      dxfTextAs<PzDbBlockAction>(pzMakeCounted<PzDbBlockScaleAction>().get()) +
-      "100\nAcDbBlockActionWithBasePt\n";
-  struct Case {
-    const char* name;
-    std::string section;
-    Pzen::ErrorStatus status;
-    unsigned yScaleNode;
-    const wchar_t* scaleName;
-  };
-  const Case cases[] = {
-      {"in another order", "100\nAcDbBlockScaleAction\n305\nY\n96\n6\n303\nS\n", Pzen::eOk, 6,
-       L"S"},
-      {"an unknown item is passed over", "100\nAcDbBlockScaleAction\n97\n1\n96\n6\n", Pzen::eOk, 6,
-       L""},
-      {"no marker", "96\n6\n", Pzen::eBadDxfData, 0, L""},
-      {"another marker", "100\nAcDbBlockRotationAction\n96\n6\n", Pzen::eBadDxfData, 0, L""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto read = pzMakeCounted<PzDbBlockScaleAction>();
-    PzDbAsciiDxfFiler reader(basePart + c.section, &database);
-    EXPECT_EQ(read->dxfInFields(&reader), c.status);
-    PzDbConnectionPoint record;
-    read->getConnections(record, 4);
-    EXPECT_EQ(record.nodeId, c.yScaleNode);
-    read->getConnections(record, 2);
-    EXPECT_EQ(record.sourceName, PzString(c.scaleName));
-  }
 }
 
 } // namespace
