@@ -1,10 +1,21 @@
-// What the main job's steps share: module objects made by class name, and
-// references added to a drawing's model space.
+// What the main job's steps share: module objects made by class name and
+// set up through their DXF data, dynamic block definitions and references
+// added to a drawing's model space.
+//
+// The host sets what the module's classes expose only through their data
+// (points, names, connections, tables) the way a drawing file would: it
+// writes an object's fields, replaces items and reads the fields back.
 #pragma once
 
 #include "pzbase/geometry.h"
 #include "pzbase/rxobject.h"
 #include "pzdb/database.h"
+
+#include <string>
+#include <vector>
+
+class PzDbEvalExpr;
+class PzDbEvalGraph;
 
 /// A new object of the module class registered for `typeName`, checked to be
 /// of the module class `T` (whose declaration the host knows); null
@@ -22,3 +33,41 @@ template <class T> T* createModuleObject(const wchar_t* typeName, PzSmartPtr<PzR
 /// space; its id in `id`. The first status that is not eOk, or eOk.
 Pzen::ErrorStatus addReference(PzDbDatabase& db, const PzDbObjectId& recordId,
                                const PzGePoint3d& position, PzDbObjectId& id);
+
+/// A new block definition `name` in the drawing's block table, carrying
+/// `name` as its dynamic block's true name under its registered
+/// application; its id in `id`. The first status that is not eOk, or eOk.
+Pzen::ErrorStatus addDynamicBlock(PzDbDatabase& db, const wchar_t* name, PzDbObjectId& id);
+
+/// `node` added to the drawing, then to `graph`; its node id in `id`.
+Pzen::ErrorStatus addNode(PzDbDatabase& db, PzDbEvalGraph* graph, PzDbEvalExpr* node, unsigned& id);
+
+// ---------------------------------------------------------------------------
+// DXF data of one object, edited by group code
+
+struct DxfItem {
+  int code;
+  std::string value;
+};
+
+/// The items `object` writes as its DXF fields.
+std::vector<DxfItem> fieldsOf(const PzDbObject* object, PzDbDatabase* db);
+
+/// `items` read back into `object` as its DXF fields; the reader's status.
+Pzen::ErrorStatus readFields(PzDbObject* object, const std::vector<DxfItem>& items,
+                             PzDbDatabase* db);
+
+/// Replaces the values of the first items of `code` after the marker
+/// `subclass`, in order.
+void setItems(std::vector<DxfItem>& items, const char* subclass, int code,
+              const std::vector<std::string>& values);
+
+/// Replaces everything after the marker `subclass` with `section`.
+void replaceSection(std::vector<DxfItem>& items, const char* subclass,
+                    const std::vector<DxfItem>& section);
+
+/// `value` as DXF text that reads back exactly.
+std::string number(double value);
+
+/// The DXF text of `id` (its handle in hexadecimal).
+std::string handleText(const PzDbObjectId& id, PzDbDatabase* db);

@@ -5,9 +5,11 @@
 // "Width", its two grips and a move action on the right-hand side) and two
 // references of it. Going through the tools extension as a host does, it
 // lists the first reference's properties, sets "Width" to 120, lists them
-// again with the anonymous block the reference now shows, and writes the
-// drawing as a DXF file. Then it destroys the drawing, stops and unloads
-// the module.
+// again with the anonymous block the reference now shows; its further steps
+// (tools_step, redefine_step, visibility_step, family_steps) add and edit
+// more references and blocks, one per family of parameters, and it writes
+// the drawing as a DXF file. Then it destroys the drawing, stops and
+// unloads the module.
 //
 // The host reaches the module's classes only through the runtime-class
 // system (objects made by their registered classes), their virtual
@@ -18,6 +20,7 @@
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
 #include "host/pzhost/drawing_steps.h"
+#include "host/pzhost/family_steps.h"
 #include "host/pzhost/redefine_step.h"
 #include "host/pzhost/tools_step.h"
 #include "host/pzhost/visibility_step.h"
@@ -78,69 +81,6 @@ int fail(const char* what, Pzen::ErrorStatus status) {
 }
 
 // ---------------------------------------------------------------------------
-// DXF data of one module object, edited by group code. The host sets what
-// the module's classes expose only through their data (points, names,
-// value sets) the way a drawing file would: it writes the object's fields,
-// replaces items and reads the fields back.
-
-struct DxfItem {
-  int code;
-  std::string value;
-};
-
-std::vector<DxfItem> fieldsOf(const PzDbObject* object, PzDbDatabase* db) {
-  PzDbAsciiDxfFiler writer(db);
-  (void)object->dxfOutFields(&writer);
-  std::vector<DxfItem> items;
-  std::istringstream lines(writer.text());
-  std::string code;
-  std::string value;
-  while (std::getline(lines, code) && std::getline(lines, value))
-    items.push_back({std::stoi(code), value});
-  return items;
-}
-
-Pzen::ErrorStatus readFields(PzDbObject* object, const std::vector<DxfItem>& items,
-                             PzDbDatabase* db) {
-  std::string text;
-  for (const DxfItem& item : items)
-    text += std::to_string(item.code) + "\n" + item.value + "\n";
-  PzDbAsciiDxfFiler reader(text, db);
-  return object->dxfInFields(&reader);
-}
-
-// Replaces the values of the first items of `code` after the marker
-// `subclass`, in order.
-void setItems(std::vector<DxfItem>& items, const char* subclass, int code,
-              const std::vector<std::string>& values) {
-  bool inside = false;
-  std::size_t next = 0;
-  for (DxfItem& item : items) {
-    if (item.code == 100)
-      inside = item.value == subclass;
-    else if (inside && item.code == code && next < values.size())
-      item.value = values[next++];
-  }
-}
-
-// Replaces everything after the marker `subclass` with `section`.
-void replaceSection(std::vector<DxfItem>& items, const char* subclass,
-                    const std::vector<DxfItem>& section) {
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].code == 100 && items[i].value == subclass) {
-      items.resize(i + 1);
-      items.insert(items.end(), section.begin(), section.end());
-      return;
-    }
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
-// ---------------------------------------------------------------------------
 // The DOOR block
 
 constexpr double kWidth = 90.0;
@@ -160,19 +100,6 @@ Pzen::ErrorStatus appendEntity(PzDbBlockTableRecord* record, PzDbEntity* entity,
   if (id)
     *id = made;
   return status;
-}
-
-Pzen::ErrorStatus registerApp(PzDbDatabase& db, const wchar_t* name) {
-  PzSmartPtr<PzDbRegAppTable> table =
-      pzdbOpen<PzDbRegAppTable>(db.regAppTableId(), PzDb::kForWrite);
-  if (!table)
-    return Pzen::eNoDatabase;
-  if (table->has(name))
-    return Pzen::eOk;
-  PzSmartPtr<PzDbRegAppTableRecord> app = pzMakeCounted<PzDbRegAppTableRecord>();
-  (void)app->setName(name);
-  PzDbObjectId id;
-  return table->add(id, app.get());
 }
 
 // The linear parameter "Width" from the origin to (width, 0): its
@@ -211,22 +138,15 @@ Pzen::ErrorStatus makeWidthParameter(PzDbBlockParameter* parameter, PzDbDatabase
   return parameter->loadInstanceData(data.get(), false) ? Pzen::eOk : Pzen::eInvalidInput;
 }
 
-Pzen::ErrorStatus addNode(PzDbDatabase& db, PzDbEvalGraph* graph, PzDbEvalExpr* node,
-                          unsigned& id) {
-  Pzen::ErrorStatus status = db.addPzDbObject(node);
-  return status != Pzen::eOk ? status : graph->addNode(node, id);
-}
-
 // The definition: a frame of lines, the swing as an arc and an attribute
 // definition; the right-hand jamb and the swing move with the width.
 Pzen::ErrorStatus buildDefinition(PzDbDatabase& db, Door& door, PzArray<PzDbObjectId>& rightSide) {
-  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
-  Pzen::ErrorStatus status = record->setName(L"DOOR");
-  PzSmartPtr<PzDbBlockTable> table = pzdbOpen<PzDbBlockTable>(db.blockTableId(), PzDb::kForWrite);
-  if (status != Pzen::eOk || !table)
+  Pzen::ErrorStatus status = addDynamicBlock(db, L"DOOR", door.definitionId);
+  PzSmartPtr<PzDbBlockTableRecord> record =
+      status == Pzen::eOk ? pzdbOpen<PzDbBlockTableRecord>(door.definitionId, PzDb::kForWrite)
+                          : nullptr;
+  if (!record)
     return status != Pzen::eOk ? status : Pzen::eNoDatabase;
-  if ((status = table->add(door.definitionId, record.get())) != Pzen::eOk)
-    return status;
   PzDbObjectId id;
   PzSmartPtr<PzDbLine> left =
       pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(0, kHeight, 0));
@@ -246,15 +166,7 @@ Pzen::ErrorStatus buildDefinition(PzDbDatabase& db, Door& door, PzArray<PzDbObje
   if ((status = appendEntity(record.get(), swing.get(), &id)) != Pzen::eOk)
     return status;
   rightSide.append(id);
-  if ((status = appendEntity(record.get(), tag.get())) != Pzen::eOk)
-    return status;
-
-  // The true name under its application.
-  if ((status = registerApp(db, kPzDbDynamicBlockTrueNameApp)) != Pzen::eOk)
-    return status;
-  PzSmartPtr<PzResBuf> trueName = pzdbBuildChain(
-      {PzResBuf::newRb(1001, kPzDbDynamicBlockTrueNameApp), PzResBuf::newRb(1000, L"DOOR")});
-  return PzDbObjectUtilities::writeXData(record.get(), trueName.get());
+  return appendEntity(record.get(), tag.get());
 }
 
 // The graph under "ACAD_ENHANCEDBLOCK": the parameter, its two grips and
@@ -377,6 +289,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
     status = redefineDoorWider(door.definitionId, door.firstId, tools);
   if (status == Pzen::eOk)
     status = runVisibilityStep(db, tools);
+  if (status == Pzen::eOk)
+    status = runFamilySteps(db, tools);
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);
   for (const PzDbObjectId& id : {door.firstId, door.secondId})

@@ -15,6 +15,12 @@ before the redefinition is gone).
 The reference at (1000, 800), switched to the visibility state
 "Closed", shows a "*U" block whose pane (the line at y = 0) is hidden and
 whose shutter (the line at y = 10) is shown, while "WINDOW" shows both.
+One block per further family of parameters, each with one reference on
+the row y = 1600 (FAMILIES): an edited reference shows a "*U" block whose
+lines lie where its edit puts them while its definition keeps its own; the
+alignment block's reference, which has no property to edit, shows the
+block itself; the drawing variable the user parameter mirrors holds the
+value set.
 
 usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH [JAMB]]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
@@ -103,6 +109,88 @@ def visibility_failures(doc):
     return failures
 
 
+def line_set(block):
+    """The block's lines, each as its two end points (x, y) in order."""
+    lines = []
+    for line in block.query("LINE"):
+        ends = sorted((round(p.x, 6) + 0.0, round(p.y, 6) + 0.0)
+                      for p in (line.dxf.start, line.dxf.end))
+        lines.append(tuple(ends))
+    return sorted(lines)
+
+
+def lines_of(*lines):
+    return sorted(tuple(sorted((float(x), float(y)) for x, y in line)) for line in lines)
+
+
+# name, where its reference stands, the lines of the definition, the lines
+# the reference shows after its edit (None: it shows the definition), and
+# the drawing variable (name, value) the edit sets, if any.
+FAMILIES = (
+    # the point parameter moves the post at x = 10 to "Position X" 25
+    ("MARKER", (1000, 1600), lines_of(((10, 0), (10, 5)), ((0, 0), (0, 5))),
+     lines_of(((25, 0), (25, 5)), ((0, 0), (0, 5))), None),
+    # the polar parameter stretches the arm to "Length" 20
+    ("ARM", (1200, 1600), lines_of(((0, 0), (10, 0)), ((0, 0), (0, 5))),
+     lines_of(((0, 0), (20, 0)), ((0, 0), (0, 5))), None),
+    # the XY parameter's "Span" 30 arrays the post in columns 10 apart
+    ("FENCE", (1400, 1600), lines_of(((0, 0), (0, 5))),
+     lines_of(((0, 0), (0, 5)), ((10, 0), (10, 5)), ((20, 0), (20, 5))), None),
+    # the rotation parameter turns the needle a quarter about the origin
+    ("DIAL", (1600, 1600), lines_of(((0, 0), (10, 0)), ((-2, 0), (-1, 0))),
+     lines_of(((0, 0), (0, 10)), ((-2, 0), (-1, 0))), None),
+    # the alignment parameter has no property: nothing is edited
+    ("GUIDE", (1800, 1600), lines_of(((0, 0), (10, 0))), None, None),
+    # the flip parameter mirrors the latch across the X axis
+    ("LATCH", (2000, 1600), lines_of(((2, 3), (8, 3)), ((0, 0), (10, 0))),
+     lines_of(((2, -3), (8, -3)), ((0, 0), (10, 0))), None),
+    # the lookup parameter's "Long" looks up the width 30 for the side
+    ("SHELF", (2200, 1600), lines_of(((10, 0), (10, 5)), ((0, 0), (0, 5))),
+     lines_of(((30, 0), (30, 5)), ((0, 0), (0, 5))), None),
+    # the user parameter sets its variable; the geometry stays
+    ("SPACER", (2400, 1600), lines_of(((0, 0), (10, 0))),
+     lines_of(((0, 0), (10, 0))), ("Gap", 25.0)),
+)
+
+
+def variable_value(doc, name):
+    """The value of the drawing variable `name` of the named objects
+    dictionary, None when there is none."""
+    variable = doc.rootdict.get(name)
+    if variable is None or variable.dxftype() != "DRAWINGVARIABLE":
+        return None
+    values = [tag.value for tag in variable.xtags.subclasses[-1] if tag.code == 40]
+    return values[0] if values else None
+
+
+def family_failures(doc):
+    inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
+               for i in doc.modelspace().query("INSERT")}
+    failures = []
+    for name, at, definition, shown, variable in FAMILIES:
+        if name not in doc.blocks:
+            failures.append("no block %s" % name)
+            continue
+        if line_set(doc.blocks[name]) != definition:
+            failures.append("block %s has the lines %s, not %s"
+                            % (name, line_set(doc.blocks[name]), definition))
+        showing = inserts.get(at)
+        if shown is None:
+            if showing != name:
+                failures.append("the reference of %s shows %s" % (name, showing))
+            continue
+        if not showing or not showing.startswith("*U") or showing not in doc.blocks:
+            failures.append("the edited reference of %s shows %s, not a *U block"
+                            % (name, showing))
+        elif line_set(doc.blocks[showing]) != shown:
+            failures.append("the edited reference of %s shows the lines %s, not %s"
+                            % (name, line_set(doc.blocks[showing]), shown))
+        if variable and variable_value(doc, variable[0]) != variable[1]:
+            failures.append("the variable %s holds %s, not %s"
+                            % (variable[0], variable_value(doc, variable[0]), variable[1]))
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
@@ -132,6 +220,7 @@ def main():
     if static_width is not None:
         failures += check_tools_step(doc, entities, static_width)
     failures += visibility_failures(doc)
+    failures += family_failures(doc)
 
     for failure in failures:
         print(failure)

@@ -6,7 +6,9 @@
 // on DOOR; then the tools step's two references, one converted to the
 // static block "DOOR-STATIC" and one reset onto DOOR. Before writing, the
 // job redefines DOOR with wider jambs: the edited reference keeps its width
-// on the new frame and its old copy is gone.
+// on the new frame and its old copy is gone. Then one block per further
+// family of parameters, each reference edited once through the tools
+// extension; the peer check finds each edit's geometry in the file.
 
 #include "support/program_run.h"
 
@@ -47,6 +49,15 @@ TEST(PzHost, DoorJobSetsTheWidthAndWritesADrawingAnotherReaderChecks) {
   const std::size_t at = run.output.find(redefined);
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(run.output.find("\n  Width = 120\n", at), std::string::npos);
+  const std::string families = "set MARKER's Position X: eOk\n"
+                               "set ARM's Length: eOk\n"
+                               "set FENCE's Span: eOk\n"
+                               "set DIAL's Angle: eOk\n"
+                               "GUIDE offers no property; its reference stays on the block\n"
+                               "set LATCH's Flipped: eOk\n"
+                               "set SHELF's Size: eOk\n"
+                               "set SPACER's Gap: eOk\n";
+  EXPECT_NE(run.output.find(families), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("wrote " + file.string()), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(file));
   // ezdxf installs for Debian's own interpreter, not for others on the PATH.
