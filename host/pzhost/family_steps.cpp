@@ -88,6 +88,45 @@ std::vector<FieldEdit> placedFrom(double x0, double y0, double x1, double y1,
   return edits;
 }
 
+/// The move action's two records reading the outputs `x` and `y` of the
+/// node `node` (a placeholder "@n").
+std::vector<FieldEdit> moveReading(const char* node, const char* x, const char* y) {
+  constexpr const char* kMove = "AcDbBlockMoveAction";
+  return {{kMove, 92, {node}}, {kMove, 301, {x}}, {kMove, 93, {node}}, {kMove, 302, {y}}};
+}
+
+/// A column of a lookup action's table: the node (a placeholder "@n"), the
+/// type code of its values, whether the lookup writes it and the property
+/// it reads or writes.
+struct LookupColumn {
+  const char* node;
+  int valueType;
+  bool isOutput;
+  const char* property;
+};
+
+/// The lookup action's section: `cells` row by row over `columns`, every
+/// column open to reverse lookups.
+std::vector<DxfItem> lookupTable(const std::vector<std::string>& cells,
+                                 const std::vector<LookupColumn>& columns) {
+  std::vector<DxfItem> items{{92, std::to_string(cells.size() / columns.size())},
+                             {93, std::to_string(columns.size())},
+                             {301, ""}};
+  for (const std::string& cell : cells)
+    items.push_back({302, cell});
+  for (const LookupColumn& column : columns)
+    items.insert(items.end(), {{303, ""},
+                               {94, column.node},
+                               {95, std::to_string(column.valueType)},
+                               {96, "0"},
+                               {282, column.isOutput ? "1" : "0"},
+                               {305, ""},
+                               {281, "1"},
+                               {304, column.property}});
+  items.push_back({280, "0"});
+  return items;
+}
+
 const Variable kGap{L"Gap", 10.0};
 
 std::vector<FamilyBlock> familyBlocks() {
@@ -101,13 +140,7 @@ std::vector<FamilyBlock> familyBlocks() {
          {{kOnePoint, 1010, {"10"}}, {"AcDbBlockPointParameter", 303, {"Position"}}},
          {},
          {}},
-        {L"PzDbBlockMoveAction",
-         {{"AcDbBlockMoveAction", 92, {"@0"}},
-          {"AcDbBlockMoveAction", 301, {"XDelta"}},
-          {"AcDbBlockMoveAction", 93, {"@0"}},
-          {"AcDbBlockMoveAction", 302, {"YDelta"}}},
-         {},
-         {0}}},
+        {L"PzDbBlockMoveAction", moveReading("@0", "XDelta", "YDelta"), {}, {0}}},
        {{0, 1, false}},
        L"Position X",
        PzDbEvalVariant(25.0),
@@ -123,6 +156,9 @@ std::vector<FamilyBlock> familyBlocks() {
                      {"AcDbBlockPolarParameter", 307, {"Angle"}}}),
          {},
          {}},
+        // The records reading the end's deltas, no frame, no rotate
+        // selection, the arm stretched at its end (stretch point 1), the
+        // distance taken once.
         {L"PzDbBlockPolarStretchAction",
          {},
          {{92, "@0"}, {301, "EndXDelta"}, {93, "@0"}, {302, "EndYDelta"}, {94, "0"}, {303, ""},
@@ -215,43 +251,15 @@ std::vector<FamilyBlock> familyBlocks() {
          placedFrom(0, 0, 10, 0, {{"AcDbBlockLinearParameter", 305, {"Depth"}}}),
          {},
          {}},
-        {L"PzDbBlockMoveAction",
-         {{"AcDbBlockMoveAction", 92, {"@0"}},
-          {"AcDbBlockMoveAction", 301, {"EndXDelta"}},
-          {"AcDbBlockMoveAction", 93, {"@0"}},
-          {"AcDbBlockMoveAction", 302, {"EndYDelta"}}},
-         {},
-         {0}},
+        {L"PzDbBlockMoveAction", moveReading("@0", "EndXDelta", "EndYDelta"), {}, {0}},
         {L"PzDbBlockLookUpParameter",
          {{"AcDbBlockLookUpParameter", 303, {"Size"}}, {"AcDbBlockLookUpParameter", 94, {"@3"}}},
          {},
          {}},
         {L"PzDbBlockLookupAction",
          {},
-         {{92, "2"},
-          {93, "2"},
-          {301, ""},
-          {302, "10"},
-          {302, "Short"},
-          {302, "30"},
-          {302, "Long"},
-          {303, ""},
-          {94, "@0"},
-          {95, "40"},
-          {96, "0"},
-          {282, "0"},
-          {305, ""},
-          {281, "1"},
-          {304, "UpdatedDistance"},
-          {303, ""},
-          {94, "@2"},
-          {95, "1"},
-          {96, "0"},
-          {282, "1"},
-          {305, ""},
-          {281, "1"},
-          {304, "lookupString"},
-          {280, "0"}},
+         lookupTable({"10", "Short", "30", "Long"},
+                     {{"@0", 40, false, "UpdatedDistance"}, {"@2", 1, true, "lookupString"}}),
          {}}},
        {{0, 1, false}, {0, 3, false}, {2, 3, false}, {3, 0, false}, {3, 2, false}},
        L"Size",
@@ -282,8 +290,6 @@ struct BuiltBlock {
 };
 
 std::string resolved(const std::string& value, const BuiltBlock& built, PzDbDatabase& db) {
-  if (value.size() < 1)
-    return value;
   if (value == "$")
     return handleText(built.variableId, &db);
   if (value.size() < 2 || (value[0] != '@' && value[0] != '&'))
