@@ -34,16 +34,13 @@
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
 #include "pzdb/dxf_drawing.h"
-#include "pzdb/dxf_filer.h"
 #include "pzdb/dyn_blocks_tools.h"
 #include "pzdb/services.h"
-#include "pzdb/symbol_table.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
