@@ -207,48 +207,40 @@ PzArray<PzDbObjectId> PzDbBlockAction::getSelectionSet() const {
 }
 
 Pzen::ErrorStatus PzDbBlockAction::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockActionImpl* impl = implOf<PzDbBlockActionImpl>(this);
-  filer->wrPoint3d(impl->displayLocation);
-  filer->wrInt32(impl->selection.length());
-  for (const PzDbObjectId& id : impl->selection)
-    filer->wrSoftPointerId(id);
-  filer->wrInt32(impl->elementNodeIds.length());
-  for (unsigned nodeId : impl->elementNodeIds)
-    filer->wrInt32(static_cast<std::int32_t>(nodeId));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockElement::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->displayLocation);
+    filer->wrInt32(impl->selection.length());
+    for (const PzDbObjectId& id : impl->selection)
+      filer->wrSoftPointerId(id);
+    filer->wrInt32(impl->elementNodeIds.length());
+    for (unsigned nodeId : impl->elementNodeIds)
+      filer->wrInt32(static_cast<std::int32_t>(nodeId));
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockAction::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockElement::dwgInFields(filer);
-  return pzdyn::readDwgSection<ActionData>(filer, *implOf<PzDbBlockActionImpl>(this));
+  return pzdyn::readDwgSection<ActionData>(PzDbBlockElement::dwgInFields(filer), filer,
+                                           *implOf<PzDbBlockActionImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockAction::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockActionImpl* impl = implOf<PzDbBlockActionImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt16(70, static_cast<std::int16_t>(impl->elementNodeIds.length()));
-  for (unsigned nodeId : impl->elementNodeIds)
-    wrap.wrInt32(91, static_cast<std::int32_t>(nodeId));
-  wrap.wrInt16(71, static_cast<std::int16_t>(impl->selection.length()));
-  for (const PzDbObjectId& id : impl->selection)
-    wrap.wrObjectId(330, id);
-  wrap.wrPoint3d(1010, impl->displayLocation);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(
+      PzDbBlockElement::dxfOutFields(filer), filer, kSubclassMarker, [&](PzDbDxfFilerWrap& wrap) {
+        wrap.wrInt16(70, static_cast<std::int16_t>(impl->elementNodeIds.length()));
+        for (unsigned nodeId : impl->elementNodeIds)
+          wrap.wrInt32(91, static_cast<std::int32_t>(nodeId));
+        wrap.wrInt16(71, static_cast<std::int16_t>(impl->selection.length()));
+        for (const PzDbObjectId& id : impl->selection)
+          wrap.wrObjectId(330, id);
+        wrap.wrPoint3d(1010, impl->displayLocation);
+      });
 }
 
 Pzen::ErrorStatus PzDbBlockAction::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ActionData>(filer, kSubclassMarker,
-                                           *implOf<PzDbBlockActionImpl>(this));
+  return pzdyn::readDxfSection<ActionData>(PzDbBlockElement::dxfInFields(filer), filer,
+                                           kSubclassMarker, *implOf<PzDbBlockActionImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

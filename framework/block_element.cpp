@@ -302,46 +302,39 @@ void PzDbBlockElement::setUnk5(const int& value) {
 // 300, 98, 99 and 1071.
 
 Pzen::ErrorStatus PzDbBlockElement::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbEvalConnectable::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(this);
-  VersionPair pair = filedVersionFor(PzDbDwgFilerUtil::dwgVersion(filer));
-  filer->wrString(impl->name);
-  filer->wrInt32(pair.version);
-  filer->wrInt32(pair.maintenanceVersion);
-  filer->wrInt32(impl->unk5);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbEvalConnectable::dwgOutFields(filer), filer, [&] {
+    VersionPair pair = filedVersionFor(PzDbDwgFilerUtil::dwgVersion(filer));
+    filer->wrString(impl->name);
+    filer->wrInt32(pair.version);
+    filer->wrInt32(pair.maintenanceVersion);
+    filer->wrInt32(impl->unk5);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dwgInFields(PzDbDwgFiler* filer) {
-  // The element part is read whatever the parts before it answered.
+  // The element part is read whatever the parts before it answered, so it
+  // does not take the base part's status as the classes below it do.
   (void)PzDbEvalConnectable::dwgInFields(filer);
   return pzdyn::readDwgSection<ElementData>(filer, *implOf<PzDbBlockElementImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbEvalConnectable::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockElementImpl* impl = implOf<PzDbBlockElementImpl>(this);
-  // DXF filers write for the current DWG version.
-  VersionPair pair = filedVersionFor(PzDb::kDHL_CURRENT);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrString(300, impl->name);
-  wrap.wrInt32(98, pair.version);
-  wrap.wrInt32(99, pair.maintenanceVersion);
-  wrap.wrInt32(1071, impl->unk5);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbEvalConnectable::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  // DXF filers write for the current DWG version.
+                                  VersionPair pair = filedVersionFor(PzDb::kDHL_CURRENT);
+                                  wrap.wrString(300, impl->name);
+                                  wrap.wrInt32(98, pair.version);
+                                  wrap.wrInt32(99, pair.maintenanceVersion);
+                                  wrap.wrInt32(1071, impl->unk5);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockElement::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbEvalConnectable::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ElementData>(filer, kSubclassMarker,
-                                            *implOf<PzDbBlockElementImpl>(this));
+  return pzdyn::readDxfSection<ElementData>(PzDbEvalConnectable::dxfInFields(filer), filer,
+                                            kSubclassMarker, *implOf<PzDbBlockElementImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

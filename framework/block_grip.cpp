@@ -257,47 +257,40 @@ PzDbBlockParameter::ParameterComponent PzDbBlockGrip::getAssociatedParameterComp
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
-  filer->wrInt32(static_cast<std::int32_t>(impl->nodeId1));
-  filer->wrInt32(static_cast<std::int32_t>(impl->nodeId2));
-  filer->wrPoint3d(impl->location);
-  filer->wrBool(impl->insertionCycling);
-  filer->wrInt32(impl->insertionCyclingWeight);
-  if (filer->filerType() != PzDb::kFileFiler) {
-    filer->wrPoint3d(impl->updatedLocation);
-    filer->wrPoint3d(impl->displayLocation);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockElement::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(static_cast<std::int32_t>(impl->nodeId1));
+    filer->wrInt32(static_cast<std::int32_t>(impl->nodeId2));
+    filer->wrPoint3d(impl->location);
+    filer->wrBool(impl->insertionCycling);
+    filer->wrInt32(impl->insertionCyclingWeight);
+    if (filer->filerType() != PzDb::kFileFiler) {
+      filer->wrPoint3d(impl->updatedLocation);
+      filer->wrPoint3d(impl->displayLocation);
+    }
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockElement::dwgInFields(filer);
-  return pzdyn::readDwgSection<GripData>(filer, *implOf<PzDbBlockGripImpl>(this));
+  return pzdyn::readDwgSection<GripData>(PzDbBlockElement::dwgInFields(filer), filer,
+                                         *implOf<PzDbBlockGripImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockGripImpl* impl = implOf<PzDbBlockGripImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt32(91, static_cast<std::int32_t>(impl->nodeId1));
-  wrap.wrInt32(92, static_cast<std::int32_t>(impl->nodeId2));
-  wrap.wrPoint3d(1010, impl->location);
-  wrap.wrInt8(280, impl->insertionCycling ? 1 : 0);
-  wrap.wrInt32(93, impl->insertionCyclingWeight);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockElement::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrInt32(91, static_cast<std::int32_t>(impl->nodeId1));
+                                  wrap.wrInt32(92, static_cast<std::int32_t>(impl->nodeId2));
+                                  wrap.wrPoint3d(1010, impl->location);
+                                  wrap.wrInt8(280, impl->insertionCycling ? 1 : 0);
+                                  wrap.wrInt32(93, impl->insertionCyclingWeight);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
+  return pzdyn::readDxfSection<GripData>(PzDbBlockElement::dxfInFields(filer), filer,
+                                         kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
 }
 
 // ---------------------------------------------------------------------------

@@ -220,37 +220,30 @@ PzGePoint3d PzDbBlockParameter::definitionPointForGrip(ParameterComponent compon
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(this);
-  filer->wrBool(impl->showProperties);
-  filer->wrBool(impl->chainActions);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlockElement::dwgOutFields(filer), filer, [&] {
+    filer->wrBool(impl->showProperties);
+    filer->wrBool(impl->chainActions);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dwgInFields(PzDbDwgFiler* filer) {
-  (void)PzDbBlockElement::dwgInFields(filer);
-  return pzdyn::readDwgSection<ParameterData>(filer, *implOf<PzDbBlockParameterImpl>(this));
+  return pzdyn::readDwgSection<ParameterData>(PzDbBlockElement::dwgInFields(filer), filer,
+                                              *implOf<PzDbBlockParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const PzDbBlockParameterImpl* impl = implOf<PzDbBlockParameterImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kSubclassMarker);
-  wrap.wrInt8(280, impl->showProperties ? 1 : 0);
-  wrap.wrInt8(281, impl->chainActions ? 1 : 0);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlockElement::dxfOutFields(filer), filer, kSubclassMarker,
+                                [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrInt8(280, impl->showProperties ? 1 : 0);
+                                  wrap.wrInt8(281, impl->chainActions ? 1 : 0);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockElement::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ParameterData>(filer, kSubclassMarker,
+  return pzdyn::readDxfSection<ParameterData>(PzDbBlockElement::dxfInFields(filer), filer,
+                                              kSubclassMarker,
                                               *implOf<PzDbBlockParameterImpl>(this));
 }
 

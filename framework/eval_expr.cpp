@@ -378,56 +378,47 @@ struct ExprData {
 } // namespace
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbImpObject::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrInt32(-1);
-  filer->wrInt32(savedVersion);
-  filer->wrInt32(savedMaintenanceVersion);
-  PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
-  std::int16_t code = pzdyn::evalExprTypeCode(value.get());
-  filer->wrInt16(code);
-  if (code != kRbNone)
-    writeValue(filer, code, value.get());
-  filer->wrInt32(static_cast<std::int32_t>(nodeId));
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbImpObject::dwgOutFields(filer), filer, [&] {
+    filer->wrInt32(-1);
+    filer->wrInt32(savedVersion);
+    filer->wrInt32(savedMaintenanceVersion);
+    PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
+    std::int16_t code = pzdyn::evalExprTypeCode(value.get());
+    filer->wrInt16(code);
+    if (code != kRbNone)
+      writeValue(filer, code, value.get());
+    filer->wrInt32(static_cast<std::int32_t>(nodeId));
+  });
 }
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbImpObject::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   ExprFields fields{*this, expression()->m_value};
-  return pzdyn::readDwgSection<ExprData>(filer, fields);
+  return pzdyn::readDwgSection<ExprData>(PzDbImpObject::dwgInFields(filer), filer, fields);
 }
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbImpObject::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(PzDbEvalExpr::desc()->name());
-  wrap.wrUInt32(90, nodeId);
-  wrap.wrInt32(98, savedVersion);
-  wrap.wrInt32(99, savedMaintenanceVersion);
-  PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
-  if (value && value->restype() != kRbNone) {
-    // A kind the table does not file is filed as no value, as in DWG data.
-    const std::int16_t code = pzdyn::evalExprTypeCode(value.get());
-    wrap.wrString(1, L"");
-    wrap.wrInt16(70, code);
-    if (code != kRbNone)
-      wrap.wrResBuf(dxfItemOf(value).get());
-  }
-  return filer->filerStatus();
+  auto writeItems = [&](PzDbDxfFilerWrap& wrap) {
+    wrap.wrUInt32(90, nodeId);
+    wrap.wrInt32(98, savedVersion);
+    wrap.wrInt32(99, savedMaintenanceVersion);
+    PzSmartPtr<PzResBuf> value = expression()->m_value.toResBuf();
+    if (value && value->restype() != kRbNone) {
+      // A kind the table does not file is filed as no value, as in DWG data.
+      const std::int16_t code = pzdyn::evalExprTypeCode(value.get());
+      wrap.wrString(1, L"");
+      wrap.wrInt16(70, code);
+      if (code != kRbNone)
+        wrap.wrResBuf(dxfItemOf(value).get());
+    }
+  };
+  return pzdyn::writeDxfSection(PzDbImpObject::dxfOutFields(filer), filer,
+                                PzDbEvalExpr::desc()->name(), writeItems);
 }
 
 Pzen::ErrorStatus PzDbImpEvalExpr::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbImpObject::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   ExprFields fields{*this, expression()->m_value};
-  return pzdyn::readDxfSection<ExprData>(filer, PzDbEvalExpr::desc()->name(), fields);
+  return pzdyn::readDxfSection<ExprData>(PzDbImpObject::dxfInFields(filer), filer,
+                                         PzDbEvalExpr::desc()->name(), fields);
 }
 
 // Saving to an older DWG version: keep, erase, or turn into a proxy.

@@ -9,6 +9,7 @@
 
 #include "framework/eval_context.h"
 #include "framework/representation_link.h"
+#include "framework/section_reader.h"
 #include "pzdb/block_table.h"
 #include "pzdb/database.h"
 #include "pzdb/dictionary.h"
@@ -702,36 +703,34 @@ Pzen::ErrorStatus PzDbEvalGraph::replaceGraph(PzDbObject*, const wchar_t*, PzDbO
 // DWG data
 
 Pzen::ErrorStatus PzDbEvalGraphImpl::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbImpObject::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
-  filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
-  filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
-  filer->wrInt32(table.nodes().length());
-  for (int i = 0; i < table.nodes().length(); ++i) {
-    const PzDbEvalGraphNode& node = table.nodes()[i];
-    filer->wrInt32(i);
-    filer->wrInt32(32);
-    filer->wrInt32(static_cast<std::int32_t>(node.nodeId));
-    filer->wrHardOwnershipId(node.id);
-    filer->wrInt32(node.firstIncoming);
-    filer->wrInt32(node.lastIncoming);
-    filer->wrInt32(node.firstOutgoing);
-    filer->wrInt32(node.lastOutgoing);
-    if (!persistent)
-      filer->wrBool(node.activating);
-  }
-  filer->wrInt32(table.edges().length());
-  for (int i = 0; i < table.edges().length(); ++i) {
-    const Edge& edge = table.edges()[i];
-    filer->wrInt32(i);
-    for (std::int32_t value :
-         {edge.flags, edge.refCount, edge.fromIndex, edge.toIndex, edge.prevIncoming,
-          edge.nextIncoming, edge.prevOutgoing, edge.nextOutgoing, edge.reverseEdge})
-      filer->wrInt32(value);
-  }
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbImpObject::dwgOutFields(filer), filer, [&] {
+    const bool persistent = PzDbDwgFilerUtil::isPersistentMode(filer);
+    filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
+    filer->wrInt32(static_cast<std::int32_t>(lastNodeId));
+    filer->wrInt32(table.nodes().length());
+    for (int i = 0; i < table.nodes().length(); ++i) {
+      const PzDbEvalGraphNode& node = table.nodes()[i];
+      filer->wrInt32(i);
+      filer->wrInt32(32);
+      filer->wrInt32(static_cast<std::int32_t>(node.nodeId));
+      filer->wrHardOwnershipId(node.id);
+      filer->wrInt32(node.firstIncoming);
+      filer->wrInt32(node.lastIncoming);
+      filer->wrInt32(node.firstOutgoing);
+      filer->wrInt32(node.lastOutgoing);
+      if (!persistent)
+        filer->wrBool(node.activating);
+    }
+    filer->wrInt32(table.edges().length());
+    for (int i = 0; i < table.edges().length(); ++i) {
+      const Edge& edge = table.edges()[i];
+      filer->wrInt32(i);
+      for (std::int32_t value :
+           {edge.flags, edge.refCount, edge.fromIndex, edge.toIndex, edge.prevIncoming,
+            edge.nextIncoming, edge.prevOutgoing, edge.nextOutgoing, edge.reverseEdge})
+        filer->wrInt32(value);
+    }
+  });
 }
 
 namespace {
@@ -810,38 +809,36 @@ Pzen::ErrorStatus PzDbEvalGraphImpl::dwgInFields(PzDbDwgFiler* filer) {
 // DXF data
 
 Pzen::ErrorStatus PzDbEvalGraphImpl::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbImpObject::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(PzDbEvalGraph::desc()->name());
-  wrap.wrUInt32(96, lastNodeId);
-  wrap.wrUInt32(97, lastNodeId);
-  for (int i = 0; i < table.nodes().length(); ++i) {
-    const PzDbEvalGraphNode& node = table.nodes()[i];
-    wrap.wrInt32(91, i);
-    wrap.wrInt32(93, 32);
-    wrap.wrUInt32(95, node.nodeId);
-    wrap.wrObjectId(360, node.id);
-    wrap.wrInt32(92, node.firstIncoming);
-    wrap.wrInt32(92, node.lastIncoming);
-    wrap.wrInt32(92, node.firstOutgoing);
-    wrap.wrInt32(92, node.lastOutgoing);
-  }
-  for (int i = 0; i < table.edges().length(); ++i) {
-    const Edge& edge = table.edges()[i];
-    wrap.wrInt32(92, i);
-    wrap.wrInt32(93, edge.flags);
-    wrap.wrInt32(94, edge.refCount);
-    wrap.wrInt32(91, edge.fromIndex);
-    wrap.wrInt32(91, edge.toIndex);
-    wrap.wrInt32(92, edge.prevIncoming);
-    wrap.wrInt32(92, edge.nextIncoming);
-    wrap.wrInt32(92, edge.prevOutgoing);
-    wrap.wrInt32(92, edge.nextOutgoing);
-    wrap.wrInt32(92, edge.reverseEdge);
-  }
-  return filer->filerStatus();
+  auto writeTables = [&](PzDbDxfFilerWrap& wrap) {
+    wrap.wrUInt32(96, lastNodeId);
+    wrap.wrUInt32(97, lastNodeId);
+    for (int i = 0; i < table.nodes().length(); ++i) {
+      const PzDbEvalGraphNode& node = table.nodes()[i];
+      wrap.wrInt32(91, i);
+      wrap.wrInt32(93, 32);
+      wrap.wrUInt32(95, node.nodeId);
+      wrap.wrObjectId(360, node.id);
+      wrap.wrInt32(92, node.firstIncoming);
+      wrap.wrInt32(92, node.lastIncoming);
+      wrap.wrInt32(92, node.firstOutgoing);
+      wrap.wrInt32(92, node.lastOutgoing);
+    }
+    for (int i = 0; i < table.edges().length(); ++i) {
+      const Edge& edge = table.edges()[i];
+      wrap.wrInt32(92, i);
+      wrap.wrInt32(93, edge.flags);
+      wrap.wrInt32(94, edge.refCount);
+      wrap.wrInt32(91, edge.fromIndex);
+      wrap.wrInt32(91, edge.toIndex);
+      wrap.wrInt32(92, edge.prevIncoming);
+      wrap.wrInt32(92, edge.nextIncoming);
+      wrap.wrInt32(92, edge.prevOutgoing);
+      wrap.wrInt32(92, edge.nextOutgoing);
+      wrap.wrInt32(92, edge.reverseEdge);
+    }
+  };
+  return pzdyn::writeDxfSection(PzDbImpObject::dxfOutFields(filer), filer,
+                                PzDbEvalGraph::desc()->name(), writeTables);
 }
 
 namespace {

@@ -16,10 +16,6 @@
 //     bool isValid() const; // optional: false refuses what was read
 //     ...the fields, and records such as value sets or connection points
 //   };
-//   Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
-//     ...the base's sections first...
-//     return readDxfSection<GripData>(filer, kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
-//   }
 //
 // A class derived from a filed class reads and writes its base part first
 // and its own section only when the base part filed. The forms below that
@@ -27,12 +23,12 @@
 // the one argument that touches the filer, so it runs before the section
 // whatever order the arguments are evaluated in):
 //
-//   Pzen::ErrorStatus PzDbBlockMoveAction::dxfInFields(PzDbDxfFiler* filer) {
-//     return readDxfSection<MoveData>(PzDbBlockAction::dxfInFields(filer), filer,
-//                                     kSubclassMarker, *implOf<Impl>(this));
+//   Pzen::ErrorStatus PzDbBlockGrip::dxfInFields(PzDbDxfFiler* filer) {
+//     return readDxfSection<GripData>(PzDbBlockElement::dxfInFields(filer), filer,
+//                                     kSubclassMarker, *implOf<PzDbBlockGripImpl>(this));
 //   }
-//   Pzen::ErrorStatus PzDbBlockMoveAction::dxfOutFields(PzDbDxfFiler* filer) const {
-//     return writeDxfSection(PzDbBlockAction::dxfOutFields(filer), filer, kSubclassMarker,
+//   Pzen::ErrorStatus PzDbBlockGrip::dxfOutFields(PzDbDxfFiler* filer) const {
+//     return writeDxfSection(PzDbBlockElement::dxfOutFields(filer), filer, kSubclassMarker,
 //                            [&](PzDbDxfFilerWrap& wrap) { ...the own items... });
 //   }
 //
