@@ -9,6 +9,8 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dwg_filing.h"
+#include "support/module/dxf_section_reads.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/module_classes.h"
@@ -304,66 +306,59 @@ PzSmartPtr<PzDbBlockGrip> draggedGrip() {
 }
 
 TEST_F(BlockGripTest, DwgItems) {
-  struct Case {
-    const char* name;
-    PzDb::FilerType type;
-    bool withDrag;
-  };
-  const Case cases[] = {
-      {"drawing file", PzDb::kFileFiler, false},
-      {"copy", PzDb::kCopyFiler, true},
-      {"undo", PzDb::kUndoFiler, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PzSmartPtr<PzDbBlockGrip> grip = draggedGrip();
-    PzDbMemoryDwgFiler filer(c.type);
-    ASSERT_EQ(grip->dwgOutFields(&filer), Pzen::eOk);
-    filer.rewind();
-    if (c.type != PzDb::kCopyFiler) {
-      // The host part of these filers carries owner, reactors and dictionary.
-      PzSmartPtr<PzDbBlockGrip> read = makeGrip();
-      ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
-      EXPECT_EQ(read->location(), PzGePoint3d(1.0, 2.0, 3.0));
-      EXPECT_EQ(read->displayLocation(), c.withDrag ? kShown : read->location());
-      EXPECT_EQ(read->updatedLocation(), c.withDrag ? kDragged : read->location());
-      EXPECT_EQ(read->getNodeId1(), 3u);
-      EXPECT_EQ(read->getNodeId2(), 4u);
-      EXPECT_TRUE(read->insertionCycling());
-      EXPECT_EQ(read->insertionCyclingWeight(), 7);
-      continue;
-    }
-    skipElementPart(filer);
-    EXPECT_EQ(filer.rdInt32(), 3);
-    EXPECT_EQ(filer.rdInt32(), 4);
-    EXPECT_EQ(filer.rdPoint3d(), PzGePoint3d(1.0, 2.0, 3.0));
-    EXPECT_TRUE(filer.rdBool());
-    EXPECT_EQ(filer.rdInt32(), 7);
-    EXPECT_EQ(filer.rdPoint3d(), kDragged);
-    EXPECT_EQ(filer.rdPoint3d(), kShown);
-    EXPECT_TRUE(filer.atEnd());
-    EXPECT_EQ(filer.filerStatus(), Pzen::eOk);
+  PzSmartPtr<PzDbBlockGrip> grip = draggedGrip();
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler);
+  ASSERT_EQ(grip->dwgOutFields(&filer), Pzen::eOk);
+  filer.rewind();
+  skipElementPart(filer);
+  EXPECT_EQ(filer.rdInt32(), 3);
+  EXPECT_EQ(filer.rdInt32(), 4);
+  EXPECT_EQ(filer.rdPoint3d(), PzGePoint3d(1.0, 2.0, 3.0));
+  EXPECT_TRUE(filer.rdBool());
+  EXPECT_EQ(filer.rdInt32(), 7);
+  EXPECT_EQ(filer.rdPoint3d(), kDragged);
+  EXPECT_EQ(filer.rdPoint3d(), kShown);
+  EXPECT_TRUE(filer.atEnd());
+  EXPECT_EQ(filer.filerStatus(), Pzen::eOk);
+}
+
+TEST_F(BlockGripTest, DwgRoundTripCarriesTheDragExceptThroughTheDrawingFile) {
+  for (PzDb::FilerType type : kDwgFilerKinds) {
+    SCOPED_TRACE(type);
+    const bool withDrag = type != PzDb::kFileFiler;
+    PzSmartPtr<PzDbBlockGrip> read = makeGrip();
+    expectDwgRoundTrip(draggedGrip().get(), read.get(), type);
+    EXPECT_EQ(read->location(), PzGePoint3d(1.0, 2.0, 3.0));
+    EXPECT_EQ(read->displayLocation(), withDrag ? kShown : read->location());
+    EXPECT_EQ(read->updatedLocation(), withDrag ? kDragged : read->location());
+    EXPECT_EQ(read->getNodeId1(), 3u);
+    EXPECT_EQ(read->getNodeId2(), 4u);
+    EXPECT_TRUE(read->insertionCycling());
+    EXPECT_EQ(read->insertionCyclingWeight(), 7);
   }
 }
 
 TEST_F(BlockGripTest, DwgReadOfTruncatedDataKeepsTheLocations) {
-  PzSmartPtr<PzDbBlockGrip> grip = draggedGrip();
-  PzDbMemoryDwgFiler full;
-  ASSERT_EQ(grip->dwgOutFields(&full), Pzen::eOk);
-  std::vector<std::uint8_t> bytes = full.bytes();
-  bytes.resize(bytes.size() - 8);
-  PzDbMemoryDwgFiler cut = PzDbMemoryDwgFiler::fromBytes(bytes, PzDb::kCopyFiler);
-  PzSmartPtr<PzDbBlockGrip> read = makeGrip();
-  read->setDefinitionPoint(PzGePoint3d(9.0, 9.0, 9.0));
-  EXPECT_EQ(read->dwgInFields(&cut), Pzen::eFilerError);
-  EXPECT_EQ(read->location(), PzGePoint3d(9.0, 9.0, 9.0));
-  EXPECT_EQ(read->getNodeId1(), 0u);
+  const PzGePoint3d held(9.0, 9.0, 9.0);
+  // Every cut inside the section, whichever item it splits.
+  expectCutSectionsRefused<PzDbBlockElement>(
+      draggedGrip().get(),
+      [&] {
+        PzSmartPtr<PzDbBlockGrip> read = makeGrip();
+        read->setDefinitionPoint(held);
+        return read;
+      },
+      [&](const PzDbBlockGrip* read) {
+        EXPECT_EQ(read->location(), held);
+        EXPECT_EQ(read->displayLocation(), held);
+        EXPECT_EQ(read->updatedLocation(), held);
+        EXPECT_EQ(read->getNodeId1(), 0u);
+      });
 }
 
 // What a grip writes before its own section.
 std::string elementSections() {
-  PzSmartPtr<PzDbBlockGrip> grip = pzMakeCounted<PzDbBlockGrip>();
-  return dxfTextAs<PzDbBlockElement>(grip.get());
+  return sectionsBefore<PzDbBlockElement, PzDbBlockGrip>();
 }
 
 TEST_F(BlockGripTest, DxfSection) {

@@ -16,6 +16,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "support/dxf_text.h"
+#include "support/module/dxf_section_reads.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/module/module_classes.h"
@@ -240,8 +241,7 @@ TEST_F(BlockParameterTest, DwgDataEndsWithTheTwoFlags) {
 
 // What a parameter writes before its own section.
 std::string elementSections() {
-  PzSmartPtr<PzDbParamDistance> parameter = pzMakeCounted<PzDbParamDistance>();
-  return dxfTextAs<PzDbBlockElement>(parameter.get());
+  return sectionsBefore<PzDbBlockElement, PzDbParamDistance>();
 }
 
 TEST_F(BlockParameterTest, DxfSection) {

@@ -14,6 +14,7 @@
 #include "references/class_registration.h"
 #include "support/dxf_text.h"
 #include "support/module/dwg_filing.h"
+#include "support/module/dxf_section_reads.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/test_object.h"
@@ -441,12 +442,6 @@ TEST_F(OnePointParameter, DwgReadOfTruncatedDataChangesNothing) {
 // ---------------------------------------------------------------------------
 // DXF data
 
-/// What a fresh parameter writes before its own section.
-std::string parameterSections() {
-  PzSmartPtr<PzDbTestOnePointParameter> parameter = pzMakeCounted<PzDbTestOnePointParameter>();
-  return dxfTextAs<PzDbBlockParameter>(parameter.get());
-}
-
 const char* const kFilledSection = "100\nAcDbBlock1PtParameter\n"
                                    "1010\n1\n1020\n2\n1030\n3\n"
                                    "93\n7\n"
@@ -460,48 +455,43 @@ TEST_F(OnePointParameter, DxfSection) {
 }
 
 TEST_F(OnePointParameter, DxfReaderTakesItsItemsInAnyOrderAndCollapsesThePoints) {
-  struct Case {
-    const char* name;
-    std::string section;
-    Pzen::ErrorStatus status;
-    bool read; // the fields of filledParameter(), else those of makeParameter()
+  // The fields of filledParameter() that the section carries.
+  auto filled = [](PzDbTestOnePointParameter* p) {
+    p->setGripId(7);
+    p->setPropertyInfo(propertyInfoOf({{5, L"UpdatedX"}}), 0);
+    p->setPropertyInfo(propertyInfoOf({{6, L"UpdatedY"}, {8, L"X"}}), 1);
   };
-  const Case cases[] = {
-      {"as written", kFilledSection, Pzen::eOk, true},
+  auto unchanged = [](PzDbTestOnePointParameter*) {};
+  const DxfSectionRead<PzDbTestOnePointParameter> readings[] = {
+      {"as written", kFilledSection, Pzen::eOk, filled},
       {"reordered, other codes skipped",
        "100\nAcDbBlock1PtParameter\n"
        "171\n2\n92\n6\n302\nUpdatedY\n92\n8\n302\nX\n"
        "40\n2.5\n93\n7\n"
        "170\n1\n91\n5\n301\nUpdatedX\n"
        "300\nnote\n1010\n1\n1020\n2\n1030\n3\n",
-       Pzen::eOk, true},
-      {"marker only", "100\nAcDbBlock1PtParameter\n", Pzen::eOk, false},
-      {"no marker", "1010\n9\n1020\n9\n1030\n9\n93\n9\n", Pzen::eBadDxfData, false},
-      {"another marker", "100\nAcDbBlock2PtParameter\n93\n9\n", Pzen::eBadDxfData, false},
+       Pzen::eOk, filled},
+      {"marker only", "100\nAcDbBlock1PtParameter\n", Pzen::eOk, unchanged},
+      {"no marker", "1010\n9\n1020\n9\n1030\n9\n93\n9\n", Pzen::eBadDxfData, unchanged},
+      {"another marker", "100\nAcDbBlock2PtParameter\n93\n9\n", Pzen::eBadDxfData, unchanged},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Parameter read = makeParameter();
-    read->setUpdatedPoint(PzGePoint3d(5.0, 5.0, 5.0));
-    PzDbAsciiDxfFiler reader(parameterSections() + c.section, nullptr);
-    EXPECT_EQ(read->dxfInFields(&reader), c.status);
-    Parameter expected = c.read ? filledParameter() : makeParameter();
-    if (c.status == Pzen::eOk) {
-      expected->setPoint(expected->definitionPoint());
-      expected->setUpdatedPoint(expected->definitionPoint());
-    } else {
-      expected->setUpdatedPoint(PzGePoint3d(5.0, 5.0, 5.0));
-    }
-    expectSameFields(read.get(), expected.get());
-  }
+  expectDxfSectionReads<PzDbBlockParameter>(
+      readings,
+      [] {
+        Parameter start = makeParameter();
+        start->setUpdatedPoint(PzGePoint3d(5.0, 5.0, 5.0));
+        return start;
+      },
+      // A read that takes the section collapses the points onto the definition.
+      [](PzDbTestOnePointParameter* p) {
+        p->setPoint(p->definitionPoint());
+        p->setUpdatedPoint(p->definitionPoint());
+      },
+      expectSameFields);
 }
 
 TEST_F(OnePointParameter, DxfReaderPassesTheParameterSectionStatusOn) {
-  Parameter read = makeParameter();
-  PzDbAsciiDxfFiler reader(std::string("100\nAcDbEvalExpr\n") + kFilledSection, nullptr);
-  EXPECT_EQ(read->dxfInFields(&reader), Pzen::eBadDxfData);
-  EXPECT_EQ(read->getGripId(), 0u);
-  EXPECT_EQ(read->point(), kDefinition);
+  expectBrokenBasePartRefused(kFilledSection, makeParameter, expectSameFields);
 }
 
 } // namespace

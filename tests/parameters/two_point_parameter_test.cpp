@@ -17,6 +17,7 @@
 #include "support/dxf_text.h"
 #include "support/module/block_nodes.h"
 #include "support/module/dwg_filing.h"
+#include "support/module/dxf_section_reads.h"
 #include "support/module/element_filing.h"
 #include "support/module/graph_fixture.h"
 #include "support/test_object.h"
@@ -818,12 +819,6 @@ TEST_F(TwoPointParameter, DwgReadOfTruncatedDataChangesNothing) {
 // ---------------------------------------------------------------------------
 // DXF data
 
-/// What a fresh parameter writes before its own section.
-std::string parameterSections() {
-  PzSmartPtr<PzDbTestTwoPointParameter> parameter = pzMakeCounted<PzDbTestTwoPointParameter>();
-  return dxfTextAs<PzDbBlockParameter>(parameter.get());
-}
-
 const std::string kMarker = "100\nAcDbBlock2PtParameter\n";
 const std::string kPoints = "1010\n1\n1020\n1\n1030\n0\n1011\n1\n1021\n4\n1031\n0\n";
 const std::string kGripIds = "170\n4\n91\n11\n91\n0\n91\n13\n91\n14\n";
@@ -840,22 +835,18 @@ TEST_F(TwoPointParameter, DxfSection) {
 }
 
 TEST_F(TwoPointParameter, DxfReaderStatusesAndWhatTheyLeave) {
-  /// What the read leaves, as changes to a parameter made by makeParameter.
-  struct Case {
-    const char* name;
-    std::string section;
-    Pzen::ErrorStatus status;
-    void (*expected)(PzDbTestTwoPointParameter*); // after collapsing onto the definition
-  };
+  // The fields of filledParameter() that the section carries.
   auto filled = [](PzDbTestTwoPointParameter* p) {
     p->setGripNodes(PzArray<unsigned>{11, 0, 13, 14});
     p->setBaseLocation(PzDbBlock2PtParameter::kMidPoint);
     p->setPropertyInfo(propertyInfoOf({{5, L"UpdatedEndX"}}), 0);
     p->setPropertyInfo(propertyInfoOf({{6, L"UpdatedEndY"}, {8, L"Distance"}}), 2);
     p->setPropertyInfo(propertyInfoOf({{9, L"Angle"}}), 3);
+    p->setDefinitionBasePoint(kBase);
+    p->setDefinitionEndPoint(kEnd);
   };
   auto unchanged = [](PzDbTestTwoPointParameter*) {};
-  const Case cases[] = {
+  const DxfSectionRead<PzDbTestTwoPointParameter> readings[] = {
       {"as written", kMarker + kPoints + kGripIds + kPropertyInfos + kBaseLocation, Pzen::eOk,
        filled},
       {"reordered, other codes skipped",
@@ -886,38 +877,27 @@ TEST_F(TwoPointParameter, DxfReaderStatusesAndWhatTheyLeave) {
       {"a negative count reads no id", kMarker + "170\n-1\n91\n21\n", Pzen::eOk, unchanged},
       {"only the third property info", kMarker + "173\n1\n94\n6\n303\nX\n", Pzen::eOk, unchanged},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Parameter read = makeParameter(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(-2.0, 0.0, 0.0));
-    read->setGripNodes(PzArray<unsigned>{1, 2, 3, 4});
-    read->setUpdatedEndPoint(PzGePoint3d(5.0, 5.0, 5.0));
-    PzDbAsciiDxfFiler reader(parameterSections() + c.section, nullptr);
-    EXPECT_EQ(read->dxfInFields(&reader), c.status);
-
-    Parameter expected = makeParameter(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(-2.0, 0.0, 0.0));
-    expected->setGripNodes(PzArray<unsigned>{1, 2, 3, 4});
-    c.expected(expected.get());
-    if (c.section.find(kPoints) != std::string::npos && c.status == Pzen::eOk) {
-      expected->setDefinitionBasePoint(kBase);
-      expected->setDefinitionEndPoint(kEnd);
-    }
-    if (c.status == Pzen::eOk) {
-      expected->setBasePoint(expected->definitionBasePoint());
-      expected->setUpdatedBasePoint(expected->definitionBasePoint());
-      expected->setEndPoint(expected->definitionEndPoint());
-      expected->setUpdatedEndPoint(expected->definitionEndPoint());
-    } else {
-      expected->setUpdatedEndPoint(PzGePoint3d(5.0, 5.0, 5.0));
-    }
-    expectSameFields(read.get(), expected.get());
-  }
+  expectDxfSectionReads<PzDbBlockParameter>(
+      readings,
+      [] {
+        Parameter start = makeParameter(PzGePoint3d(-1.0, 0.0, 0.0), PzGePoint3d(-2.0, 0.0, 0.0));
+        start->setGripNodes(PzArray<unsigned>{1, 2, 3, 4});
+        start->setUpdatedEndPoint(PzGePoint3d(5.0, 5.0, 5.0));
+        return start;
+      },
+      // A read that takes the section collapses the points onto the definition.
+      [](PzDbTestTwoPointParameter* p) {
+        p->setBasePoint(p->definitionBasePoint());
+        p->setUpdatedBasePoint(p->definitionBasePoint());
+        p->setEndPoint(p->definitionEndPoint());
+        p->setUpdatedEndPoint(p->definitionEndPoint());
+      },
+      expectSameFields);
 }
 
 TEST_F(TwoPointParameter, DxfReaderPassesTheParameterSectionStatusOn) {
-  Parameter read = makeParameter();
-  PzDbAsciiDxfFiler reader("100\nAcDbEvalExpr\n" + kMarker + kGripIds, nullptr);
-  EXPECT_EQ(read->dxfInFields(&reader), Pzen::eBadDxfData);
-  expectSameFields(read.get(), makeParameter().get());
+  expectBrokenBasePartRefused(
+      kMarker + kGripIds, [] { return makeParameter(); }, expectSameFields);
 }
 
 } // namespace
