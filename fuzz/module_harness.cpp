@@ -506,6 +506,10 @@ void ModuleReaderHarness::build() {
   rotation->setValueSet(listed);
 
   giveEntriesXData(line->objectId());
+  // The graph names its properties table after the xdata every entry got,
+  // where the table's erase and un-erase at the end of each run put it.
+  sizes->erased(sizes.get(), true);
+  sizes->erased(sizes.get(), false);
 }
 
 PzSmartPtr<PzResBuf> ModuleReaderHarness::instanceDataOf(std::size_t entryIndex) {

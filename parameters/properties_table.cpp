@@ -1,12 +1,34 @@
 // The properties table and its grip: columns built from their elements,
-// column, row and cell editing, and the DWG and DXF data.
+// column, row and cell editing, the DWG and DXF data, the property
+// "currentRow" with its selection list, the table's evaluation (a picked
+// row pushed into the columns, the row the columns' values match), row
+// sorting and the graph's xdata that names the table.
 #include "parameters/properties_table.h"
 
+#include "framework/eval_context.h"
+#include "framework/eval_graph.h"
+#include "framework/representation_link.h"
 #include "framework/section_reader.h"
+#include "parameters/flip_parameter.h"
+#include "parameters/linear_parameter.h"
+#include "parameters/point_parameter.h"
+#include "parameters/polar_parameter.h"
+#include "parameters/rotation_parameter.h"
 #include "parameters/typed_value.h"
 #include "parameters/user_parameter.h"
+#include "parameters/visibility_parameter.h"
+#include "parameters/xy_parameter.h"
 #include "pzdb/attribute.h"
+#include "pzdb/drawing_variable.h"
+#include "pzdb/services.h"
 #include "pzdb/value_ex.h"
+
+#include <algorithm>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <vector>
 
 PZDYN_DEFINE_MEMBERS(PzDbBlockPropertiesTable, L"AcDbBlockPropertiesTable",
                      &PzDbBlock1PtParameter::desc, nullptr, 28, 55, pzdyn::ClassKind::kConcrete,
@@ -721,6 +743,461 @@ int PzDbBlockPropertiesTableImpl::columnOfNode(unsigned node) const {
     if (columns[i].nodeId == node)
       return i;
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Rows, matching and evaluation
+
+namespace {
+
+constexpr const wchar_t* kCurrentRowConnection = L"currentRow";
+constexpr const wchar_t* kGraphNodeIdApp = L"AcadBPTGraphNodeId";
+constexpr int kRowType = 70;
+constexpr int kListMarkerType = 1070;
+constexpr std::int16_t kListStart = -1;
+constexpr std::int16_t kListEnd = -2;
+constexpr std::int16_t kTextUserParameter = 5;
+constexpr std::int16_t kAngleUserParameter = 4;
+
+// Column index -> the value a column has now (an absent entry: no value).
+using ValueMap = std::map<int, PzSmartPtr<PzResBuf>>;
+// Columns that take no part in matching.
+using ExcludedSet = std::set<int>;
+
+bool isTextValue(const PzResBuf* value) {
+  const PzDxfCode::Type kind = PzDxfCode::_getType(value->restype());
+  return kind == PzDxfCode::kName || kind == PzDxfCode::kString;
+}
+
+/// The cell of `row` in column `col`; null outside the table or without value.
+const PzResBuf* cellAt(const PzDbBlockPropertiesTableImpl& impl, int row, int col) {
+  if (!impl.hasRow(row) || col < 0 || col >= impl.rows[row].cells.length())
+    return nullptr;
+  return impl.rows[row].cells[col].get();
+}
+
+bool isTextUserParameter(const PzDbObjectId& id) {
+  PzSmartPtr<PzDbObject> element = PzDbObjectIdImpl::openObject(id, PzDb::kForRead);
+  const auto* user = PzDbBlockUserParameter::cast(element.get());
+  return user && user->userParameterType() == kTextUserParameter;
+}
+
+/// Whether every cell of a parameter column holds a value: a cell without
+/// one, or with an empty text, is allowed only in a text user parameter's
+/// column.
+bool rowsAreComplete(const PzDbBlockPropertiesTableImpl& impl) {
+  for (int row = 0; row < impl.rows.length(); ++row)
+    for (int col = 0; col < impl.columns.length(); ++col) {
+      const PzResBuf* cell = cellAt(impl, row, col);
+      const bool empty = !cell || (isTextValue(cell) && cell->getString().isEmpty());
+      if (empty && !impl.columns[col].isAttribute &&
+          !isTextUserParameter(impl.columns[col].paramId))
+        return false;
+    }
+  return true;
+}
+
+// The display name a column's element gives its property, by which a
+// selection list names the column.
+std::optional<PzString> displayNameOf(const PzDbObject* element, const PzString& connection) {
+  if (const auto* user = PzDbBlockUserParameter::cast(element))
+    return user->userVarName();
+  if (const auto* point = PzDbBlockPointParameter::cast(element)) {
+    // "Position1 X" for "UpdatedX": the name and the connection's axis.
+    const PzString axis =
+        connection.isEmpty() ? PzString() : PzString(connection.c_str() + connection.length() - 1);
+    return point->positionName() + PzString(L" ") + axis;
+  }
+  if (const auto* linear = PzDbBlockLinearParameter::cast(element))
+    return linear->distanceName();
+  if (const auto* polar = PzDbBlockPolarParameter::cast(element))
+    return connection == PzString(L"UpdatedDistance") ? polar->getLabel() : polar->getAngleLabel();
+  if (const auto* xy = PzDbBlockXYParameter::cast(element))
+    return connection == PzString(L"UpdatedDistanceX") ? xy->getXLabel() : xy->getYLabel();
+  if (const auto* rotation = PzDbBlockRotationParameter::cast(element))
+    return rotation->angleName();
+  if (const auto* flip = PzDbBlockFlipParameter::cast(element))
+    return flip->flipLabel();
+  if (const auto* visibility = PzDbBlockVisibilityParameter::cast(element))
+    return visibility->visibilityName();
+  if (const auto* definition = PzDbAttributeDefinition::cast(element))
+    return definition->tag();
+  return std::nullopt;
+}
+
+/// The index of the first column whose element displays `name`; -1 when
+/// none does. Columns whose element does not open or names no property are
+/// passed over, so every answer is a true column index.
+int columnDisplaying(const PzDbBlockPropertiesTableImpl& impl, const PzString& name) {
+  for (int col = 0; col < impl.columns.length(); ++col) {
+    const Column& column = impl.columns[col];
+    PzSmartPtr<PzDbObject> element = PzDbObjectIdImpl::openObject(column.paramId, PzDb::kForRead);
+    if (!element)
+      continue;
+    std::optional<PzString> shown = displayNameOf(element.get(), column.connection);
+    if (shown && *shown == name)
+      return col;
+  }
+  return -1;
+}
+
+// One group of a selection list: the name a column displays and the value
+// asked of it.
+struct SelectionGroup {
+  PzString name;
+  const PzResBuf* value;
+};
+
+/// The groups after a (1070 -1) item, up to a (1070 -2) item or the end of
+/// the chain; none when the list is malformed.
+std::optional<std::vector<SelectionGroup>> parseRowSelectionList(const PzResBuf* item) {
+  std::vector<SelectionGroup> groups;
+  for (; item; item = item->nextRb()) {
+    if (item->restype() == kListMarkerType && item->getInt16() == kListEnd)
+      break;
+    const PzResBuf* name = item->nextRb();
+    if (item->restype() != 1071 || !name || name->restype() != 300 || !name->nextRb())
+      return std::nullopt;
+    item = name->nextRb();
+    groups.push_back({name->getString(), item});
+  }
+  return groups;
+}
+
+/// Whether `cell` holds the value a selection list asks of a column: texts
+/// exactly, numbers of any kind within 1e-10, an angle column's value given
+/// in degrees.
+bool cellHoldsSelection(const PzResBuf* cell, const PzResBuf* asked, const Column& column) {
+  double degrees = 0.0;
+  if (column.connection == PzString(L"UpdatedAngle") &&
+      pzdyn::typedValueAsDouble(asked, PzDxfCode::_getType(asked->restype()), degrees)) {
+    PzSmartPtr<PzResBuf> radians = PzResBuf::newRb(40, degrees * std::numbers::pi / 180.0);
+    return pzdyn::typedValuesEqual(cell, radians.get());
+  }
+  return pzdyn::typedValuesEqual(cell, asked);
+}
+
+/// The one row the selection groups leave, or -1: the first group whose
+/// column is found picks the candidates, every later one drops those whose
+/// cell differs.
+int rowOfSelection(const PzDbBlockPropertiesTableImpl& impl,
+                   const std::vector<SelectionGroup>& groups) {
+  std::vector<int> candidates;
+  bool started = false;
+  for (const SelectionGroup& group : groups) {
+    const int col = columnDisplaying(impl, group.name);
+    if (col < 0)
+      continue;
+    if (!started) {
+      for (int row = 0; row < impl.rows.length(); ++row)
+        if (cellHoldsSelection(cellAt(impl, row, col), group.value, impl.columns[col]))
+          candidates.push_back(row);
+      started = true;
+      continue;
+    }
+    std::erase_if(candidates, [&](int row) {
+      return !cellHoldsSelection(cellAt(impl, row, col), group.value, impl.columns[col]);
+    });
+  }
+  return candidates.size() == 1 ? candidates.front() : -1;
+}
+
+/// The first row whose cells equal the value map in every column not
+/// excluded (a column without entry compares with no value); -1 when none
+/// does or every column is excluded.
+int matchRow(const PzDbBlockPropertiesTableImpl& impl, const ExcludedSet& excluded,
+             const ValueMap& values) {
+  if (static_cast<int>(excluded.size()) >= impl.columns.length())
+    return -1;
+  for (int row = 0; row < impl.rows.length(); ++row) {
+    bool matches = true;
+    for (int col = 0; col < impl.columns.length() && matches; ++col) {
+      if (excluded.count(col))
+        continue;
+      auto entry = values.find(col);
+      matches = pzdyn::typedValuesEqual(cellAt(impl, row, col),
+                                        entry == values.end() ? nullptr : entry->second.get());
+    }
+    if (matches)
+      return row;
+  }
+  return -1;
+}
+
+/// The parameter of a column's node in `graph`: null when the graph has no
+/// such node, PzError_NotThatKindOfClass when the node is no parameter.
+PzSmartPtr<PzDbBlockParameter> columnParameter(PzDbEvalGraph* graph, const Column& column,
+                                               PzDb::OpenMode mode) {
+  if (!graph)
+    return nullptr;
+  return PzSmartPtr<PzDbBlockParameter>(PzDbEvalGraphShadow(graph).getNode(column.nodeId, mode));
+}
+
+/// The reference's attribute that stands for an attribute column's
+/// definition, through its copy in the shown block; null when the
+/// definition has a copy but no attribute. With `required`, a definition
+/// without a copy raises PzError(eIndexOutOfRange); else it answers null.
+PzSmartPtr<PzDbAttribute> columnAttribute(PzDbRepresentationLink* link, const Column& column,
+                                          bool required) {
+  if (!link)
+    return nullptr;
+  PzArray<PzSmartPtr<PzDbEntity>> copies;
+  if (!link->getRepresentationEntities(PzArray<PzDbObjectId>{column.paramId}, copies, true))
+    return nullptr;
+  if (copies.isEmpty()) {
+    if (required)
+      throw PzError(Pzen::eIndexOutOfRange);
+    return nullptr;
+  }
+  auto* definition = PzDbAttributeDefinition::cast(copies[0].get());
+  return definition ? link->getAttribute(definition) : nullptr;
+}
+
+/// Writes the row `row` (the unmatched values when it names no row) into
+/// every column but those of `skip`: parameters through their property,
+/// attributes as their text.
+void applyRow(const PzDbBlockPropertiesTableImpl& impl, int row, PzDbEvalGraph* graph,
+              PzDbRepresentationLink* link, const ValueMap* skip) {
+  for (int col = 0; col < impl.columns.length(); ++col) {
+    const Column& column = impl.columns[col];
+    const PzResBuf* value = impl.hasRow(row) ? cellAt(impl, row, col) : column.unmatchedValue.get();
+    if (column.isAttribute) {
+      if (!link)
+        continue;
+      PzSmartPtr<PzDbAttribute> attribute = columnAttribute(link, column, true);
+      if (attribute && !value)
+        attribute->setTextString(PzString());
+      else if (attribute && isTextValue(value))
+        attribute->setTextString(value->getString());
+      continue;
+    }
+    if (skip && skip->count(col))
+      continue;
+    if (PzSmartPtr<PzDbBlockParameter> parameter = columnParameter(graph, column, PzDb::kForWrite))
+      (void)parameter->setPropertyValue(column.connection, value);
+  }
+}
+
+/// Whether a user parameter column takes part in matching: it holds a value
+/// that is not an empty text, and its variable, when it answers the
+/// constraint protocol, gives a value.
+bool userColumnIsComparable(const PzDbBlockUserParameter* user, const PzDbEvalGraph* graph) {
+  PzSmartPtr<PzResBuf> stored = user->unkValue();
+  if (!stored || (stored->restype() == 1 && stored->getString().isEmpty()))
+    return false;
+  PzSmartPtr<PzDbObject> variable =
+      PzDbObjectIdImpl::openObject(user->assocVarId(), PzDb::kForRead);
+  auto* extension =
+      variable
+          ? PzDbConstraintsInterfacePE::cast(variable->queryX(PzDbConstraintsInterfacePE::desc()))
+          : nullptr;
+  if (!extension)
+    return true;
+  const PzDbObjectId owner = graph ? implOf<PzDbEvalGraphImpl>(graph)->ownerBlock : PzDbObjectId();
+  PzSmartPtr<PzResBuf> asked = PzResBuf::newRb(5000);
+  return extension->getVariableValue(variable.get(), owner, asked.get()) == Pzen::eOk;
+}
+
+/// The present value of a parameter column; an angle user parameter's
+/// degrees turned back into radians (a real). Null for no value.
+PzSmartPtr<PzResBuf> presentValueOf(const PzDbBlockParameter* parameter, const Column& column) {
+  PzSmartPtr<PzResBuf> value = parameter->getPropertyValue(column.connection);
+  const auto* user = PzDbBlockUserParameter::cast(parameter);
+  if (!value || !user || user->userParameterType() != kAngleUserParameter)
+    return value;
+  double degrees = 0.0;
+  if (!pzdyn::typedValueAsDouble(value.get(), PzDxfCode::_getType(value->restype()), degrees))
+    return nullptr;
+  return PzResBuf::newRb(40, degrees * std::numbers::pi / 180.0);
+}
+
+/// The row the present values of the columns match: attributes by their
+/// text, parameters by their property value. Columns whose value cannot be
+/// read take no part.
+int matchCurrentValues(const PzDbBlockPropertiesTableImpl& impl, PzDbEvalGraph* graph,
+                       PzDbRepresentationLink* link) {
+  ValueMap values;
+  ExcludedSet excluded;
+  for (int col = 0; col < impl.columns.length(); ++col) {
+    const Column& column = impl.columns[col];
+    if (column.isAttribute) {
+      if (PzSmartPtr<PzDbAttribute> attribute = columnAttribute(link, column, false))
+        values[col] = PzResBuf::newRb(1, PzDbEntityUtilities::textString(attribute.get()));
+      else
+        excluded.insert(col);
+      continue;
+    }
+    PzSmartPtr<PzDbBlockParameter> parameter = columnParameter(graph, column, PzDb::kForRead);
+    const auto* user = PzDbBlockUserParameter::cast(parameter.get());
+    if (!parameter || (user && !userColumnIsComparable(user, graph))) {
+      excluded.insert(col);
+      continue;
+    }
+    if (PzSmartPtr<PzResBuf> value = presentValueOf(parameter.get(), column))
+      values[col] = value;
+  }
+  return matchRow(impl, excluded, values);
+}
+
+/// The graph's xdata naming the table `nodeId`, or (with 0) naming none.
+void writeGraphNodeId(PzDbEvalGraph* graph, unsigned nodeId) {
+  if (!graph)
+    return;
+  PzSmartPtr<PzResBuf> chain = PzResBuf::newRb(1001, kGraphNodeIdApp);
+  if (nodeId != 0) {
+    (void)PzDbDatabaseUtilities::ensureRegApp(graph->database(), kGraphNodeIdApp);
+    chain->setNext(PzResBuf::newRb(1071, static_cast<std::int32_t>(nodeId)));
+  }
+  (void)PzDbObjectUtilities::writeXData(graph, chain.get());
+}
+
+} // namespace
+
+void PzDbBlockPropertiesTable::sortRows(int col, bool ascending) {
+  assertWriteEnabled();
+  PzDbBlockPropertiesTableImpl* impl = implOf<PzDbBlockPropertiesTableImpl>(this);
+  if (!impl->hasColumn(col))
+    return;
+  std::vector<Row> rows(impl->rows.begin(), impl->rows.end());
+  std::sort(rows.begin(), rows.end(), [col, ascending](const Row& a, const Row& b) {
+    const PzResBuf* x = col < a.cells.length() ? a.cells[col].get() : nullptr;
+    const PzResBuf* y = col < b.cells.length() ? b.cells[col].get() : nullptr;
+    return ascending ? pzdyn::typedValueLess(x, y) : pzdyn::typedValueLess(y, x);
+  });
+  impl->rows.removeAll();
+  for (Row& row : rows)
+    impl->rows.append(std::move(row));
+}
+
+bool PzDbBlockPropertiesTable::columnValuesAreUnique(int col) const {
+  assertReadEnabled();
+  const PzDbBlockPropertiesTableImpl* impl = implOf<PzDbBlockPropertiesTableImpl>(this);
+  if (!impl->hasColumn(col))
+    return false;
+  for (int a = 0; a < impl->rows.length(); ++a)
+    for (int b = a + 1; b < impl->rows.length(); ++b)
+      if (pzdyn::typedValuesEqual(cellAt(*impl, a, col), cellAt(*impl, b, col)))
+        return false;
+  return true;
+}
+
+unsigned PzDbBlockPropertiesTable::bptNodeId(const PzDbEvalGraph* graph) {
+  PzSmartPtr<PzResBuf> xdata = graph ? graph->xData(kGraphNodeIdApp) : nullptr;
+  const PzResBuf* id = xdata ? xdata->nextRb() : nullptr;
+  return id && id->restype() == 1071 ? static_cast<unsigned>(id->getInt32()) : 0;
+}
+
+void PzDbBlockPropertiesTable::addedToGraph(PzDbEvalGraph* graph) {
+  PzDbBlock1PtParameter::addedToGraph(graph);
+  writeGraphNodeId(graph, nodeId());
+}
+
+void PzDbBlockPropertiesTable::removedFromGraph(PzDbEvalGraph* graph) {
+  writeGraphNodeId(graph, 0);
+  PzDbBlock1PtParameter::removedFromGraph(graph);
+}
+
+void PzDbBlockPropertiesTable::erased(const PzDbObject* object, bool erasing) {
+  PzDbBlock1PtParameter::erased(object, erasing);
+  if (!isDatabaseResident())
+    return;
+  PzSmartPtr<PzDbEvalGraph> graph =
+      PzDbEvalGraph::cast(PzDbObjectIdImpl::openObject(ownerId(), PzDb::kForWrite).get());
+  // Only the graph that holds the table under its node id is told: an owner
+  // id read from other data names a graph the table is no node of.
+  const unsigned node = nodeId();
+  const PzDbEvalGraphImpl* impl = graph ? implOf<PzDbEvalGraphImpl>(graph.get()) : nullptr;
+  const int index = impl ? impl->table.nodeIndexOf(node) : -1;
+  if (index < 0 || impl->table.nodes()[index].id != objectId())
+    return;
+  writeGraphNodeId(graph.get(), erasing ? 0 : node);
+}
+
+void PzDbBlockPropertiesTableImpl::getPropertyDescription(
+    const PzDbBlockParameter* parameter,
+    PzArray<PzDbBlkParamPropertyDescriptor>& descriptors) const {
+  if (!rowsAreComplete(*this))
+    return;
+  PzDbBlkParamPropertyDescriptor descriptor;
+  descriptor.propertyName = tableName;
+  descriptor.connectionName = kCurrentRowConnection;
+  descriptor.propertyType = kRowType;
+  descriptor.readOnly = false;
+  descriptor.show = parameter->showProperties();
+  descriptor.description = tableDescription;
+  descriptor.hasValueList = false;
+  descriptor.unitsType = PzDbBlkParamPropertyDescriptor::kNoUnits;
+  for (int row = 0; row < rows.length(); ++row)
+    descriptor.allowedValues.append(PzDbEvalVariant(static_cast<short>(row)));
+  descriptors.append(std::move(descriptor));
+}
+
+PzSmartPtr<PzResBuf> PzDbBlockPropertiesTableImpl::getPropertyValue(const PzString& connection,
+                                                                    const PzGeMatrix3d&) const {
+  if (!connection.equalsNoCase(kCurrentRowConnection))
+    return nullptr;
+  return PzResBuf::newRb(kRowType, static_cast<std::int16_t>(currentRow));
+}
+
+bool PzDbBlockPropertiesTableImpl::setPropertyValue(const PzString& connection,
+                                                    const PzResBuf* value, const PzGeMatrix3d&) {
+  if (!connection.equalsNoCase(kCurrentRowConnection) || !value || value->restype() != kRowType)
+    return false;
+  const int row = value->getInt16();
+  if (row != -1 && !hasRow(row))
+    return false;
+  currentRow = row;
+  // A selection list, when one follows, names the row by its values.
+  const PzResBuf* marker = value->nextRb();
+  while (marker && marker->restype() != kListMarkerType)
+    marker = marker->nextRb();
+  if (!marker || marker->getInt16() != kListStart)
+    return true;
+  std::optional<std::vector<SelectionGroup>> groups = parseRowSelectionList(marker->nextRb());
+  if (!groups) {
+    currentRow = -1;
+    return true;
+  }
+  if (const int selected = rowOfSelection(*this, *groups); selected >= 0)
+    currentRow = selected;
+  return true;
+}
+
+bool PzDbBlockPropertiesTableImpl::evaluate(const PzDbEvalContext* context) {
+  PzDbRepresentationLink* link = pzdyn::representationContextOf(context);
+  if (link && link->isReevaluating())
+    return true;
+  const PzDbEvalExpr* self = static_cast<const PzDbEvalExpr*>(publicObject());
+  // Without a reference the table works on the graph that holds it.
+  PzSmartPtr<PzDbEvalGraph> graph = link && link->workingGraph()
+                                        ? PzSmartPtr<PzDbEvalGraph>(link->workingGraph())
+                                        : pzdyn::owningGraphOf(self);
+  if (pzdyn::startNodeOf(context) == nodeId) {
+    applyRow(*this, currentRow, graph.get(), link, nullptr);
+    return true;
+  }
+  ValueMap changed;
+  if (mustMatch && graph)
+    for (int col = 0; col < columns.length(); ++col) {
+      bool active = false;
+      if (columns[col].isAttribute ||
+          graph->getIsActive(columns[col].nodeId, active) != Pzen::eOk || !active)
+        continue;
+      PzSmartPtr<PzDbBlockParameter> parameter =
+          columnParameter(graph.get(), columns[col], PzDb::kForRead);
+      changed[col] = parameter ? parameter->getPropertyValue(columns[col].connection) : nullptr;
+    }
+  if (changed.empty()) {
+    currentRow = matchCurrentValues(*this, graph.get(), link);
+    return true;
+  }
+  ExcludedSet excluded;
+  for (int col = 0; col < columns.length(); ++col)
+    if (auto entry = changed.find(col); entry == changed.end() || !entry->second)
+      excluded.insert(col);
+  currentRow = matchRow(*this, excluded, changed);
+  applyRow(*this, currentRow, graph.get(), link, &changed);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

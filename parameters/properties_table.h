@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class PzDbEvalGraph;
+
 /// One finding of a table audit.
 struct PZDYN_API PzDbBPTAuditError {
   std::int32_t errorType = 0;
@@ -173,6 +175,33 @@ public:
   /// Reports nothing; `errors` is left as it is.
   void tableAudit(PzArray<PzDbBPTAuditError>& errors);
 
+  // Rows, matching and the graph's record of the table.
+  /// Write access; reorders the rows by their cell in column `col`
+  /// (typedValueLess; cells without value first when ascending, last when
+  /// descending). Row ids stay with their rows; the order of equivalent
+  /// cells is not kept. Nothing when `col` is out of range.
+  void sortRows(int col, bool ascending);
+  /// Read access; whether no two rows hold equal cells in column `col`
+  /// (typedValuesEqual: 1 and 1.0 are equal, so are two cells without
+  /// value). False when `col` is out of range.
+  bool columnValuesAreUnique(int col) const;
+  /// The node id of the table `graph` names in its "AcadBPTGraphNodeId"
+  /// xdata, (1071 node id) after the application's 1001 item; 0 when it
+  /// names none or `graph` is null.
+  static unsigned bptNodeId(const PzDbEvalGraph* graph);
+
+  // Graph and erase notifications: each keeps the graph's
+  // "AcadBPTGraphNodeId" xdata naming the table while it is in the graph
+  // and not erased. The graph's answer to the write is not checked.
+  /// Names the table in `graph`'s xdata (the application is registered in
+  /// the graph's drawing first when it is missing).
+  void addedToGraph(PzDbEvalGraph* graph) override;
+  /// Drops the xdata, then forgets the graph as every node does.
+  void removedFromGraph(PzDbEvalGraph* graph) override;
+  /// Erasing drops the xdata of the table's graph, un-erasing writes it
+  /// again; nothing when the graph does not open for write.
+  void erased(const PzDbObject* object, bool erasing) override;
+
 protected:
   explicit PzDbBlockPropertiesTable(PzDbSystemInternals* impl);
 };
@@ -184,6 +213,36 @@ public:
 
   /// Every table keeps a history of its changes.
   bool historyRequired() const override;
+
+  /// The property "currentRow": the table's name and description, type 70,
+  /// one allowed value per row index. None at all (the list is emptied)
+  /// while a cell of a parameter column holds no value or an empty text,
+  /// unless the column's element is a text user parameter (type 5).
+  void getPropertyDescription(const PzDbBlockParameter* parameter,
+                              PzArray<PzDbBlkParamPropertyDescriptor>& descriptors) const override;
+  /// "currentRow" (case-blind): a new type-70 value of the selected row
+  /// (-1: none); null for other names. The transform is not used.
+  PzSmartPtr<PzResBuf> getPropertyValue(const PzString& connection,
+                                        const PzGeMatrix3d& blockTransform) const override;
+  /// "currentRow" (case-blind) with a type-70 value: selects that row (-1:
+  /// none) and answers true; a row index below -1 or past the last row is
+  /// refused (false, nothing changed), and so are other names, null and
+  /// other type codes. A selection list after the value, (1070 -1) then
+  /// groups (1071 n)(300 display name)(value) up to (1070 -2), selects the
+  /// one row those values leave instead; a malformed list selects none. The
+  /// transform is not used.
+  bool setPropertyValue(const PzString& connection, const PzResBuf* value,
+                        const PzGeMatrix3d& blockTransform) override;
+  /// A pick of a row (the edit started at the table) pushes the row's
+  /// values (the unmatched values without a row) into the columns'
+  /// properties. Otherwise, with mustMatch and columns whose parameters
+  /// the edit activated, the row their new values match is selected and
+  /// pushed into the other columns; else the row the present values match
+  /// is selected and nothing is written. Nothing while a rebuilt reference
+  /// re-evaluates. Always true; a column node of another class than a
+  /// parameter raises PzError_NotThatKindOfClass, an attribute column whose
+  /// definition has no copy in the shown block PzError(eIndexOutOfRange).
+  bool evaluate(const PzDbEvalContext* context) override;
 
   /// The index of the first column whose node id is `node`; -1 when none.
   int columnOfNode(unsigned node) const;

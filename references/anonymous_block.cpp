@@ -88,18 +88,7 @@ void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& 
 }
 
 bool ensureRegApp(PzDbDatabase* database, const PzString& name) {
-  if (!database)
-    return false;
-  PzSmartPtr<PzDbRegAppTable> table =
-      PzDbRegAppTable::cast(pzdbOpen<PzDbObject>(database->regAppTableId(), PzDb::kForRead).get());
-  if (!table)
-    return false;
-  if (!table->has(name) && table->upgradeOpen() == Pzen::eOk) {
-    PzSmartPtr<PzDbRegAppTableRecord> record = pzMakeCounted<PzDbRegAppTableRecord>();
-    if (record->setName(name) == Pzen::eOk)
-      (void)table->add(record.get());
-  }
-  return true;
+  return PzDbDatabaseUtilities::ensureRegApp(database, name);
 }
 
 void stripDynamicBlockData(PzDbBlockTableRecord* copy) {

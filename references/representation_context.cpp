@@ -186,7 +186,7 @@ void PzDbBlockRepresentationContext::refreshPropertiesTable() {
   if (!m_workingGraph)
     return;
   PzSmartPtr<PzDbEvalGraph> definition = pzdbOpen<PzDbEvalGraph>(definitionGraphId, PzDb::kForRead);
-  unsigned tableId = definition ? pzdyn::propertiesTableNodeId(definition.get()) : 0;
+  unsigned tableId = PzDbBlockPropertiesTable::bptNodeId(definition.get());
   if (tableId == 0)
     return;
   PzSmartPtr<PzDbEvalExpr> node =
@@ -356,12 +356,6 @@ PzSmartPtr<PzDbDictionary> openAppDataCache(const PzDbBlockReference* reference,
           extension.get(), kBlockRepresentationKey, PzDb::kForRead);
   return PzDbObjectUtilities::openDictionaryEntry<PzDbDictionary>(representation.get(),
                                                                   kAppDataCacheKey, mode);
-}
-
-unsigned propertiesTableNodeId(const PzDbEvalGraph* graph) {
-  PzSmartPtr<PzResBuf> xdata = graph->xData(kPropertiesTableNodeApp);
-  const PzResBuf* id = xdata ? xdata->nextRb() : nullptr;
-  return id && id->restype() == 1071 ? static_cast<unsigned>(id->getInt32()) : 0;
 }
 
 unsigned nodeIdOfKey(const PzString& key) {

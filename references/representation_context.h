@@ -219,12 +219,6 @@ PZDYN_API bool isLiveRecord(const PzDbObjectId& id);
 PZDYN_API PzSmartPtr<PzDbDictionary> openAppDataCache(const PzDbBlockReference* reference,
                                                       PzDb::OpenMode mode);
 
-/// The application of the graph's xdata naming its properties table.
-inline constexpr const wchar_t* kPropertiesTableNodeApp = L"AcadBPTGraphNodeId";
-/// The node id of the graph's properties table, (1071 id) after its
-/// "AcadBPTGraphNodeId" item; 0 when the graph names none.
-PZDYN_API unsigned propertiesTableNodeId(const PzDbEvalGraph* graph);
-
 /// Parses an instance-data key: a whole decimal node id; 0 (no node) for
 /// any other text.
 PZDYN_API unsigned nodeIdOfKey(const PzString& key);

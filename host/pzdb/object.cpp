@@ -259,8 +259,12 @@ Pzen::ErrorStatus PzDbObject::erase(bool erasing) {
     return Pzen::eOk;
   assertWriteEnabled();
   m_impl->m_erased = erasing;
-  return m_impl->onErase(this, erasing);
+  Pzen::ErrorStatus status = m_impl->onErase(this, erasing);
+  erased(this, erasing);
+  return status;
 }
+
+void PzDbObject::erased(const PzDbObject*, bool) {}
 
 Pzen::ErrorStatus PzDbImpObject::onErase(PzDbObject* object, bool erasing) {
   if (m_extensionDictionary.isNull())

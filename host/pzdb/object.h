@@ -77,6 +77,11 @@ public:
   /// Erases (or with false un-erases) the object and what it owns: its
   /// extension dictionary and, for containers, their entries.
   virtual Pzen::ErrorStatus erase(bool erasing = true);
+  /// The erase notification: `object` (this object, for now) was erased or,
+  /// with false, un-erased by erase(); the object is still open for write.
+  /// Undo playback restores the erased flag without calling it. Nothing
+  /// here.
+  virtual void erased(const PzDbObject* object, bool erasing);
   /// Balances one open; does nothing for an object outside any drawing.
   Pzen::ErrorStatus close();
   Pzen::ErrorStatus upgradeOpen();
