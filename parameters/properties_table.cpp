@@ -877,27 +877,28 @@ bool cellHoldsSelection(const PzResBuf* cell, const PzResBuf* asked, const Colum
   return pzdyn::typedValuesEqual(cell, asked);
 }
 
-/// The one row the selection groups leave, or -1: the first group whose
-/// column is found picks the candidates, every later one drops those whose
-/// cell differs.
+/// The one row the selection groups leave, or -1: the first group picks
+/// the candidates, every later one drops those whose cell differs. A group
+/// whose name no column shows changes nothing, so a first group of that
+/// kind leaves no candidates.
 int rowOfSelection(const PzDbBlockPropertiesTableImpl& impl,
                    const std::vector<SelectionGroup>& groups) {
   std::vector<int> candidates;
-  bool started = false;
-  for (const SelectionGroup& group : groups) {
+  for (std::size_t position = 0; position < groups.size(); ++position) {
+    const SelectionGroup& group = groups[position];
     const int col = columnDisplaying(impl, group.name);
     if (col < 0)
       continue;
-    if (!started) {
+    auto holds = [&](int row) {
+      return cellHoldsSelection(cellAt(impl, row, col), group.value, impl.columns[col]);
+    };
+    if (position == 0) {
       for (int row = 0; row < impl.rows.length(); ++row)
-        if (cellHoldsSelection(cellAt(impl, row, col), group.value, impl.columns[col]))
+        if (holds(row))
           candidates.push_back(row);
-      started = true;
-      continue;
+    } else {
+      std::erase_if(candidates, [&](int row) { return !holds(row); });
     }
-    std::erase_if(candidates, [&](int row) {
-      return !cellHoldsSelection(cellAt(impl, row, col), group.value, impl.columns[col]);
-    });
   }
   return candidates.size() == 1 ? candidates.front() : -1;
 }
