@@ -21,6 +21,7 @@
 #include "pzdb/attribute.h"
 #include "pzdb/drawing_variable.h"
 #include "pzdb/services.h"
+#include "pzdb/symbol_table.h"
 #include "pzdb/value_ex.h"
 
 #include <algorithm>
@@ -1046,7 +1047,7 @@ void writeGraphNodeId(PzDbEvalGraph* graph, unsigned nodeId) {
     return;
   PzSmartPtr<PzResBuf> chain = PzResBuf::newRb(1001, kGraphNodeIdApp);
   if (nodeId != 0) {
-    (void)PzDbDatabaseUtilities::ensureRegApp(graph->database(), kGraphNodeIdApp);
+    (void)pzdbRegisterApp(graph->database(), kGraphNodeIdApp);
     chain->setNext(PzResBuf::newRb(1071, static_cast<std::int32_t>(nodeId)));
   }
   (void)PzDbObjectUtilities::writeXData(graph, chain.get());

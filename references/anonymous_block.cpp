@@ -88,7 +88,18 @@ void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& 
 }
 
 bool ensureRegApp(PzDbDatabase* database, const PzString& name) {
-  return PzDbDatabaseUtilities::ensureRegApp(database, name);
+  if (!database)
+    return false;
+  PzSmartPtr<PzDbRegAppTable> table =
+      PzDbRegAppTable::cast(pzdbOpen<PzDbObject>(database->regAppTableId(), PzDb::kForRead).get());
+  if (!table)
+    return false;
+  if (!table->has(name) && table->upgradeOpen() == Pzen::eOk) {
+    PzSmartPtr<PzDbRegAppTableRecord> record = pzMakeCounted<PzDbRegAppTableRecord>();
+    if (record->setName(name) == Pzen::eOk)
+      (void)table->add(record.get());
+  }
+  return true;
 }
 
 void stripDynamicBlockData(PzDbBlockTableRecord* copy) {

@@ -82,21 +82,6 @@ PzDbObjectId PzDbDatabaseUtilities::hostBlockRecordId(const PzDbDatabase* databa
   return id;
 }
 
-bool PzDbDatabaseUtilities::ensureRegApp(PzDbDatabase* database, const PzString& name) {
-  if (!database)
-    return false;
-  PzSmartPtr<PzDbRegAppTable> table =
-      PzDbRegAppTable::cast(pzdbOpen<PzDbObject>(database->regAppTableId(), PzDb::kForRead).get());
-  if (!table)
-    return false;
-  if (!table->has(name) && table->upgradeOpen() == Pzen::eOk) {
-    PzSmartPtr<PzDbRegAppTableRecord> record = pzMakeCounted<PzDbRegAppTableRecord>();
-    if (record->setName(name) == Pzen::eOk)
-      (void)table->add(record.get());
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Service objects
 

@@ -68,10 +68,6 @@ public:
   /// The drawing's host block record: its model space record
   /// ("*Model_Space"); null for null or when it is missing.
   static PzDbObjectId hostBlockRecordId(const PzDbDatabase* database);
-  /// Registers the application `name` in the drawing's application table
-  /// when it is missing. False for a null drawing or one without the table;
-  /// true otherwise (also when the record could not be added).
-  static bool ensureRegApp(PzDbDatabase* database, const PzString& name);
 };
 
 /// Host service 3.

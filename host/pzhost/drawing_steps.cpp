@@ -121,3 +121,29 @@ std::string handleText(const PzDbObjectId& id, PzDbDatabase* db) {
   const std::size_t start = text.find('\n') + 1;
   return text.substr(start, text.find('\n', start) - start);
 }
+
+Pzen::ErrorStatus readSection(PzDbObject* object, const wchar_t* marker,
+                              const PzDbAsciiDxfFiler& section, PzDbDatabase& db) {
+  PzDbAsciiDxfFiler writer(&db);
+  Pzen::ErrorStatus status = object->dxfOutFields(&writer);
+  const std::string line = "100\n" + PzString(marker).toUtf8() + "\n";
+  const std::size_t at = writer.text().find(line);
+  if (status != Pzen::eOk || at == std::string::npos)
+    return status != Pzen::eOk ? status : Pzen::eBadDxfData;
+  PzDbAsciiDxfFiler reader(writer.text().substr(0, at + line.size()) + section.text(), &db);
+  return object->dxfInFields(&reader);
+}
+
+Pzen::ErrorStatus setReferenceProperty(DynBlocksTools* tools, const PzDbObjectId& referenceId,
+                                       const PzString& name, const PzDbEvalVariant& value) {
+  PzArray<PzDbDynBlockPropertyData> records;
+  (void)tools->getBlockProperties(referenceId, records, false);
+  Pzen::ErrorStatus status = Pzen::eKeyNotFound;
+  for (const PzDbDynBlockPropertyData& record : records)
+    if (record.propertyName == name)
+      status = tools->setPropertyValue(record, value);
+  if (PzSmartPtr<PzDbBlockReference> reference =
+          pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite))
+    reference->clearCachedRepresentationContext();
+  return status;
+}

@@ -1,6 +1,7 @@
 // What the main job's steps share: module objects made by class name and
 // set up through their DXF data, dynamic block definitions and references
-// added to a drawing's model space.
+// added to a drawing's model space, and a reference's property set
+// through the tools extension.
 //
 // The host sets what the module's classes expose only through their data
 // (points, names, connections, tables) the way a drawing file would: it
@@ -10,6 +11,8 @@
 #include "pzbase/geometry.h"
 #include "pzbase/rxobject.h"
 #include "pzdb/database.h"
+#include "pzdb/dxf_filer.h"
+#include "pzdb/dyn_blocks_tools.h"
 
 #include <string>
 #include <vector>
@@ -71,3 +74,17 @@ std::string number(double value);
 
 /// The DXF text of `id` (its handle in hexadecimal).
 std::string handleText(const PzDbObjectId& id, PzDbDatabase* db);
+
+/// Gives `object` the DXF data it writes with everything after its subclass
+/// marker `marker` replaced by the items of `section`, read back through
+/// its dxfInFields: how the host sets what a module class exposes only
+/// through its data. The status of the write or the read; eBadDxfData when
+/// the object writes no such marker.
+Pzen::ErrorStatus readSection(PzDbObject* object, const wchar_t* marker,
+                              const PzDbAsciiDxfFiler& section, PzDbDatabase& db);
+
+/// Sets the property `name` of the reference `referenceId` to `value`
+/// through `tools`, then drops the reference's cached context. The status
+/// of the set; eKeyNotFound when the reference lists no such property.
+Pzen::ErrorStatus setReferenceProperty(DynBlocksTools* tools, const PzDbObjectId& referenceId,
+                                       const PzString& name, const PzDbEvalVariant& value);

@@ -22,6 +22,7 @@
 #include "host/pzhost/drawing_steps.h"
 #include "host/pzhost/family_steps.h"
 #include "host/pzhost/redefine_step.h"
+#include "host/pzhost/table_step.h"
 #include "host/pzhost/tools_step.h"
 #include "host/pzhost/visibility_step.h"
 #include "parameters/two_point_parameter.h"
@@ -288,6 +289,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
     status = runVisibilityStep(db, tools);
   if (status == Pzen::eOk)
     status = runFamilySteps(db, tools);
+  if (status == Pzen::eOk)
+    status = runTableStep(db, tools);
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);
   for (const PzDbObjectId& id : {door.firstId, door.secondId})

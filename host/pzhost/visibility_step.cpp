@@ -29,12 +29,6 @@ constexpr const wchar_t* kVisibilityMarker = L"AcDbBlockVisibilityParameter";
 /// "Open" (showing `pane`) and "Closed" (showing `shutter`).
 Pzen::ErrorStatus giveStates(PzDbBlockParameter* parameter, const PzDbObjectId& pane,
                              const PzDbObjectId& shutter, PzDbDatabase& db) {
-  PzDbAsciiDxfFiler writer(&db);
-  Pzen::ErrorStatus status = parameter->dxfOutFields(&writer);
-  const std::string marker = "100\n" + PzString(kVisibilityMarker).toUtf8() + "\n";
-  const std::size_t at = writer.text().find(marker);
-  if (status != Pzen::eOk || at == std::string::npos)
-    return status != Pzen::eOk ? status : Pzen::eBadDxfData;
   PzDbAsciiDxfFiler section(&db);
   section.wrInt8(281, 1);
   section.wrString(301, L"Visibility");
@@ -50,8 +44,7 @@ Pzen::ErrorStatus giveStates(PzDbBlockParameter* parameter, const PzDbObjectId& 
     section.wrObjectId(332, shown);
     section.wrInt32(95, 0);
   }
-  PzDbAsciiDxfFiler reader(writer.text().substr(0, at + marker.size()) + section.text(), &db);
-  return parameter->dxfInFields(&reader);
+  return readSection(parameter, kVisibilityMarker, section, db);
 }
 
 /// The block "WINDOW": a pane and a shutter line, the true name, and a
@@ -102,15 +95,7 @@ Pzen::ErrorStatus runVisibilityStep(PzDbDatabase& db, DynBlocksTools* tools) {
     status = addReference(db, windowId, PzGePoint3d(1000, 800, 0), referenceId);
   if (status != Pzen::eOk)
     return status;
-  PzArray<PzDbDynBlockPropertyData> records;
-  (void)tools->getBlockProperties(referenceId, records, false);
-  status = Pzen::eKeyNotFound;
-  for (const PzDbDynBlockPropertyData& record : records)
-    if (record.propertyName == L"Visibility")
-      status = tools->setPropertyValue(record, PzDbEvalVariant(L"Closed"));
+  status = setReferenceProperty(tools, referenceId, L"Visibility", PzDbEvalVariant(L"Closed"));
   std::printf("set WINDOW's Visibility to Closed: %s\n", Pzen::statusName(status));
-  if (PzSmartPtr<PzDbBlockReference> reference =
-          pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite))
-    reference->clearCachedRepresentationContext();
   return status;
 }

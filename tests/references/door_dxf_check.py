@@ -21,6 +21,10 @@ lines lie where its edit puts them while its definition keeps its own; the
 alignment block's reference, which has no property to edit, shows the
 block itself; the drawing variable the user parameter mirrors holds the
 value set.
+The reference at (1000, 1100), whose properties-table row 1 was picked,
+shows a "*U" block whose right side stands at x = 80 and whose glazed
+panel (the circle of radius 8) is shown and plain panel (radius 5)
+hidden, while "CABINET" keeps its side at x = 50.
 
 usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH [JAMB]]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
@@ -191,6 +195,28 @@ def family_failures(doc):
     return failures
 
 
+def table_failures(doc):
+    inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
+               for i in doc.modelspace().query("INSERT")}
+    picked = inserts.get((1000, 1100))
+    if not picked or not picked.startswith("*U"):
+        return ["the table's reference shows %s, not a *U block" % picked]
+    failures = []
+    for name, side, panels in ((picked, 80.0, {5.0: False, 8.0: True}),
+                               ("CABINET", 50.0, {5.0: True, 8.0: True})):
+        if name not in doc.blocks:
+            failures.append("no block %s" % name)
+            continue
+        block = doc.blocks[name]
+        xs = sorted(round(line.dxf.start.x, 9) for line in block.query("LINE"))
+        shown = {round(c.dxf.radius, 9): not c.dxf.invisible for c in block.query("CIRCLE")}
+        if xs != [0.0, side]:
+            failures.append("block %s has its sides at %s, not [0, %g]" % (name, xs, side))
+        if shown != panels:
+            failures.append("block %s shows its panels as %s, not %s" % (name, shown, panels))
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
@@ -221,6 +247,7 @@ def main():
         failures += check_tools_step(doc, entities, static_width)
     failures += visibility_failures(doc)
     failures += family_failures(doc)
+    failures += table_failures(doc)
 
     for failure in failures:
         print(failure)
