@@ -1,10 +1,10 @@
 // A properties table through the property-change road on real drawings: a
 // picked row sets a linear and a visibility parameter and an attribute
 // (the geometry moves, the state switches, the text changes, undo brings
-// them back), a changed distance selects
-// its row with and without mustMatch, the selected row is worked out again
-// when the reference's context is rebuilt, and the table keeps working
-// across a redefinition of its definition.
+// them back), a changed distance selects its row with and without
+// mustMatch, the selected row is worked out again when the reference's
+// context is rebuilt, and the table keeps working across a redefinition
+// of its definition.
 #include "actions/move_action.h"
 #include "parameters/linear_parameter.h"
 #include "parameters/properties_table.h"
