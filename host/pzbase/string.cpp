@@ -143,17 +143,29 @@ int PzString::compare(const PzString& other) const {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int PzString::compareNoCase(const PzString& other) const {
-  std::size_t n = std::min(m_text.size(), other.m_text.size());
+namespace {
+
+int compareFolded(std::wstring_view a, std::wstring_view b) {
+  std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    wchar_t a = foldCase(m_text[i]);
-    wchar_t b = foldCase(other.m_text[i]);
-    if (a != b)
-      return a < b ? -1 : 1;
+    wchar_t x = foldCase(a[i]);
+    wchar_t y = foldCase(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
   }
-  if (m_text.size() == other.m_text.size())
+  if (a.size() == b.size())
     return 0;
-  return m_text.size() < other.m_text.size() ? -1 : 1;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
+int PzString::compareNoCase(const PzString& other) const {
+  return compareFolded(m_text, other.m_text);
+}
+
+int PzString::compareNoCase(const wchar_t* other) const {
+  return compareFolded(m_text, other ? std::wstring_view(other) : std::wstring_view());
 }
 
 PzString PzString::makeUpper() const {

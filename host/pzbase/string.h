@@ -45,6 +45,9 @@ public:
   int compare(const PzString& other) const;
   /// Case-blind comparison (simple case folding): negative, 0 or positive.
   int compareNoCase(const PzString& other) const;
+  /// compareNoCase against a null-terminated text, without making a string
+  /// of it; null compares as the empty text.
+  int compareNoCase(const wchar_t* other) const;
   bool equalsNoCase(const PzString& other) const { return compareNoCase(other) == 0; }
 
   PzString makeUpper() const;

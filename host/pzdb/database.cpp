@@ -159,6 +159,8 @@ Pzen::ErrorStatus PzDbDatabaseImpl::handOver(PzDbObject* old, PzDbObject* fresh,
     to->m_extensionDictionary = from->m_extensionDictionary;
     from->m_extensionDictionary = PzDbObjectId();
   }
+  // The owner sees another object in its place.
+  to->reviseContent(true);
   from->m_stub = nullptr;
   from->m_retired = true;
   from->m_openCount = 0;

@@ -10,6 +10,8 @@
 #include "pzdb/dxf_filer.h"
 #include "pzdb/symbol_table.h"
 
+#include <atomic>
+
 PZRX_DEFINE_MEMBERS(PzGiDrawable)
 PZRX_DEFINE_MEMBERS(PzDbObject)
 
@@ -47,8 +49,27 @@ PzDbObject::~PzDbObject() {
   m_impl = nullptr;
 }
 
-PzDbImpObject::PzDbImpObject() = default;
+namespace {
+
+// Content revisions come from one counter, so that no two states share one.
+std::atomic<std::uint64_t> g_contentRevisions{0};
+
+std::uint64_t nextContentRevision() {
+  return g_contentRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+PzDbImpObject::PzDbImpObject() : m_contentRevision(nextContentRevision()) {}
 PzDbImpObject::~PzDbImpObject() = default;
+
+void PzDbImpObject::reviseContent(bool ownerToo) {
+  m_contentRevision = nextContentRevision();
+  if (!ownerToo)
+    return;
+  if (const PzDbStub* owner = m_ownerId.stub(); owner && owner->object)
+    owner->object->m_impl->m_contentRevision = m_contentRevision;
+}
 
 // ---------------------------------------------------------------------------
 // Identity
@@ -182,8 +203,10 @@ void PzDbObject::assertReadEnabled() const {
 void PzDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
   if (!isWriteEnabled())
     throw PzError(m_impl->m_openCount > 0 ? Pzen::eNotOpenForWrite : Pzen::eNotOpenForRead);
-  if (recordModified)
+  if (recordModified) {
     m_impl->m_modified = true;
+    m_impl->reviseContent(false);
+  }
   if (!isResident(m_impl))
     return;
   m_impl->m_writtenInOpen = m_impl->m_writtenInOpen || recordModified;
@@ -222,6 +245,7 @@ void PzDbImpObject::recordCreationForUndo() {
 }
 
 void PzDbImpObject::recordUncheckedChangeForUndo() {
+  reviseContent(false);
   if (m_openCount > 0)
     recordStateForUndo();
 }
@@ -259,6 +283,7 @@ Pzen::ErrorStatus PzDbObject::erase(bool erasing) {
     return Pzen::eOk;
   assertWriteEnabled();
   m_impl->m_erased = erasing;
+  m_impl->reviseContent(true);
   Pzen::ErrorStatus status = m_impl->onErase(this, erasing);
   erased(this, erasing);
   return status;
@@ -346,7 +371,7 @@ bool holdsOnlyXDataItems(const PzResBuf* items) {
 } // namespace
 
 PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
-  bool all = !appName || PzString(appName) == L"*";
+  bool all = !appName || (appName[0] == L'*' && appName[1] == L'\0');
   PzSmartPtr<PzResBuf> head;
   PzResBuf* tail = nullptr;
   for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata) {
@@ -363,6 +388,19 @@ PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
       break;
   }
   return head;
+}
+
+const PzResBuf* PzDbObject::xDataItems(const wchar_t* appName) const {
+  if (!appName)
+    return nullptr;
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata)
+    if (entry.appName.compareNoCase(appName) == 0)
+      return entry.items.get();
+  return nullptr;
+}
+
+std::uint64_t PzDbObject::contentRevision() const {
+  return m_impl->m_contentRevision;
 }
 
 Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
@@ -405,6 +443,7 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
       entries.push_back({app, items});
     }
   }
+  m_impl->reviseContent(true);
   return Pzen::eOk;
 }
 
@@ -554,6 +593,7 @@ Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
   if (filer->filerStatus() != Pzen::eOk)
     return filer->filerStatus();
   m_xdata = std::move(filed.xdata);
+  reviseContent(true);
   if (ownership) {
     m_ownerId = filed.ownerId;
     m_reactors = filed.reactors;
@@ -730,8 +770,10 @@ Pzen::ErrorStatus PzDbImpObject::applyPartialUndo(PzDbObject* object, PzDbDwgFil
       writeErasedRecord(m_erased, reverse);
   }
   Pzen::ErrorStatus status = kind == kStateRecord ? object->dwgInFields(filer) : Pzen::eOk;
-  if (status == Pzen::eOk)
+  if (status == Pzen::eOk && m_erased != erased) {
     m_erased = erased;
+    reviseContent(true);
+  }
   return status;
 }
 

@@ -94,6 +94,13 @@ public:
   /// change) since it was made; an object outside a drawing records it too,
   /// and a clone starts unmodified.
   bool isModified() const;
+  /// A number that changes whenever the object is written, and whenever an
+  /// object it owns gets other extended data or is erased or un-erased
+  /// (also through undo, redo and filing in). No two states of any objects
+  /// share a number within the process. A block record's revision thus
+  /// covers its entity list and its entities' extended data, but not their
+  /// geometry.
+  std::uint64_t contentRevision() const;
   /// Throws PzError(eNotOpenForRead) when the object is a closed drawing object.
   void assertReadEnabled() const;
   /// Throws PzError(eNotOpenForWrite) unless the object is open for write or
@@ -113,6 +120,11 @@ public:
   /// One application's xdata, starting with its 1001 item, or every
   /// application's for null or "*"; null when there is none. A copy.
   PzSmartPtr<PzResBuf> xData(const wchar_t* appName = nullptr) const;
+  /// The items of one application's xdata, after its 1001 item, as the
+  /// object holds them: no copy is made. Null when the application has
+  /// none (or for a null name). Valid until the object's xdata is next
+  /// written, filed in or the object goes.
+  const PzResBuf* xDataItems(const wchar_t* appName) const;
   /// Replaces the xdata of each application the chain names (each run starts
   /// with a 1001 item). A run of only the 1001 item removes that
   /// application's xdata. eNotRegistered (nothing changed) when the object
@@ -258,6 +270,9 @@ private:
   /// recordStateForUndo for the changes made without an access check, while
   /// the object is open (a closed object files nothing).
   void recordUncheckedChangeForUndo();
+  /// Gives the object a new content revision, and with `ownerToo` its
+  /// owner (when that is there) the same one.
+  void reviseContent(bool ownerToo);
   PzDbObject* m_public = nullptr;
   PzDbStub* m_stub = nullptr;
   PzDbObjectId m_ownerId;
@@ -272,6 +287,8 @@ private:
   bool m_undoRecorded = false;   // during this write open
   std::uint64_t m_undoGroup = 0; // the undo group of that record, 0 for none
   bool m_retired = false;        // handed over: kept by the drawing, never counted
+  // See PzDbObject::contentRevision.
+  std::uint64_t m_contentRevision;
 };
 
 inline PzDbImpObject* PzDbSystemInternals::getImpObject(const PzDbObject* object) {

@@ -42,10 +42,14 @@ TEST(PzString, CompareExactAndNoCase) {
     EXPECT_EQ(sign(b.compare(a)), -c.exact);
     EXPECT_EQ(sign(a.compareNoCase(b)), c.noCase);
     EXPECT_EQ(sign(b.compareNoCase(a)), -c.noCase);
+    EXPECT_EQ(sign(a.compareNoCase(c.b)), c.noCase);
+    EXPECT_EQ(sign(b.compareNoCase(c.a)), -c.noCase);
     EXPECT_EQ(a == b, c.exact == 0);
     EXPECT_EQ(a < b, c.exact < 0);
     EXPECT_EQ(a.equalsNoCase(b), c.noCase == 0);
   }
+  EXPECT_EQ(PzString(L"").compareNoCase(static_cast<const wchar_t*>(nullptr)), 0);
+  EXPECT_EQ(PzString(L"x").compareNoCase(static_cast<const wchar_t*>(nullptr)), 1);
 }
 
 TEST(PzString, ContainersOrderExactOrCaseBlind) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -529,3 +530,107 @@ TEST_F(BlockRedefinition, NullCallbackIsRemoved) {
 }
 
 } // namespace
+
+// A block record's content revision against each kind of change: the
+// record's own writes, its entity list and its entities' xdata and erased
+// state move it; opens without a write and an entity's geometry do not.
+TEST(BlockTableRecordRevision, MovesWithTheListAndTheEntitiesXDataOnly) {
+  using Change =
+      std::function<void(PzDbDatabase&, const PzDbObjectId& block, const PzDbObjectId& line)>;
+  const auto writeLine = [](const PzDbObjectId& line, auto&& body) {
+    auto entity = pzdbOpen<PzDbLine>(line, PzDb::kForWrite);
+    body(entity.get());
+  };
+  const auto tag = [](std::initializer_list<PzSmartPtr<PzResBuf>> items) {
+    return pzdbBuildChain(items);
+  };
+  struct Case {
+    const char* name;
+    Change change;
+    bool moves;
+    Change prepare = nullptr; // before the revision is taken
+  };
+  const std::vector<Case> cases = {
+      {"opened for write, nothing written",
+       [&](PzDbDatabase&, const PzDbObjectId& block, const PzDbObjectId& line) {
+         (void)pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForWrite);
+         writeLine(line, [](PzDbLine*) {});
+       },
+       false},
+      {"line moved",
+       [&](PzDbDatabase&, const PzDbObjectId&, const PzDbObjectId& line) {
+         writeLine(line, [](PzDbLine* entity) {
+           ASSERT_EQ(entity->transformBy(PzGeMatrix3d::translation(PzGeVector3d(1, 0, 0))),
+                     Pzen::eOk);
+         });
+       },
+       false},
+      {"line given xdata",
+       [&](PzDbDatabase&, const PzDbObjectId&, const PzDbObjectId& line) {
+         writeLine(line, [&](PzDbLine* entity) {
+           ASSERT_EQ(entity->setXData(tag({PzResBuf::newRb(1001, L"PZTEST"),
+                                           PzResBuf::newRb(1070, std::int16_t{2})})
+                                          .get()),
+                     Pzen::eOk);
+         });
+       },
+       true},
+      {"line's xdata removed",
+       [&](PzDbDatabase&, const PzDbObjectId&, const PzDbObjectId& line) {
+         writeLine(line, [&](PzDbLine* entity) {
+           ASSERT_EQ(entity->setXData(tag({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+         });
+       },
+       true},
+      {"line erased",
+       [&](PzDbDatabase&, const PzDbObjectId&, const PzDbObjectId& line) {
+         writeLine(line, [](PzDbLine* entity) { ASSERT_EQ(entity->erase(true), Pzen::eOk); });
+       },
+       true},
+      {"line appended",
+       [&](PzDbDatabase&, const PzDbObjectId& block, const PzDbObjectId&) {
+         addLine(block, PzGePoint3d(5, 0, 0), PzGePoint3d(6, 0, 0));
+       },
+       true},
+      {"record renamed",
+       [&](PzDbDatabase&, const PzDbObjectId& block, const PzDbObjectId&) {
+         ASSERT_EQ(pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForWrite)->setName(L"OTHER"),
+                   Pzen::eOk);
+       },
+       true},
+      {"line's xdata write undone",
+       [&](PzDbDatabase& db, const PzDbObjectId&, const PzDbObjectId&) {
+         ASSERT_EQ(db.undo(), Pzen::eOk);
+       },
+       true,
+       [&](PzDbDatabase& db, const PzDbObjectId&, const PzDbObjectId& line) {
+         db.setUndoRecording(true);
+         writeLine(line, [&](PzDbLine* entity) {
+           ASSERT_EQ(entity->setXData(tag({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzDbDatabase db;
+    ASSERT_TRUE(pzdbRegisterApp(&db, L"PZTEST"));
+    const PzDbObjectId block = addBlock(db, L"B");
+    const PzDbObjectId line = addLine(block, PzGePoint3d(0, 0, 0), PzGePoint3d(1, 0, 0));
+    {
+      auto entity = pzdbOpen<PzDbLine>(line, PzDb::kForWrite);
+      ASSERT_EQ(entity->setXData(
+                    tag({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1070, std::int16_t{1})})
+                        .get()),
+                Pzen::eOk);
+    }
+    const auto revision = [&] {
+      return pzdbOpen<PzDbBlockTableRecord>(block, PzDb::kForRead)->contentRevision();
+    };
+    if (c.prepare)
+      c.prepare(db, block, line);
+    const std::uint64_t before = revision();
+    EXPECT_EQ(revision(), before);
+    c.change(db, block, line);
+    EXPECT_EQ(revision() != before, c.moves);
+  }
+}

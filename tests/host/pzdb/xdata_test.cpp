@@ -49,6 +49,20 @@ TEST_F(DbXData, OneApplicationReadsBackWithItsAppNameFirst) {
   EXPECT_EQ(object->xData(L"UNKNOWN"), nullptr);
 }
 
+TEST_F(DbXData, ItemsOfOneApplicationAreReadWhereTheObjectHoldsThem) {
+  ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  const PzResBuf* items = object->xDataItems(L"pztest");
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(rbItems(items), rbItems(pzTest()->nextRb()));
+  EXPECT_EQ(object->xDataItems(L"PZTEST"), items);
+  EXPECT_EQ(rbItems(object->xDataItems(L"OTHER")), rbItems(other()->nextRb()));
+  EXPECT_EQ(object->xDataItems(L"UNKNOWN"), nullptr);
+  EXPECT_EQ(object->xDataItems(nullptr), nullptr);
+  ASSERT_EQ(object->setXData(chainOf({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+  EXPECT_EQ(object->xDataItems(L"PZTEST"), nullptr);
+}
+
 TEST_F(DbXData, StarOrNullReadsEveryApplicationInTheOrderFirstWritten) {
   ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
   ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
