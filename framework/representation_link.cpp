@@ -72,8 +72,7 @@ bool PzDbRepresentationLink::isUpdatingFromDefinition() const {
 namespace pzdyn {
 
 std::int32_t getRepETagIndex(const PzDbObject* object) {
-  PzSmartPtr<PzResBuf> chain = PzDbObjectUtilities::readXData(object, kRepETagApp);
-  const PzResBuf* version = chain ? chain->nextRb() : nullptr;
+  const PzResBuf* version = object ? object->xDataItems(kRepETagApp) : nullptr;
   const PzResBuf* index = version ? version->nextRb() : nullptr;
   if (version && index && version->restype() == 1070 && index->restype() == 1071)
     return index->getInt32();

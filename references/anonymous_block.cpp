@@ -17,7 +17,7 @@
 namespace {
 
 bool hasXData(const PzDbObject* object, const wchar_t* application) {
-  return static_cast<bool>(PzDbObjectUtilities::readXData(object, application));
+  return object->xDataItems(application) != nullptr;
 }
 
 PzSmartPtr<PzResBuf> tagVersionRb() {
@@ -70,6 +70,18 @@ void removeAndErase(PzDbDictionary* dictionary, const wchar_t* key, bool isGraph
     (void)object->erase(true);
 }
 
+// Tags the definition as blockRecordSubEntityXdataRecover does, without the
+// walk while its index holds, and leaves the index holding for it.
+void recoverAndIndex(const PzSmartPtr<PzDbBlockTableRecord>& definition,
+                     pzdyn::RepETagIndex& index) {
+  const bool known = index.everyEntityTagged(definition.get());
+  pzdyn::recoverRepETags(definition, &index);
+  if (known)
+    index.restamp(definition.get()); // at most the record's own tag was written
+  else
+    index.build(definition.get());
+}
+
 } // namespace
 
 namespace pzdyn {
@@ -81,10 +93,49 @@ void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& 
     PzSmartPtr<PzDbEntity> entity = iterator->entity(PzDb::kForRead);
     if (!entity)
       continue;
-    map[getRepETagIndex(entity.get())].push_back({iterator->objectId(), position,
-                                                  hasXData(entity.get(), kArrayActionTagApp),
-                                                  hasXData(entity.get(), kArrayActionBeditTagApp)});
+    map[getRepETagIndex(entity.get())].push_back(
+        {iterator->objectId(), position, hasXData(entity.get(), kArrayActionTagApp),
+         hasXData(entity.get(), kArrayActionBeditTagApp), hasXData(entity.get(), kRepETagApp)});
   }
+}
+
+bool RepETagIndex::holdsFor(const PzDbBlockTableRecord* record) const {
+  return record && !recordId.isNull() && record->objectId() == recordId &&
+         record->contentRevision() == revision;
+}
+
+void RepETagIndex::build(const PzDbBlockTableRecord* record) {
+  clear();
+  collectRepETagEntities(record->newIterator().get(), byTag);
+  recordId = record->objectId();
+  revision = record->contentRevision();
+  for (const auto& [index, entries] : byTag)
+    for (const RepETagEntry& entry : entries) {
+      tagOf.emplace(entry.id, index);
+      untagged += entry.tagged ? 0 : 1;
+    }
+}
+
+void RepETagIndex::buildFromClone(const RepETagIndex& source, const PzDbIdMapping& idMap,
+                                  const PzDbBlockTableRecord* copy) {
+  RepETagIndex made;
+  made.recordId = copy->objectId();
+  made.revision = copy->contentRevision();
+  made.tagOf.reserve(source.tagOf.size());
+  for (const auto& [index, entries] : source.byTag) {
+    std::vector<RepETagEntry>* list = nullptr;
+    for (const RepETagEntry& entry : entries) {
+      PzDbIdPair pair(entry.id, PzDbObjectId(), false);
+      if (!idMap.compute(pair) || pair.value().isErased())
+        continue;
+      if (!list)
+        list = &made.byTag[index];
+      list->push_back({pair.value(), entry.position, entry.arrayTag, entry.beditTag, entry.tagged});
+      made.tagOf.emplace(pair.value(), index);
+      made.untagged += entry.tagged ? 0 : 1;
+    }
+  }
+  *this = std::move(made);
 }
 
 bool ensureRegApp(PzDbDatabase* database, const PzString& name) {
@@ -167,6 +218,10 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       pzdbSafeOpen<PzDbBlockTableRecord>(dynamicBlockId, PzDb::kForRead);
   if (!pzdyn::ensureRegApp(definition->database(), pzdyn::kArrayActionTagApp))
     return Pzen::eNoDatabase;
+  // A fresh copy's clone mapping, and the index of its source when that
+  // held through the clone.
+  PzDbIdMapping idMap;
+  const pzdyn::RepETagIndex* clonedTags = nullptr;
   if (blockReference) {
     if (!blockReference->nonResidentBlockClone()) {
       PzSmartPtr<PzDbBlockTableRecord> shown =
@@ -194,11 +249,15 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       sourceId = reference->blockTableRecord();
     // The definition's entities are tagged before anything is copied, so
     // that the first copy already pairs with them.
-    blockRecordSubEntityXdataRecover(definition);
+    recoverAndIndex(definition, m_definitionTags);
     definition = nullptr;
     PzSmartPtr<PzDbBlockTableRecord> source =
         pzdbSafeOpen<PzDbBlockTableRecord>(sourceId, PzDb::kForRead);
-    PzDbIdMapping idMap;
+    // The copy's tags are those of the source: an index of the source that
+    // holds gives the copy's without a walk.
+    const pzdyn::RepETagIndex& sourceTags =
+        sourceId == dynamicBlockId ? m_definitionTags : m_shownTags;
+    const bool sourceIndexed = sourceTags.holdsFor(source.get());
     leaveOutDynamicData(source.get(), idMap);
     PzArray<PzDbObjectId> ids;
     ids.append(sourceId);
@@ -217,7 +276,7 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
           pzdbSafeOpen<PzDbBlockTableRecord>(anonymousBlockId, PzDb::kForWrite);
       pzdyn::stripDynamicBlockData(copy.get());
       if (sourceId != dynamicBlockId)
-        blockRecordSubEntityXdataRecover(source);
+        pzdyn::recoverRepETags(source, &sourceTags);
       pzdyn::tagAnonymousBlock(copy.get(), dynamicBlockId.handle());
     }
     bool upgraded = !reference->isWriteEnabled();
@@ -228,10 +287,19 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       (void)reference->downgradeOpen();
     PzGiDrawableAccessory::setDrawableFlags(
         source.get(), PzGiDrawableAccessory::getDrawableFlags(source.get()) | 0x100);
+    clonedTags = sourceIndexed ? &sourceTags : nullptr;
   }
   if (m_hasArrayAction)
     eraseArrayCopies();
   buildAttributeMap();
+  if (!blockReference) {
+    PzSmartPtr<PzDbBlockTableRecord> copy =
+        pzdbSafeOpen<PzDbBlockTableRecord>(anonymousBlockId, PzDb::kForRead);
+    if (clonedTags)
+      m_shownTags.buildFromClone(*clonedTags, idMap, copy.get());
+    else
+      m_shownTags.clear();
+  }
   return Pzen::eOk;
 }
 
@@ -257,34 +325,66 @@ void PzDbBlockRepresentationContext::eraseArrayCopies() {
   }
 }
 
-extern "C" void blockRecordSubEntityXdataRecover(PzSmartPtr<PzDbBlockTableRecord> record) {
-  if (!record)
+namespace {
+
+// The record's own tag, when it has none and opens for write.
+void tagRecord(PzDbBlockTableRecord* record) {
+  if (hasXData(record, pzdyn::kRepETagApp))
     return;
-  if (!hasXData(record.get(), pzdyn::kRepETagApp)) {
-    bool resident = record->isDatabaseResident();
-    bool upgraded = resident && !record->isWriteEnabled();
-    if (!upgraded || record->upgradeOpen() == Pzen::eOk) {
-      (void)pzdyn::ensureRegApp(record->database(), pzdyn::kRepETagApp);
-      PzSmartPtr<PzResBuf> chain = pzdbBuildChain(
-          {PzResBuf::newRb(1001, pzdyn::kRepETagApp), tagVersionRb(), tagIndexRb(1)});
-      (void)PzDbObjectUtilities::writeXData(record.get(), chain.get());
-      if (upgraded)
-        (void)record->downgradeOpen();
-    }
-  }
-  // New tags number after the highest index already given, so that no two
-  // entities of the record ever share one.
+  bool resident = record->isDatabaseResident();
+  bool upgraded = resident && !record->isWriteEnabled();
+  if (upgraded && record->upgradeOpen() != Pzen::eOk)
+    return;
+  (void)pzdyn::ensureRegApp(record->database(), pzdyn::kRepETagApp);
+  PzSmartPtr<PzResBuf> chain =
+      pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp), tagVersionRb(), tagIndexRb(1)});
+  (void)PzDbObjectUtilities::writeXData(record, chain.get());
+  if (upgraded)
+    (void)record->downgradeOpen();
+}
+
+// Tags each entity without a tag, numbering after the highest index
+// already given, so that no two entities of the record ever share one.
+void tagEntities(const PzDbBlockTableRecord* record) {
   std::int32_t highest = 0;
-  for (auto it = record->newIterator(); !it->done(); it->step())
-    if (PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForRead))
+  std::vector<std::size_t> untagged;
+  std::size_t position = 0;
+  for (auto it = record->newIterator(); !it->done(); it->step(), ++position)
+    if (PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForRead)) {
       highest = std::max(highest, pzdyn::getRepETagIndex(entity.get()));
-  for (auto it = record->newIterator(); !it->done(); it->step()) {
+      if (!hasXData(entity.get(), pzdyn::kRepETagApp))
+        untagged.push_back(position);
+    }
+  auto next = untagged.begin();
+  position = 0;
+  for (auto it = record->newIterator();
+       !it->done() && next != untagged.end() && highest != INT32_MAX; it->step(), ++position) {
+    if (position != *next)
+      continue;
+    ++next;
     PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForWrite);
-    if (!entity || hasXData(entity.get(), pzdyn::kRepETagApp) || highest == INT32_MAX)
+    if (!entity)
       continue;
     PzSmartPtr<PzResBuf> chain =
         pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp), tagVersionRb(),
                         tagIndexRb(++highest), newHandleRb(entity->objectId())});
     (void)PzDbObjectUtilities::writeXData(entity.get(), chain.get());
   }
+}
+
+} // namespace
+
+void pzdyn::recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record,
+                            const RepETagIndex* known) {
+  if (!record)
+    return;
+  // Judged before the record's own tag is written, which moves its revision.
+  const bool entitiesTagged = known && known->everyEntityTagged(record.get());
+  tagRecord(record.get());
+  if (!entitiesTagged)
+    tagEntities(record.get());
+}
+
+extern "C" void blockRecordSubEntityXdataRecover(PzSmartPtr<PzDbBlockTableRecord> record) {
+  pzdyn::recoverRepETags(record, nullptr);
 }

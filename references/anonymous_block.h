@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class PzDbDatabase;
@@ -34,6 +35,7 @@ struct RepETagEntry {
   std::size_t position = 0;
   bool arrayTag = false;
   bool beditTag = false;
+  bool tagged = false; // carries "AcDbBlockRepETag" xdata (well formed or not)
 };
 /// Entity-tag index (-1 for untagged entities) to the entities that carry
 /// it, in record order.
@@ -42,6 +44,45 @@ using RepETagMap = std::map<std::int32_t, std::vector<RepETagEntry>>;
 /// Appends the iterator's entities to `map`, from where it stands to its
 /// end (the walk skips erased entities). Nothing for null.
 PZDYN_API void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map);
+
+/// The entity tags of one drawing's block record as they stood at one
+/// content revision of it: what collectRepETagEntities finds, each entity's
+/// index by id, and how many entities carry no tag at all. It holds for as
+/// long as the record keeps that revision, which no change of an entity's
+/// geometry moves.
+struct PZDYN_API RepETagIndex {
+  PzDbObjectId recordId;
+  std::uint64_t revision = 0;
+  RepETagMap byTag;
+  std::unordered_map<PzDbObjectId, std::int32_t> tagOf;
+  std::size_t untagged = 0;
+
+  /// Whether this is the index of `record` as it stands (never for a
+  /// record outside any drawing).
+  bool holdsFor(const PzDbBlockTableRecord* record) const;
+  /// Whether every entity of the record carries a tag, by this index.
+  bool everyEntityTagged(const PzDbBlockTableRecord* record) const {
+    return holdsFor(record) && untagged == 0;
+  }
+  /// Walks `record` afresh.
+  void build(const PzDbBlockTableRecord* record);
+  /// Takes the record's revision after changes known to leave every tag,
+  /// entity and erased state as it was.
+  void restamp(const PzDbBlockTableRecord* record) { revision = record->contentRevision(); }
+  /// The index of `copy`, a deep clone of the record `source` indexes made
+  /// through `idMap`: each entity of the source stands for its clone, which
+  /// carries the same xdata; clones erased since are left out. Positions are
+  /// the source's: a drawing's record pairs by id.
+  void buildFromClone(const RepETagIndex& source, const PzDbIdMapping& idMap,
+                      const PzDbBlockTableRecord* copy);
+  void clear() { *this = RepETagIndex(); }
+};
+
+/// Gives `record` and its entities their tags as
+/// blockRecordSubEntityXdataRecover does, but leaves out the walk over the
+/// entities when `known` says every one is tagged already.
+PZDYN_API void recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record,
+                               const RepETagIndex* known);
 /// Removes from a fresh copy (open for write) its reference list, its graph
 /// and purge preventer (both erased, with the graph's nodes, so nothing
 /// stays behind in the drawing), its then empty extension dictionary, and

@@ -243,8 +243,12 @@ void PzDbBlockRepresentationContext::commitRepresentation() {
   if (reference->blockTableRecord() != dynamicBlockId) {
     PzSmartPtr<PzDbBlockTableRecord> shown =
         pzdbSafeOpen<PzDbBlockTableRecord>(reference->blockTableRecord(), PzDb::kForWrite);
+    // The shift moves geometry only: an index of the block's tags holds on.
+    const bool indexed = m_shownTags.holdsFor(shown.get());
     shown->assertWriteEnabled(true, true);
     pzdyn::shiftBasePoint(reference.get(), shown.get(), graph);
+    if (indexed)
+      m_shownTags.restamp(shown.get());
   }
   if (upgraded)
     (void)reference->downgradeOpen();

@@ -268,11 +268,16 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
   PzSmartPtr<PzDbBlockTableRecord> definition =
       PzDbBlockTableRecord::cast(pzdbOpen<PzDbObject>(dynamicBlockId, PzDb::kForRead).get());
   PzSmartPtr<PzDbBlockTableRecord> shown = shownBlockForTags();
-  if (!definition || !shown || definition->newIterator()->done() || shown->newIterator()->done())
+  if (!definition || !shown)
     return true;
-  pzdyn::RepETagMap definitionTags, shownTags;
-  pzdyn::collectRepETagEntities(definition->newIterator().get(), definitionTags);
-  pzdyn::collectRepETagEntities(shown->newIterator().get(), shownTags);
+  // The indexes of both records serve again while the records keep their
+  // revisions; a clone outside any drawing is walked each time.
+  if (!m_definitionTags.holdsFor(definition.get()))
+    m_definitionTags.build(definition.get());
+  pzdyn::RepETagIndex outsideTags;
+  pzdyn::RepETagIndex& shownTags = shown->objectId().isNull() ? outsideTags : m_shownTags;
+  if (!shownTags.holdsFor(shown.get()))
+    shownTags.build(shown.get());
   // Entities of a clone outside any drawing have no ids: pair them by
   // position in the walk instead.
   std::vector<PzSmartPtr<PzDbEntity>> shownEntities;
@@ -280,14 +285,19 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
     for (auto it = shown->newIterator(); !it->done(); it->step())
       shownEntities.push_back(it->entity(PzDb::kForWrite));
   for (const PzDbObjectId& id : definitionEntityIds) {
-    PzSmartPtr<PzDbObject> entity = pzdbOpen<PzDbObject>(id, PzDb::kForRead);
-    if (!entity)
+    std::int32_t index = -1;
+    if (auto known = m_definitionTags.tagOf.find(id); known != m_definitionTags.tagOf.end()) {
+      index = known->second;
+    } else {
+      PzSmartPtr<PzDbObject> entity = pzdbOpen<PzDbObject>(id, PzDb::kForRead);
+      if (!entity)
+        continue;
+      index = pzdyn::getRepETagIndex(entity.get());
+    }
+    if (index == -1 || !m_definitionTags.byTag.count(index))
       continue;
-    std::int32_t index = pzdyn::getRepETagIndex(entity.get());
-    if (index == -1 || !definitionTags.count(index))
-      continue;
-    auto list = shownTags.find(index);
-    if (list == shownTags.end())
+    auto list = shownTags.byTag.find(index);
+    if (list == shownTags.byTag.end())
       continue;
     for (const pzdyn::RepETagEntry& entry : list->second) {
       if (skipArrayCopies && (entry.arrayTag || entry.beditTag))

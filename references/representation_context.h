@@ -19,6 +19,7 @@
 #include "framework/representation_link.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/dictionary.h"
+#include "references/anonymous_block.h"
 #include "references/representation_data.h"
 
 #include <map>
@@ -163,6 +164,10 @@ private:
                             bool fromCurrentData);
   PzSmartPtr<PzDbBlockTableRecord> shownBlockForTags() const;
 
+  // The entity tags of the definition and of the shown block, kept while
+  // the records keep their revisions (anonymous_block.cpp).
+  pzdyn::RepETagIndex m_definitionTags;
+  pzdyn::RepETagIndex m_shownTags;
   PzSmartPtr<PzDbEvalGraph> m_workingGraph;
   bool m_hasArrayAction = false;
   bool m_isReevaluating = false;

@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,18 +62,32 @@ protected:
     RegisteredModuleClasses::TearDownTestSuite();
   }
   void SetUp() override {
-    definition = drawing.addDefinition(L"DOOR");
-    {
-      PzSmartPtr<PzDbBlockTableRecord> record =
-          pzdbSafeOpen<PzDbBlockTableRecord>(definition, PzDb::kForWrite);
-      PzSmartPtr<PzDbLine> line =
-          pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(0, 5, 0));
-      ASSERT_EQ(record->appendPzDbEntity(line.get()), Pzen::eOk);
-      PzSmartPtr<PzDbAttributeDefinition> width = pzMakeCounted<PzDbAttributeDefinition>();
-      ASSERT_EQ(width->setTag(L"W"), Pzen::eOk);
-      ASSERT_EQ(record->appendPzDbEntity(width.get()), Pzen::eOk);
-    }
+    definition = addDoorDefinition(L"DOOR");
     reference = addReferenceWithAttribute(definition);
+  }
+
+  // A definition `name` of a line and the attribute definition "W".
+  PzDbObjectId addDoorDefinition(const PzString& name) {
+    PzDbObjectId id = drawing.addDefinition(name);
+    PzSmartPtr<PzDbBlockTableRecord> record =
+        pzdbSafeOpen<PzDbBlockTableRecord>(id, PzDb::kForWrite);
+    PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(PzGePoint3d(0, 0, 0), PzGePoint3d(0, 5, 0));
+    EXPECT_EQ(record->appendPzDbEntity(line.get()), Pzen::eOk);
+    PzSmartPtr<PzDbAttributeDefinition> width = pzMakeCounted<PzDbAttributeDefinition>();
+    EXPECT_EQ(width->setTag(L"W"), Pzen::eOk);
+    EXPECT_EQ(record->appendPzDbEntity(width.get()), Pzen::eOk);
+    return id;
+  }
+
+  // The ids of the entities `made` pairs with the definition's `ids`.
+  static std::vector<PzDbObjectId> pairedIdsOf(PzDbBlockRepresentationContext* made,
+                                               const PzArray<PzDbObjectId>& ids) {
+    PzArray<PzSmartPtr<PzDbEntity>> paired;
+    EXPECT_TRUE(made->getRepresentationEntities(ids, paired, false));
+    std::vector<PzDbObjectId> pairedIds;
+    for (const PzSmartPtr<PzDbEntity>& entity : paired)
+      pairedIds.push_back(entity->objectId());
+    return pairedIds;
   }
 
   PzDbObjectId addReferenceWithAttribute(const PzDbObjectId& recordId) {
@@ -225,12 +241,96 @@ TEST_F(RepresentationContext, FirstEditOfAnUntaggedDefinitionPairsTheCopyByTag) 
   PzArray<PzDbObjectId> definitionIds;
   for (const PzDbObjectId& id : entityIdsOf(definition))
     definitionIds.append(id);
-  PzArray<PzSmartPtr<PzDbEntity>> paired;
-  EXPECT_TRUE(made->getRepresentationEntities(definitionIds, paired, false));
-  std::vector<PzDbObjectId> pairedIds;
-  for (const PzSmartPtr<PzDbEntity>& entity : paired)
-    pairedIds.push_back(entity->objectId());
-  EXPECT_EQ(pairedIds, entityIdsOf(made->anonymousBlockId));
+  EXPECT_EQ(pairedIdsOf(made, definitionIds), entityIdsOf(made->anonymousBlockId));
+}
+
+// The tag indexes a context keeps between edits: each change to the
+// definition or to the shown copy after a first edit and pairing shows in
+// the next pairing and in the next edit's tags, and after that edit the
+// context pairs as a fresh one does.
+TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy) {
+  const PzSmartPtr<PzResBuf> noTag = pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp)});
+  const PzSmartPtr<PzResBuf> tagOne =
+      pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp),
+                      PzResBuf::newRb(1070, std::int16_t{1}), PzResBuf::newRb(1071, 1)});
+  const auto appendLine = [&](const PzDbObjectId& recordId, const PzResBuf* xdata) {
+    PzDbObjectId id;
+    {
+      PzSmartPtr<PzDbBlockTableRecord> record =
+          pzdbSafeOpen<PzDbBlockTableRecord>(recordId, PzDb::kForWrite);
+      PzSmartPtr<PzDbLine> line =
+          pzMakeCounted<PzDbLine>(PzGePoint3d(7, 0, 0), PzGePoint3d(7, 1, 0));
+      EXPECT_EQ(record->appendPzDbEntity(id, line.get()), Pzen::eOk);
+    }
+    if (xdata)
+      drawing.writeXData(id, xdata);
+    return id;
+  };
+  using Ids = std::vector<PzDbObjectId>;
+  struct Case {
+    const char* name;
+    // Changes the drawing after the first edit (the copy `copyId` of the
+    // entities `copyIds`); answers the copies the pairing then gives.
+    std::function<Ids(const PzDbObjectId& copyId, const Ids& copyIds)> change;
+    // The definition's tags after the second edit.
+    std::vector<std::int32_t> definitionTags;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed",
+       [](const PzDbObjectId&, const Ids& copyIds) { return copyIds; },
+       {1, 2, 3}},
+      {"the definition gains an entity",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         (void)appendLine(definition, nullptr);
+         return copyIds;
+       },
+       {1, 2, 3, 4}},
+      {"a definition entity loses its tag",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         drawing.writeXData(entityIdsOf(definition)[0], noTag.get());
+         return Ids{copyIds[1], copyIds[2]};
+       },
+       {4, 2, 3}},
+      {"a copy entity loses its tag",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         drawing.writeXData(copyIds[0], noTag.get());
+         return Ids{copyIds[1], copyIds[2]};
+       },
+       {1, 2, 3}},
+      {"the copy gains an entity of the first tag",
+       [&](const PzDbObjectId& copyId, const Ids& copyIds) {
+         const PzDbObjectId added = appendLine(copyId, tagOne.get());
+         return Ids{copyIds[0], added, copyIds[1], copyIds[2]};
+       },
+       {1, 2, 3}},
+      {"a copy entity is erased",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         EXPECT_EQ(pzdbSafeOpen<PzDbEntity>(copyIds[1], PzDb::kForWrite)->erase(true), Pzen::eOk);
+         return Ids{copyIds[0], copyIds[2]};
+       },
+       {1, 2, 3}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    definition = addDoorDefinition(L"DOOR" + std::to_wstring(++made));
+    reference = addReferenceWithAttribute(definition);
+    PzDbBlockRepresentationContext* kept = contextWithStorage();
+    ASSERT_EQ(kept->makeAnonymousBlock(true), Pzen::eOk);
+    PzArray<PzDbObjectId> definitionIds;
+    for (const PzDbObjectId& id : entityIdsOf(definition))
+      definitionIds.append(id);
+    const Ids copyIds = entityIdsOf(kept->anonymousBlockId);
+    EXPECT_EQ(pairedIdsOf(kept, definitionIds), copyIds);
+    const Ids expected = c.change(kept->anonymousBlockId, copyIds);
+    EXPECT_EQ(pairedIdsOf(kept, definitionIds), expected);
+    ASSERT_EQ(kept->makeAnonymousBlock(true), Pzen::eOk);
+    EXPECT_EQ(tagsOf(definition), c.definitionTags);
+    const Ids keptPairs = pairedIdsOf(kept, definitionIds);
+    EXPECT_EQ(keptPairs.size(), expected.size());
+    clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
+    EXPECT_EQ(pairedIdsOf(context(), definitionIds), keptPairs);
+  }
 }
 
 TEST_F(RepresentationContext, StripLeavesNoGraphPreventerOrDynamicDataOnTheCopy) {
