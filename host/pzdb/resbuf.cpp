@@ -6,6 +6,8 @@
 
 #include "pzdb/database.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -109,6 +111,22 @@ constexpr CodeRange kCodeRanges[] = {
     {1071, 1071, PzDxfCode::kInteger32},
     {5005, 5005, PzDxfCode::kString},
 };
+
+// The kinds of the codes 0 to 1071, looked up instead of searched: every
+// item filed or read asks for its kind.
+constexpr int kTabledCodes = 1072;
+
+constexpr std::array<PzDxfCode::Type, kTabledCodes> tableOfKinds() {
+  std::array<PzDxfCode::Type, kTabledCodes> table{};
+  table.fill(PzDxfCode::kUnknown);
+  for (const CodeRange& range : kCodeRanges)
+    for (int code = std::max(range.first, 0); code <= range.last && code < kTabledCodes; ++code)
+      if (table[code] == PzDxfCode::kUnknown)
+        table[code] = range.kind;
+  return table;
+}
+
+constexpr std::array<PzDxfCode::Type, kTabledCodes> kKindOfCode = tableOfKinds();
 
 PzDxfCode::Type kindOf(int code) {
   return PzDxfCode::_getType(code);
@@ -215,6 +233,8 @@ void zeroValue(resbuf* buffer) {
 } // namespace
 
 PzDxfCode::Type PzDxfCode::_getType(int code) {
+  if (code >= 0 && code < kTabledCodes)
+    return kKindOfCode[static_cast<std::size_t>(code)];
   for (const CodeRange& range : kCodeRanges)
     if (code >= range.first && code <= range.last)
       return range.kind;
