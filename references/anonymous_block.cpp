@@ -104,13 +104,22 @@ bool RepETagIndex::holdsFor(const PzDbBlockTableRecord* record) const {
          record->contentRevision() == revision;
 }
 
+std::span<const RepETagIndex::Tagged> RepETagIndex::entitiesOf(std::int32_t index) const {
+  auto [first, last] =
+      std::equal_range(byTag.begin(), byTag.end(), Tagged{index, {}},
+                       [](const Tagged& a, const Tagged& b) { return a.index < b.index; });
+  return {first, last};
+}
+
 void RepETagIndex::build(const PzDbBlockTableRecord* record) {
   clear();
-  collectRepETagEntities(record->newIterator().get(), byTag);
+  RepETagMap map;
+  collectRepETagEntities(record->newIterator().get(), map);
   recordId = record->objectId();
   revision = record->contentRevision();
-  for (const auto& [index, entries] : byTag)
+  for (const auto& [index, entries] : map)
     for (const RepETagEntry& entry : entries) {
+      byTag.push_back({index, entry});
       tagOf.emplace(entry.id, index);
       untagged += entry.tagged ? 0 : 1;
     }
@@ -121,19 +130,15 @@ void RepETagIndex::buildFromClone(const RepETagIndex& source, const PzDbIdMappin
   RepETagIndex made;
   made.recordId = copy->objectId();
   made.revision = copy->contentRevision();
-  made.tagOf.reserve(source.tagOf.size());
-  for (const auto& [index, entries] : source.byTag) {
-    std::vector<RepETagEntry>* list = nullptr;
-    for (const RepETagEntry& entry : entries) {
-      PzDbIdPair pair(entry.id, PzDbObjectId(), false);
-      if (!idMap.compute(pair) || pair.value().isErased())
-        continue;
-      if (!list)
-        list = &made.byTag[index];
-      list->push_back({pair.value(), entry.position, entry.arrayTag, entry.beditTag, entry.tagged});
-      made.tagOf.emplace(pair.value(), index);
-      made.untagged += entry.tagged ? 0 : 1;
-    }
+  made.byTag.reserve(source.byTag.size());
+  for (const Tagged& tagged : source.byTag) {
+    PzDbIdPair pair(tagged.entry.id, PzDbObjectId(), false);
+    if (!idMap.compute(pair) || pair.value().isErased())
+      continue;
+    RepETagEntry entry = tagged.entry;
+    entry.id = pair.value();
+    made.byTag.push_back({tagged.index, entry});
+    made.untagged += entry.tagged ? 0 : 1;
   }
   *this = std::move(made);
 }

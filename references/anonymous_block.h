@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -46,14 +47,22 @@ using RepETagMap = std::map<std::int32_t, std::vector<RepETagEntry>>;
 PZDYN_API void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map);
 
 /// The entity tags of one drawing's block record as they stood at one
-/// content revision of it: what collectRepETagEntities finds, each entity's
-/// index by id, and how many entities carry no tag at all. It holds for as
-/// long as the record keeps that revision, which no change of an entity's
-/// geometry moves.
+/// content revision of it: what collectRepETagEntities finds, in one flat
+/// list ordered by tag index, and how many entities carry no tag at all. It
+/// holds for as long as the record keeps that revision, which no change of
+/// an entity's geometry moves.
 struct PZDYN_API RepETagIndex {
+  /// One entity under its tag index.
+  struct Tagged {
+    std::int32_t index;
+    RepETagEntry entry;
+  };
   PzDbObjectId recordId;
   std::uint64_t revision = 0;
-  RepETagMap byTag;
+  /// By tag index, each index's entities in record order.
+  std::vector<Tagged> byTag;
+  /// Each entity's index by id; only a walk (build) fills it, for the
+  /// lookups of definition entities, which fall back to reading the tag.
   std::unordered_map<PzDbObjectId, std::int32_t> tagOf;
   std::size_t untagged = 0;
 
@@ -64,6 +73,8 @@ struct PZDYN_API RepETagIndex {
   bool everyEntityTagged(const PzDbBlockTableRecord* record) const {
     return holdsFor(record) && untagged == 0;
   }
+  /// The entities of tag `index`, in record order.
+  std::span<const Tagged> entitiesOf(std::int32_t index) const;
   /// Walks `record` afresh.
   void build(const PzDbBlockTableRecord* record);
   /// Takes the record's revision after changes known to leave every tag,

@@ -294,12 +294,10 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
         continue;
       index = pzdyn::getRepETagIndex(entity.get());
     }
-    if (index == -1 || !m_definitionTags.byTag.count(index))
+    if (index == -1 || m_definitionTags.entitiesOf(index).empty())
       continue;
-    auto list = shownTags.byTag.find(index);
-    if (list == shownTags.byTag.end())
-      continue;
-    for (const pzdyn::RepETagEntry& entry : list->second) {
+    for (const pzdyn::RepETagIndex::Tagged& tagged : shownTags.entitiesOf(index)) {
+      const pzdyn::RepETagEntry& entry = tagged.entry;
       if (skipArrayCopies && (entry.arrayTag || entry.beditTag))
         continue;
       PzSmartPtr<PzDbEntity> copy =
