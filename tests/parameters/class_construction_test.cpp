@@ -122,6 +122,13 @@ DxfItems emptyValueSet(int marker, int flags, int firstReal, int count) {
 TEST_F(ParameterClasses, DefaultObjectsFileExactlyTheirDefaults) {
   const DxfItems onePoint = defaultParameterItems(defaultOnePointDxfItems());
   const DxfItems twoPoint = defaultParameterItems(defaultTwoPointDxfItems());
+  const DxfItems constraint =
+      joined({twoPoint, {{100, "AcDbBlockConstraintParameter"}, {330, "0"}}});
+  const auto distanceConstraint = [](const char* marker) {
+    return joined(
+        {{{100, marker}}, emptyTexts({305, 306}), {{140, "0"}}, emptyValueSet(307, 96, 141, 175)});
+  };
+  const DxfItems linearConstraint = distanceConstraint("AcDbBlockLinearConstraintParameter");
   // The orientation grips' orientation starts as the zero vector.
   const DxfItems zeroOrientation = {{140, "0"}, {141, "0"}, {142, "0"}};
   const DefaultFilingCase cases[] = {
@@ -190,13 +197,28 @@ TEST_F(ParameterClasses, DefaultObjectsFileExactlyTheirDefaults) {
                emptyValueSet(410, 96, 142, 175)})},
       {"alignment", &makeDbObject<PzDbBlockAlignmentParameter>,
        joined({twoPoint, {{100, "AcDbBlockAlignmentParameter"}, {280, "0"}}})},
-      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>, twoPoint},
-      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>, twoPoint},
-      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>, twoPoint},
-      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>, twoPoint},
-      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>, twoPoint},
-      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>, twoPoint},
-      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>, twoPoint},
+      // Constraint parameters: no constraint, then the distance or angle
+      // section without a name, description, offset or value set rules.
+      {"linear constraint", &makeDbObject<PzDbBlockLinearConstraintParameter>,
+       joined({constraint, linearConstraint})},
+      {"horizontal constraint", &makeDbObject<PzDbBlockHorizontalConstraintParameter>,
+       joined({constraint, linearConstraint, {{100, "AcDbBlockHorizontalConstraintParameter"}}})},
+      {"vertical constraint", &makeDbObject<PzDbBlockVerticalConstraintParameter>,
+       joined({constraint, linearConstraint, {{100, "AcDbBlockVerticalConstraintParameter"}}})},
+      {"aligned constraint", &makeDbObject<PzDbBlockAlignedConstraintParameter>,
+       joined({constraint, linearConstraint, {{100, "AcDbBlockAlignedConstraintParameter"}}})},
+      {"angular constraint", &makeDbObject<PzDbBlockAngularConstraintParameter>,
+       joined({constraint,
+               {{100, "AcDbBlockAngularConstraintParameter"}},
+               emptyTexts({305, 306}),
+               originAt(1011),
+               originAt(1012),
+               {{140, "0"}, {280, "0"}},
+               emptyValueSet(307, 96, 141, 175)})},
+      {"diametric constraint", &makeDbObject<PzDbBlockDiametricConstraintParameter>,
+       joined({constraint, distanceConstraint("AcDbBlockDiametricConstraintParameter")})},
+      {"radial constraint", &makeDbObject<PzDbBlockRadialConstraintParameter>,
+       joined({constraint, distanceConstraint("AcDbBlockRadialConstraintParameter")})},
       // Grips and the grip expression.
       {"XY grip", &makeDbObject<PzDbBlockXYGrip>, defaultGripItems({{100, "AcDbBlockXYGrip"}})},
       {"polar grip", &makeDbObject<PzDbBlockPolarGrip>,
