@@ -14,6 +14,7 @@
 #include "framework/representation_link.h"
 #include "parameters/alignment_parameter.h"
 #include "parameters/base_point_parameter.h"
+#include "parameters/constraint_parameters.h"
 #include "parameters/flip_parameter.h"
 #include "parameters/grip_expression.h"
 #include "parameters/grips.h"
@@ -504,6 +505,43 @@ void ModuleReaderHarness::build() {
   rotation->setAngleDescription(L"Turn");
   rotation->setOffset(0.25);
   rotation->setValueSet(listed);
+
+  // The constraint parameters, standing for the drawing variable as their
+  // constraint: a name, description, offset and value set, the updated end
+  // apart from the current one; the angular one with its auxiliary points
+  // and flag.
+  const std::pair<const char*, PzRxClass*> constraints[] = {
+      {"dynamic_linear_constraint_parameter", PzDbBlockLinearConstraintParameter::desc()},
+      {"dynamic_horizontal_constraint_parameter", PzDbBlockHorizontalConstraintParameter::desc()},
+      {"dynamic_vertical_constraint_parameter", PzDbBlockVerticalConstraintParameter::desc()},
+      {"dynamic_aligned_constraint_parameter", PzDbBlockAlignedConstraintParameter::desc()},
+      {"dynamic_angular_constraint_parameter", PzDbBlockAngularConstraintParameter::desc()},
+      {"dynamic_diametric_constraint_parameter", PzDbBlockDiametricConstraintParameter::desc()},
+      {"dynamic_radial_constraint_parameter", PzDbBlockRadialConstraintParameter::desc()},
+  };
+  for (const auto& [name, cls] : constraints) {
+    PzSmartPtr<PzDbBlockConstraintParameter> constraint(cls->create());
+    (void)add(name, constraint.get());
+    constraint->setDefinitionBasePoint(PzGePoint3d(0.0, 1.0, 0.0));
+    constraint->setDefinitionEndPoint(PzGePoint3d(3.0, 1.0, 0.0));
+    constraint->setUpdatedEndPoint(PzGePoint3d(3.5, 1.5, 0.0));
+    auto* impl = implOf<PzDbBlockConstraintParameterImpl>(constraint.get());
+    impl->name = L"Gap";
+    impl->constraintId = variableId;
+    const auto label = [&](auto& labelled) {
+      labelled.description = L"Between the jambs";
+      labelled.offset = 0.25;
+      labelled.valueSet.assign(steps);
+    };
+    if (auto* linear = dynamic_cast<KuDbBlockLinearConstraintParameterImpl*>(impl))
+      label(*linear);
+    if (auto* angular = dynamic_cast<PzDbBlockAngularConstraintParameterImpl*>(impl)) {
+      label(*angular);
+      angular->auxiliaryPoint1 = PzGePoint3d(1.0, 2.0, 0.0);
+      angular->auxiliaryPoint2 = PzGePoint3d(2.0, -1.0, 0.5);
+      angular->auxiliaryFlag = true;
+    }
+  }
 
   giveEntriesXData(line->objectId());
   // The graph names its properties table after the xdata every entry got,

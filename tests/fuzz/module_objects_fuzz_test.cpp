@@ -87,7 +87,14 @@ TEST(ModuleReaderFuzzSeeds, TheTableHoldsEveryDatabaseClassOfTheRegistration) {
                                  "dynamic_array_action",
                                  "dynamic_xy_parameter",
                                  "dynamic_rotation_grip",
-                                 "dynamic_rotation_parameter"}) {
+                                 "dynamic_rotation_parameter",
+                                 "dynamic_linear_constraint_parameter",
+                                 "dynamic_horizontal_constraint_parameter",
+                                 "dynamic_vertical_constraint_parameter",
+                                 "dynamic_aligned_constraint_parameter",
+                                 "dynamic_angular_constraint_parameter",
+                                 "dynamic_diametric_constraint_parameter",
+                                 "dynamic_radial_constraint_parameter"}) {
     SCOPED_TRACE(configured);
     EXPECT_TRUE(harness.entryIndexOf(std::string(configured)).has_value());
   }
@@ -209,8 +216,8 @@ TEST(ModuleReaderFuzzSeeds, EveryElementTakesTheInstanceDataItsDrawingObjectSave
       [&](std::size_t i) {
         return Statuses{.taken = harness.instanceDataOf(i)->chainLength() > kHeaderItems};
       });
-  // The 36 element classes, and the 26 configured elements of the graph.
-  EXPECT_EQ(seeded, 36 + 26);
+  // The 36 element classes, and the 33 configured elements of the graph.
+  EXPECT_EQ(seeded, 36 + 33);
 }
 
 // ---------------------------------------------------------------------------
