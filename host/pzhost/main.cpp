@@ -19,6 +19,7 @@
 #include "actions/move_action.h"
 #include "framework/block_grip.h"
 #include "framework/eval_graph.h"
+#include "host/pzhost/constraint_step.h"
 #include "host/pzhost/drawing_steps.h"
 #include "host/pzhost/family_steps.h"
 #include "host/pzhost/redefine_step.h"
@@ -291,6 +292,8 @@ Pzen::ErrorStatus runDoor(const std::string& path) {
     status = runFamilySteps(db, tools);
   if (status == Pzen::eOk)
     status = runTableStep(db, tools);
+  if (status == Pzen::eOk)
+    status = runConstraintStep(db, tools);
   if (status == Pzen::eOk)
     status = pzdbWriteDxfDrawing(&db, path);
   for (const PzDbObjectId& id : {door.firstId, door.secondId})

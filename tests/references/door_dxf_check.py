@@ -21,10 +21,15 @@ lines lie where its edit puts them while its definition keeps its own; the
 alignment block's reference, which has no property to edit, shows the
 block itself; the drawing variable the user parameter mirrors holds the
 value set.
+
 The reference at (1000, 1100), whose properties-table row 1 was picked,
 shows a "*U" block whose right side stands at x = 80 and whose glazed
 panel (the circle of radius 8) is shown and plain panel (radius 5)
 hidden, while "CABINET" keeps its side at x = 50.
+
+The reference at (1000, 1300), whose constrained gap was set to 60, shows a
+"*U" block with its posts at x = 0 and 60, while "GAP" keeps them at 0
+and 40.
 
 usage: door_dxf_check.py FILE WIDTH OLD_WIDTH [STATIC_WIDTH [JAMB]]
 Exit status 0 when every check holds; 1 with the failures listed otherwise.
@@ -217,6 +222,23 @@ def table_failures(doc):
     return failures
 
 
+def constraint_failures(doc):
+    inserts = {(round(i.dxf.insert.x), round(i.dxf.insert.y)): i.dxf.name
+               for i in doc.modelspace().query("INSERT")}
+    edited = inserts.get((1000, 1300))
+    if not edited or not edited.startswith("*U"):
+        return ["the reference of GAP shows %s, not a *U block" % edited]
+    failures = []
+    for name, expected in ((edited, [0.0, 60.0]), ("GAP", [0.0, 40.0])):
+        if name not in doc.blocks:
+            failures.append("no block %s" % name)
+            continue
+        posts = sorted(round(line.dxf.start.x, 9) for line in doc.blocks[name].query("LINE"))
+        if posts != expected:
+            failures.append("block %s has its posts at %s, not %s" % (name, posts, expected))
+    return failures
+
+
 def main():
     path, width, old = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
     static_width = float(sys.argv[4]) if len(sys.argv) > 4 else None
@@ -248,6 +270,7 @@ def main():
     failures += visibility_failures(doc)
     failures += family_failures(doc)
     failures += table_failures(doc)
+    failures += constraint_failures(doc)
 
     for failure in failures:
         print(failure)
