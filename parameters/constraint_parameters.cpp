@@ -177,59 +177,51 @@ struct AngularData : LabelFields<AngularImpl> {
   bool auxiliaryFlag;
 };
 
-Pzen::ErrorStatus dwgOutLinearFields(PzDbDwgFiler* filer, const LinearImpl& impl) {
+void dwgOutLinearFields(PzDbDwgFiler* filer, const LinearImpl& impl) {
   filer->wrString(impl.name);
   filer->wrString(impl.description);
   filer->wrDouble(impl.offset);
-  return impl.valueSet.dwgOutFieldsHelper(filer);
+  (void)impl.valueSet.dwgOutFieldsHelper(filer);
 }
 
-Pzen::ErrorStatus dxfOutLinearFields(PzDbDxfFiler* filer, const wchar_t* marker,
-                                     const LinearImpl& impl) {
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(marker);
+void dxfOutLinearFields(PzDbDxfFilerWrap& wrap, const LinearImpl& impl) {
   wrap.wrString(kNameItem, impl.name);
   wrap.wrString(kDescriptionItem, impl.description);
   wrap.wrDouble(kOffsetItem, impl.offset);
-  return pzdyn::writeValueSetGroup(filer, impl.valueSet, kValueSetCodes);
+  (void)pzdyn::writeValueSetGroup(wrap.filer(), impl.valueSet, kValueSetCodes);
 }
 
 // The data of the classes that file the linear constraint's fields after
 // the constraint part: in DXF under `marker`.
 Pzen::ErrorStatus dwgOutLinearPart(const PzDbBlockConstraintParameter* parameter,
                                    PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = parameter->PzDbBlockConstraintParameter::dwgOutFields(filer);
-  return status != Pzen::eOk ? status : dwgOutLinearFields(filer, *implOf<LinearImpl>(parameter));
+  return pzdyn::writeDwgSection(parameter->PzDbBlockConstraintParameter::dwgOutFields(filer), filer,
+                                [&] { dwgOutLinearFields(filer, *implOf<LinearImpl>(parameter)); });
 }
 Pzen::ErrorStatus dwgInLinearPart(PzDbBlockConstraintParameter* parameter, PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = parameter->PzDbBlockConstraintParameter::dwgInFields(filer);
-  return status != Pzen::eOk
-             ? status
-             : pzdyn::readDwgSection<LinearData>(filer, *implOf<LinearImpl>(parameter));
+  return pzdyn::readDwgSection<LinearData>(
+      parameter->PzDbBlockConstraintParameter::dwgInFields(filer), filer,
+      *implOf<LinearImpl>(parameter));
 }
 Pzen::ErrorStatus dxfOutLinearPart(const PzDbBlockConstraintParameter* parameter,
                                    PzDbDxfFiler* filer, const wchar_t* marker) {
-  Pzen::ErrorStatus status = parameter->PzDbBlockConstraintParameter::dxfOutFields(filer);
-  return status != Pzen::eOk ? status
-                             : dxfOutLinearFields(filer, marker, *implOf<LinearImpl>(parameter));
+  return pzdyn::writeDxfSection(
+      parameter->PzDbBlockConstraintParameter::dxfOutFields(filer), filer, marker,
+      [&](PzDbDxfFilerWrap& wrap) { dxfOutLinearFields(wrap, *implOf<LinearImpl>(parameter)); });
 }
 Pzen::ErrorStatus dxfInLinearPart(PzDbBlockConstraintParameter* parameter, PzDbDxfFiler* filer,
                                   const wchar_t* marker) {
-  Pzen::ErrorStatus status = parameter->PzDbBlockConstraintParameter::dxfInFields(filer);
-  return status != Pzen::eOk
-             ? status
-             : pzdyn::readDxfSection<LinearData>(filer, marker, *implOf<LinearImpl>(parameter));
+  return pzdyn::readDxfSection<LinearData>(
+      parameter->PzDbBlockConstraintParameter::dxfInFields(filer), filer, marker,
+      *implOf<LinearImpl>(parameter));
 }
 
 // The data of the classes that add the marker alone after the linear
 // constraint's section.
 Pzen::ErrorStatus dxfOutMarkerAfterLinear(const PzDbBlockLinearConstraintParameter* parameter,
                                           PzDbDxfFiler* filer, const wchar_t* marker) {
-  Pzen::ErrorStatus status = parameter->PzDbBlockLinearConstraintParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap(filer).wrSubclassMarker(marker);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(parameter->PzDbBlockLinearConstraintParameter::dxfOutFields(filer),
+                                filer, marker, [](PzDbDxfFilerWrap&) {});
 }
 Pzen::ErrorStatus dxfInMarkerAfterLinear(PzDbBlockLinearConstraintParameter* parameter,
                                          PzDbDxfFiler* filer, const wchar_t* marker) {
@@ -397,36 +389,28 @@ PzDbBlockConstraintParameter::PzDbBlockConstraintParameter(PzDbSystemInternals* 
 PzDbBlockConstraintParameter::~PzDbBlockConstraintParameter() = default;
 
 Pzen::ErrorStatus PzDbBlockConstraintParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  filer->wrSoftPointerId(implOf<PzDbBlockConstraintParameterImpl>(this)->constraintId);
-  return filer->filerStatus();
+  return pzdyn::writeDwgSection(PzDbBlock2PtParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrSoftPointerId(implOf<PzDbBlockConstraintParameterImpl>(this)->constraintId);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockConstraintParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dwgInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDwgSection<ConstraintData>(filer,
+  return pzdyn::readDwgSection<ConstraintData>(PzDbBlock2PtParameter::dwgInFields(filer), filer,
                                                *implOf<PzDbBlockConstraintParameterImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockConstraintParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(kConstraintMarker);
-  wrap.wrObjectId(kConstraintIdItem, implOf<PzDbBlockConstraintParameterImpl>(this)->constraintId);
-  return filer->filerStatus();
+  return pzdyn::writeDxfSection(PzDbBlock2PtParameter::dxfOutFields(filer), filer,
+                                kConstraintMarker, [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrObjectId(
+                                      kConstraintIdItem,
+                                      implOf<PzDbBlockConstraintParameterImpl>(this)->constraintId);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockConstraintParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlock2PtParameter::dxfInFields(filer);
-  if (status != Pzen::eOk)
-    return status;
-  return pzdyn::readDxfSection<ConstraintData>(filer, kConstraintMarker,
+  return pzdyn::readDxfSection<ConstraintData>(PzDbBlock2PtParameter::dxfInFields(filer), filer,
+                                               kConstraintMarker,
                                                *implOf<PzDbBlockConstraintParameterImpl>(this));
 }
 
@@ -502,47 +486,41 @@ PzDbBlockAngularConstraintParameter::PzDbBlockAngularConstraintParameter(PzDbSys
 PzDbBlockAngularConstraintParameter::~PzDbBlockAngularConstraintParameter() = default;
 
 Pzen::ErrorStatus PzDbBlockAngularConstraintParameter::dwgOutFields(PzDbDwgFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockConstraintParameter::dwgOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const AngularImpl* impl = implOf<AngularImpl>(this);
-  filer->wrPoint3d(impl->auxiliaryPoint1);
-  filer->wrPoint3d(impl->auxiliaryPoint2);
-  filer->wrString(impl->name);
-  filer->wrString(impl->description);
-  filer->wrDouble(impl->offset);
-  filer->wrBool(impl->auxiliaryFlag);
-  return impl->valueSet.dwgOutFieldsHelper(filer);
+  return pzdyn::writeDwgSection(PzDbBlockConstraintParameter::dwgOutFields(filer), filer, [&] {
+    filer->wrPoint3d(impl->auxiliaryPoint1);
+    filer->wrPoint3d(impl->auxiliaryPoint2);
+    filer->wrString(impl->name);
+    filer->wrString(impl->description);
+    filer->wrDouble(impl->offset);
+    filer->wrBool(impl->auxiliaryFlag);
+    (void)impl->valueSet.dwgOutFieldsHelper(filer);
+  });
 }
 
 Pzen::ErrorStatus PzDbBlockAngularConstraintParameter::dwgInFields(PzDbDwgFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockConstraintParameter::dwgInFields(filer);
-  return status != Pzen::eOk
-             ? status
-             : pzdyn::readDwgSection<AngularData>(filer, *implOf<AngularImpl>(this));
+  return pzdyn::readDwgSection<AngularData>(PzDbBlockConstraintParameter::dwgInFields(filer), filer,
+                                            *implOf<AngularImpl>(this));
 }
 
 Pzen::ErrorStatus PzDbBlockAngularConstraintParameter::dxfOutFields(PzDbDxfFiler* filer) const {
-  Pzen::ErrorStatus status = PzDbBlockConstraintParameter::dxfOutFields(filer);
-  if (status != Pzen::eOk)
-    return status;
   const AngularImpl* impl = implOf<AngularImpl>(this);
-  PzDbDxfFilerWrap wrap(filer);
-  wrap.wrSubclassMarker(classRow().registeredName);
-  wrap.wrString(kNameItem, impl->name);
-  wrap.wrString(kDescriptionItem, impl->description);
-  wrap.wrPoint3d(kAuxiliaryPoint1Item, impl->auxiliaryPoint1);
-  wrap.wrPoint3d(kAuxiliaryPoint2Item, impl->auxiliaryPoint2);
-  wrap.wrDouble(kOffsetItem, impl->offset);
-  wrap.wrInt8(kAuxiliaryFlagItem, impl->auxiliaryFlag ? 1 : 0);
-  return pzdyn::writeValueSetGroup(filer, impl->valueSet, kValueSetCodes);
+  return pzdyn::writeDxfSection(PzDbBlockConstraintParameter::dxfOutFields(filer), filer,
+                                classRow().registeredName, [&](PzDbDxfFilerWrap& wrap) {
+                                  wrap.wrString(kNameItem, impl->name);
+                                  wrap.wrString(kDescriptionItem, impl->description);
+                                  wrap.wrPoint3d(kAuxiliaryPoint1Item, impl->auxiliaryPoint1);
+                                  wrap.wrPoint3d(kAuxiliaryPoint2Item, impl->auxiliaryPoint2);
+                                  wrap.wrDouble(kOffsetItem, impl->offset);
+                                  wrap.wrInt8(kAuxiliaryFlagItem, impl->auxiliaryFlag ? 1 : 0);
+                                  (void)pzdyn::writeValueSetGroup(filer, impl->valueSet,
+                                                                  kValueSetCodes);
+                                });
 }
 
 Pzen::ErrorStatus PzDbBlockAngularConstraintParameter::dxfInFields(PzDbDxfFiler* filer) {
-  Pzen::ErrorStatus status = PzDbBlockConstraintParameter::dxfInFields(filer);
-  return status != Pzen::eOk ? status
-                             : pzdyn::readDxfSection<AngularData>(filer, classRow().registeredName,
-                                                                  *implOf<AngularImpl>(this));
+  return pzdyn::readDxfSection<AngularData>(PzDbBlockConstraintParameter::dxfInFields(filer), filer,
+                                            classRow().registeredName, *implOf<AngularImpl>(this));
 }
 
 PzRxObject* PzDbBlockDiametricConstraintParameter::createInstance() {
