@@ -105,7 +105,7 @@ template <class Impl> struct LabelFields {
     case kOffsetItem:
       offset = wrap.rdDouble();
       return Pzen::eOk;
-    case 307:
+    case kValueSetCodes.marker:
       return pzdyn::readValueSetGroup(wrap, valueSet, kValueSetCodes);
     default:
       return std::nullopt;

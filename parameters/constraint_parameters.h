@@ -107,9 +107,9 @@ public:
 
   /// |updated base.x - updated end.x|.
   double measuredDistance() const override;
-  /// The updated end's x := updated base.x + `distance` on the side
-  /// of the definition end (x not below the definition base's: the
-  /// positive side); the other coordinates stay. True.
+  /// The updated end's x := updated base.x + `distance`, or minus it
+  /// when the definition end's x lies below the definition base's; the
+  /// other coordinates stay. True.
   bool placeEndAt(double distance) override;
 };
 
@@ -121,9 +121,9 @@ public:
 
   /// |updated base.y - updated end.y|.
   double measuredDistance() const override;
-  /// The updated end's y := updated base.y + `distance` on the side
-  /// of the definition end (y not below the definition base's: the
-  /// positive side); the other coordinates stay. True.
+  /// The updated end's y := updated base.y + `distance`, or minus it
+  /// when the definition end's y lies below the definition base's; the
+  /// other coordinates stay. True.
   bool placeEndAt(double distance) override;
 };
 
