@@ -12,6 +12,7 @@
 #include "support/geometry_expect.h"
 #include "support/made_by_factory.h"
 #include "support/module/block_nodes.h"
+#include "support/module/dwg_filing.h"
 #include "support/module/element_filing.h"
 #include "support/module/registered_classes.h"
 
@@ -172,14 +173,10 @@ TEST_F(ConstraintParameter, EveryClassRoundTripsThroughDwgAndDxf) {
     const Parameter filed = filledParameter(c, m_constraintId);
     const Filed expected = filedOf(filed.get());
     ASSERT_NE(expected, filedOf(c.make().get()));
-    for (PzDb::FilerType type : {PzDb::kFileFiler, PzDb::kCopyFiler, PzDb::kUndoFiler}) {
+    for (PzDb::FilerType type : kDwgFilerKinds) {
       SCOPED_TRACE(type);
-      PzDbMemoryDwgFiler filer(type, &m_db);
-      ASSERT_EQ(filed->dwgOutFields(&filer), Pzen::eOk);
-      filer.rewind();
       const Parameter read = c.make();
-      ASSERT_EQ(read->dwgInFields(&filer), Pzen::eOk);
-      EXPECT_TRUE(filer.atEnd());
+      expectDwgRoundTrip(filed.get(), read.get(), type, &m_db);
       EXPECT_EQ(filedOf(read.get()), expected);
       EXPECT_EQ(read->name(), PzString(L"Gap"));
       EXPECT_EQ(read->definitionEndPoint(), PzGePoint3d(4.0, 0.0, 0.0));
@@ -262,19 +259,15 @@ TEST_F(ConstraintParameter, DwgDataCutShortChangesNothing) {
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
     const Parameter filed = filledParameter(c, m_constraintId);
-    PzDbMemoryDwgFiler full(PzDb::kCopyFiler, &m_db);
-    ASSERT_EQ(filed->dwgOutFields(&full), Pzen::eOk);
-    PzDbMemoryDwgFiler before(PzDb::kCopyFiler, &m_db);
-    ASSERT_EQ(filed->PzDbBlockConstraintParameter::dwgOutFields(&before), Pzen::eOk);
-    for (const std::vector<std::uint8_t>& cut : cutsInsideLastSection(full, before)) {
-      PzDbMemoryDwgFiler shortened = PzDbMemoryDwgFiler::fromBytes(cut, PzDb::kCopyFiler, &m_db);
-      const Parameter read = c.make();
-      EXPECT_EQ(read->dwgInFields(&shortened), Pzen::eFilerError);
-      Filed kept = filedOf(c.make().get());
-      kept.constraintId = m_constraintId; // the sections before the cut read whole
-      kept.name = L"Gap";
-      EXPECT_EQ(filedOf(read.get()), kept);
-    }
+    // The sections before the cut read whole: the element's name and the
+    // constraint.
+    Filed kept = filedOf(c.make().get());
+    kept.constraintId = m_constraintId;
+    kept.name = L"Gap";
+    expectCutSectionsRefused<PzDbBlockConstraintParameter>(
+        filed.get(), c.make,
+        [&](const PzDbBlockConstraintParameter* read) { EXPECT_EQ(filedOf(read), kept); },
+        PzDb::kCopyFiler, &m_db);
   }
 }
 
