@@ -6,8 +6,9 @@
 // references of it. Going through the tools extension as a host does, it
 // lists the first reference's properties, sets "Width" to 120, lists them
 // again with the anonymous block the reference now shows; its further steps
-// (tools_step, redefine_step, visibility_step, family_steps) add and edit
-// more references and blocks, one per family of parameters, and it writes
+// (tools_step, redefine_step, visibility_step, family_steps, table_step,
+// constraint_step) add and edit more references and blocks, one per family
+// of parameters, and it writes
 // the drawing as a DXF file. Then it destroys the drawing, stops and
 // unloads the module.
 //
