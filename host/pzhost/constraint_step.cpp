@@ -72,14 +72,7 @@ Pzen::ErrorStatus buildGap(PzDbDatabase& db, PzDbObjectId& gapId, unsigned& para
       (status = drawGap(parameter, db)) != Pzen::eOk ||
       (status = addNode(db, graph, parameter, parameterId)) != Pzen::eOk)
     return status;
-  const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
-  for (int index = 0; index < 2; ++index) {
-    PzDbConnectionPoint connection;
-    move->getConnections(connection, index);
-    connection.nodeId = parameterId;
-    connection.sourceName = outputs[index];
-    move->setConnections(connection, index);
-  }
+  connectMoveToEnd(move, parameterId);
   move->setSelectionSet(PzArray<PzDbObjectId>{rightPost});
   if ((status = addNode(db, graph, move, moveId)) != Pzen::eOk)
     return status;

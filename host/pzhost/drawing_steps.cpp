@@ -2,6 +2,7 @@
 // dynamic block definitions, graph nodes and DXF field edits.
 #include "host/pzhost/drawing_steps.h"
 
+#include "actions/move_action.h"
 #include "framework/eval_graph.h"
 #include "pzdb/block_reference.h"
 #include "pzdb/block_table.h"
@@ -146,4 +147,15 @@ Pzen::ErrorStatus setReferenceProperty(DynBlocksTools* tools, const PzDbObjectId
           pzdbOpen<PzDbBlockReference>(referenceId, PzDb::kForWrite))
     reference->clearCachedRepresentationContext();
   return status;
+}
+
+void connectMoveToEnd(PzDbBlockMoveAction* move, unsigned parameterId) {
+  const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
+  for (int index = 0; index < 2; ++index) {
+    PzDbConnectionPoint connection;
+    move->getConnections(connection, index);
+    connection.nodeId = parameterId;
+    connection.sourceName = outputs[index];
+    move->setConnections(connection, index);
+  }
 }

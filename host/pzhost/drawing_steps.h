@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class PzDbBlockMoveAction;
 class PzDbEvalExpr;
 class PzDbEvalGraph;
 
@@ -88,3 +89,8 @@ Pzen::ErrorStatus readSection(PzDbObject* object, const wchar_t* marker,
 /// of the set; eKeyNotFound when the reference lists no such property.
 Pzen::ErrorStatus setReferenceProperty(DynBlocksTools* tools, const PzDbObjectId& referenceId,
                                        const PzString& name, const PzDbEvalVariant& value);
+
+/// Connects the two delta inputs of `move` to the end deltas ("EndXDelta",
+/// "EndYDelta") of the parameter at node `parameterId`, so that the move
+/// follows the parameter's end point.
+void connectMoveToEnd(PzDbBlockMoveAction* move, unsigned parameterId);

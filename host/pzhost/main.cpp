@@ -202,14 +202,7 @@ Pzen::ErrorStatus buildGraph(PzDbDatabase& db, Door& door, const PzArray<PzDbObj
       (status = graph->addEdge(endId, parameterId, true)) != Pzen::eOk)
     return status;
   parameter->setGripNodes(PzArray<unsigned>{baseId, endId, 0, 0});
-  const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
-  for (int index = 0; index < 2; ++index) {
-    PzDbConnectionPoint connection;
-    move->getConnections(connection, index);
-    connection.nodeId = parameterId;
-    connection.sourceName = outputs[index];
-    static_cast<PzDbBlockMoveAction*>(move)->setConnections(connection, index);
-  }
+  connectMoveToEnd(static_cast<PzDbBlockMoveAction*>(move), parameterId);
   if ((status = addNode(db, graph, move, moveId)) != Pzen::eOk)
     return status;
   move->setSelectionSet(rightSide);

@@ -184,14 +184,7 @@ Pzen::ErrorStatus buildGraph(PzDbDatabase& db, Cabinet& cabinet) {
       (status = addNode(db, graph, width, widthId)) != Pzen::eOk ||
       (status = addNode(db, graph, style, styleId)) != Pzen::eOk)
     return status;
-  const wchar_t* outputs[] = {L"EndXDelta", L"EndYDelta"};
-  for (int index = 0; index < 2; ++index) {
-    PzDbConnectionPoint connection;
-    move->getConnections(connection, index);
-    connection.nodeId = widthId;
-    connection.sourceName = outputs[index];
-    move->setConnections(connection, index);
-  }
+  connectMoveToEnd(move, widthId);
   move->setSelectionSet(PzArray<PzDbObjectId>{cabinet.side});
   PzDbAsciiDxfFiler sizesSection(&db);
   writeSizesSection(sizesSection,
