@@ -202,6 +202,7 @@ std::optional<Outcome> ReaderHarness::runDwg(std::span<const std::uint8_t> input
       *header,
       [&](PzDbObject* object, Outcome& outcome) {
         PzDbMemoryDwgFiler filer = PzDbMemoryDwgFiler::fromBytes(stream, type, &m_db);
+        filer.setKeepsXData((header->reader / kFilerTypeCount) % 2 == 1);
         outcome.read = object->dwgInFields(&filer);
       },
       type);
@@ -268,6 +269,7 @@ Outcome ReaderHarness::runWith(const InputHeader& header, const Read& read,
       Pzen::ErrorStatus readBack = Pzen::eOk;
       roundTrip(subject.get(), filedAs, written, readBack, outcome.broken);
     }
+    keptRoundTrip(subject.get(), outcome.broken);
     inspect(subject.get(), outcome);
     finish(subject, outcome);
   }
@@ -309,6 +311,26 @@ void ReaderHarness::roundTrip(PzDbObject* object, PzDb::FilerType type, Pzen::Er
   PzDbMemoryDwgFiler again(type, &m_db);
   expect(twin->dwgOutFields(&again) == Pzen::eOk && again.bytes() == copy.bytes(),
          "the object " + filed + " files other data once read back", broken);
+}
+
+// Filed through a filer that keeps extended data by reference, the object
+// reads back into a fresh one that files what it files.
+void ReaderHarness::keptRoundTrip(PzDbObject* object, std::vector<std::string>& broken) {
+  PzDbMemoryDwgFiler kept(PzDb::kDeepCloneFiler, &m_db);
+  kept.setKeepsXData(true);
+  if (object->dwgOutFields(&kept) != Pzen::eOk)
+    return; // the copy-filer round trip judges what does not file
+  kept.rewind();
+  PzSmartPtr<PzDbObject> twin = freshObject(object->isA());
+  if (twin->dwgInFields(&kept) != Pzen::eOk || !kept.atEnd()) {
+    broken.push_back("the object filed with its extended data kept does not read back whole");
+    return;
+  }
+  PzDbMemoryDwgFiler mine(PzDb::kDeepCloneFiler, &m_db);
+  PzDbMemoryDwgFiler twins(PzDb::kDeepCloneFiler, &m_db);
+  expect(object->dwgOutFields(&mine) == Pzen::eOk && twin->dwgOutFields(&twins) == Pzen::eOk &&
+             mine.bytes() == twins.bytes(),
+         "the object filed with its extended data kept files other data once read back", broken);
 }
 
 // Erases the object; the drawing's own object is un-erased and reads back

@@ -10,7 +10,8 @@
 // the harness's table (modulo its size), the residency byte whether the
 // object read is fresh (outside any drawing, made by the factory of the
 // entry's class) or the entry's own object in the drawing (modulo 2), the
-// reader byte the DWG filer type (modulo 10) or the DXF reader (modulo 3:
+// reader byte the DWG filer type (modulo 10; with an odd tenth, reader /
+// 10, a filer that keeps extended data by reference) or the DXF reader (modulo 3:
 // fields, whole object, or a whole drawing, for which the entry and
 // residency bytes do not count). The rest is the filer's bytes
 // (PzDbMemoryDwgFiler::fromBytes) or the text DXF (PzDbAsciiDxfFiler). Ids
@@ -24,11 +25,13 @@
 // then writes as DXF must read into a fresh object of its class. The run
 // copies the object through a copy filer (and, for a DWG stream of another
 // filer type, through a filer of that type) into a fresh object of its
-// class, hands it to the harness's own checks (inspect), erases it; the drawing's object is then
-// un-erased and read back from the stream it wrote when the drawing was made. Afterwards the
-// drawing must be as it was: no object added, every object live, owned as before and closed, every
-// object of the table filing what it filed when the drawing was made. So a run leaves nothing
-// behind (fresh objects are released) and runs do not depend on one another.
+// class, and through a deep-clone filer that keeps extended data by
+// reference into one that must file as the object does, hands it to the harness's own checks
+// (inspect), erases it; the drawing's object is then un-erased and read back from the stream it
+// wrote when the drawing was made. Afterwards the drawing must be as it was: no object added, every
+// object live, owned as before and closed, every object of the table filing what it filed when the
+// drawing was made. So a run leaves nothing behind (fresh objects are released) and runs do not
+// depend on one another.
 #pragma once
 
 #include "pzdb/database.h"
@@ -163,6 +166,7 @@ private:
   void dxfRoundTrip(PzDbObject* object, Outcome& outcome);
   void roundTrip(PzDbObject* object, PzDb::FilerType type, Pzen::ErrorStatus& written,
                  Pzen::ErrorStatus& readBack, std::vector<std::string>& broken);
+  void keptRoundTrip(PzDbObject* object, std::vector<std::string>& broken);
   void finish(Subject& subject, Outcome& outcome);
 
   PzDbDatabase m_db;

@@ -135,7 +135,11 @@ PzDbDwgFiler* PzDbDatabaseImpl::startUndoRecord(const PzDbObjectId& owner) {
   }
   UndoRecord& record = groups.back().emplace_back();
   record.owner = owner;
-  record.filer = std::make_unique<PzDbMemoryDwgFiler>(PzDb::kUndoFiler, m_database);
+  auto filer = std::make_unique<PzDbMemoryDwgFiler>(PzDb::kUndoFiler, m_database);
+  // The record never leaves the process: objects' extended data is kept by
+  // reference, as it was when recorded.
+  filer->setKeepsXData(true);
+  record.filer = std::move(filer);
   return record.filer.get();
 }
 

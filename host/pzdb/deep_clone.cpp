@@ -257,8 +257,9 @@ namespace {
 // written as owners, which name what the object owns.
 class CopyFiler : public PzDbMemoryDwgFiler {
 public:
-  explicit CopyFiler(PzDbDatabase* database)
-      : PzDbMemoryDwgFiler(PzDb::kDeepCloneFiler, database) {}
+  explicit CopyFiler(PzDbDatabase* database) : PzDbMemoryDwgFiler(PzDb::kDeepCloneFiler, database) {
+    setKeepsXData(true); // the copy shares its source's extended data
+  }
   void wrHardOwnershipId(const PzDbObjectId& id) override {
     m_owned.push_back(id);
     PzDbMemoryDwgFiler::wrHardOwnershipId(id);
@@ -284,7 +285,9 @@ private:
 class IdTranslatingFiler : public PzDbMemoryDwgFiler {
 public:
   IdTranslatingFiler(PzDbDatabase* database, const PzDbIdMapping& mapping)
-      : PzDbMemoryDwgFiler(PzDb::kIdXlateFiler, database), m_mapping(mapping) {}
+      : PzDbMemoryDwgFiler(PzDb::kIdXlateFiler, database), m_mapping(mapping) {
+    setKeepsXData(true); // extended data holds no ids to translate
+  }
   PzDbObjectId rdHardOwnershipId() override {
     return pzdbCopyOf(m_mapping, PzDbMemoryDwgFiler::rdHardOwnershipId());
   }

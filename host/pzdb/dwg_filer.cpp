@@ -37,6 +37,7 @@ enum Kind : std::uint8_t {
   kHardPointerId,
   kSoftOwnershipId,
   kSoftPointerId,
+  kKeptXData,
 };
 
 template <std::size_t N> using Bytes = std::array<std::uint8_t, N>;
@@ -111,6 +112,11 @@ void PzDbDwgFilerUtil::setPersistentMode(PzDbDwgFiler* filer, bool persistent) {
   filer->m_persistentMode = persistent;
 }
 
+PzDbMemoryDwgFiler* PzDbDwgFilerUtil::xdataKeeper(PzDbDwgFiler* filer) {
+  // Only PzDbMemoryDwgFiler sets the flag.
+  return filer && filer->m_keepsXData ? static_cast<PzDbMemoryDwgFiler*>(filer) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Construction and the whole stream
 
@@ -170,6 +176,7 @@ void PzDbMemoryDwgFiler::reset() {
     stream->position = 0;
   }
   m_idsWritten.clear();
+  m_keptXData.clear();
   m_status = Pzen::eOk;
 }
 
@@ -366,6 +373,18 @@ PzDbObjectId PzDbMemoryDwgFiler::rdSoftPointerId() {
   return takeId(kSoftPointerId);
 }
 
+PzDbSharedXData PzDbMemoryDwgFiler::rdXData() {
+  Bytes<4> in;
+  if (!take(m_values, kKeptXData, in.data(), in.size()))
+    return nullptr;
+  const std::uint64_t at = decode<4>(in);
+  if (at >= m_keptXData.size()) {
+    m_status = Pzen::eFilerError;
+    return nullptr;
+  }
+  return m_keptXData[at];
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -438,6 +457,16 @@ void PzDbMemoryDwgFiler::wrAddress(const void* value) {
 
 void PzDbMemoryDwgFiler::wrBytes(const std::vector<std::uint8_t>& value) {
   putCounted(m_values, kBytes, value.data(), value.size());
+}
+
+void PzDbMemoryDwgFiler::setKeepsXData(bool keeps) {
+  m_keepsXData = keeps;
+  m_keptXData.clear();
+}
+
+void PzDbMemoryDwgFiler::wrXData(PzDbSharedXData xdata) {
+  put(m_values, kKeptXData, encode<4>(m_keptXData.size()).data(), 4);
+  m_keptXData.push_back(std::move(xdata));
 }
 
 void PzDbMemoryDwgFiler::wrHardOwnershipId(const PzDbObjectId& id) {

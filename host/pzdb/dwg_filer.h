@@ -14,10 +14,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 class PzRxClass;
+class PzDbMemoryDwgFiler;
+struct PzDbXDataEntry;
+
+/// An object's extended data, shared between the object and the filers
+/// that keep it by reference; never changed once made.
+using PzDbSharedXData = std::shared_ptr<const std::vector<PzDbXDataEntry>>;
 
 class PZDB_API PzDbDwgFiler {
 public:
@@ -75,8 +82,10 @@ public:
 
 private:
   friend class PzDbDwgFilerUtil;
+  friend class PzDbMemoryDwgFiler;
   int m_dwgVersion = PzDb::kDHL_CURRENT;
   bool m_persistentMode = false;
+  bool m_keepsXData = false; // set by PzDbMemoryDwgFiler::setKeepsXData only
 };
 
 /// Filer attributes that are not part of the item stream.
@@ -89,6 +98,9 @@ public:
   /// for the drawing-file filer, off for every other kind; settable.
   static bool isPersistentMode(const PzDbDwgFiler* filer);
   static void setPersistentMode(PzDbDwgFiler* filer, bool persistent);
+  /// The filer as a memory filer that keeps extended data by reference, or
+  /// null (see PzDbMemoryDwgFiler::setKeepsXData).
+  static PzDbMemoryDwgFiler* xdataKeeper(PzDbDwgFiler* filer);
 };
 
 /// The host's DWG filer over bytes. Write, then rewind() (or construct from
@@ -169,6 +181,20 @@ public:
   /// references (purge, id filers).
   const std::vector<PzDbObjectId>& idsWritten() const { return m_idsWritten; }
 
+  /// Whether objects file their extended data by reference (wrXData and
+  /// rdXData) instead of item by item. Off unless set; the host sets it on
+  /// the filers whose data never leaves the process: the deep clone's and
+  /// the undo records'. The stream then names kept extended data by its
+  /// place in this filer only, so bytes() of such a filer reads back
+  /// through this filer alone (any other reader meets an item of the wrong
+  /// kind). Setting it drops what was kept.
+  void setKeepsXData(bool keeps);
+  bool keepsXData() const { return m_keepsXData; }
+  void wrXData(PzDbSharedXData xdata);
+  /// The extended data kept at the next item; null, with eFilerError, when
+  /// the item is of another kind or names nothing kept.
+  PzDbSharedXData rdXData();
+
 private:
   // The first `size` bytes of `storage` are the stream; the rest is room
   // for what is written next.
@@ -211,4 +237,5 @@ private:
   Stream m_values;
   Stream m_ids;
   std::vector<PzDbObjectId> m_idsWritten;
+  std::vector<PzDbSharedXData> m_keptXData;
 };

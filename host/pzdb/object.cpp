@@ -374,7 +374,7 @@ PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
   bool all = !appName || (appName[0] == L'*' && appName[1] == L'\0');
   PzSmartPtr<PzResBuf> head;
   PzResBuf* tail = nullptr;
-  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata) {
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->xdata()) {
     if (!all && entry.appName.compareNoCase(appName) != 0)
       continue;
     PzSmartPtr<PzResBuf> run = PzResBuf::newRb(1001, entry.appName);
@@ -393,10 +393,15 @@ PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
 const PzResBuf* PzDbObject::xDataItems(const wchar_t* appName) const {
   if (!appName)
     return nullptr;
-  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata)
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->xdata())
     if (entry.appName.compareNoCase(appName) == 0)
       return entry.items.get();
   return nullptr;
+}
+
+const std::vector<PzDbXDataEntry>& PzDbImpObject::xdata() const {
+  static const std::vector<PzDbXDataEntry> kNone;
+  return m_xdata ? *m_xdata : kNone;
 }
 
 std::uint64_t PzDbObject::contentRevision() const {
@@ -418,7 +423,7 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
     if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, rb->getString()))
       return Pzen::eNotRegistered;
   assertWriteEnabled();
-  auto& entries = m_impl->m_xdata;
+  auto entries = m_impl->xdata();
   for (const PzResBuf* rb = chain; rb;) {
     PzString app = rb->getString();
     PzSmartPtr<PzResBuf> items;
@@ -443,6 +448,9 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
       entries.push_back({app, items});
     }
   }
+  m_impl->m_xdata = entries.empty()
+                        ? nullptr
+                        : std::make_shared<const std::vector<PzDbXDataEntry>>(std::move(entries));
   m_impl->reviseContent(true);
   return Pzen::eOk;
 }
@@ -539,10 +547,14 @@ bool filesOwnership(const PzDbDwgFiler* filer) {
 Pzen::ErrorStatus PzDbImpObject::dwgOutFields(PzDbDwgFiler* filer) const {
   if (m_public)
     m_public->assertReadEnabled();
-  filer->wrInt32(static_cast<std::int32_t>(m_xdata.size()));
-  for (const XDataEntry& entry : m_xdata) {
-    filer->wrString(entry.appName);
-    pzdbDwgOutChain(filer, entry.items.get());
+  if (PzDbMemoryDwgFiler* keeper = PzDbDwgFilerUtil::xdataKeeper(filer)) {
+    keeper->wrXData(m_xdata);
+  } else {
+    filer->wrInt32(static_cast<std::int32_t>(xdata().size()));
+    for (const XDataEntry& entry : xdata()) {
+      filer->wrString(entry.appName);
+      pzdbDwgOutChain(filer, entry.items.get());
+    }
   }
   if (filesOwnership(filer)) {
     filer->wrSoftPointerId(m_ownerId);
@@ -556,9 +568,29 @@ Pzen::ErrorStatus PzDbImpObject::dwgOutFields(PzDbDwgFiler* filer) const {
 
 namespace {
 
+// Extended data filed item by item; null for none.
+PzDbSharedXData readXData(PzDbDwgFiler* filer) {
+  std::vector<PzDbXDataEntry> entries;
+  std::int32_t apps = filer->rdInt32();
+  for (std::int32_t i = 0; i < apps && filer->filerStatus() == Pzen::eOk; ++i) {
+    PzString app = filer->rdString();
+    PzSmartPtr<PzResBuf> items = pzdbDwgInChain(filer);
+    if (filer->filerStatus() != Pzen::eOk)
+      break;
+    // Items that are no extended data break the stream.
+    if (!holdsOnlyXDataItems(items.get()))
+      filer->setFilerStatus(Pzen::eFilerError);
+    else if (!app.isEmpty() && items)
+      entries.push_back({app, items});
+  }
+  if (entries.empty())
+    return nullptr;
+  return std::make_shared<const std::vector<PzDbXDataEntry>>(std::move(entries));
+}
+
 // The host part as filed, taken only once the whole part read.
 struct FiledHostPart {
-  std::vector<PzDbImpObject::XDataEntry> xdata;
+  PzDbSharedXData xdata;
   PzDbObjectId ownerId;
   PzArray<PzDbObjectId> reactors;
   PzDbObjectId extensionDictionary;
@@ -570,18 +602,10 @@ Pzen::ErrorStatus PzDbImpObject::dwgInFields(PzDbDwgFiler* filer) {
   if (m_public)
     m_public->assertWriteEnabled(false, true);
   FiledHostPart filed;
-  std::int32_t apps = filer->rdInt32();
-  for (std::int32_t i = 0; i < apps && filer->filerStatus() == Pzen::eOk; ++i) {
-    PzString app = filer->rdString();
-    PzSmartPtr<PzResBuf> items = pzdbDwgInChain(filer);
-    if (filer->filerStatus() != Pzen::eOk)
-      break;
-    // Items that are no extended data break the stream.
-    if (!holdsOnlyXDataItems(items.get()))
-      filer->setFilerStatus(Pzen::eFilerError);
-    else if (!app.isEmpty() && items)
-      filed.xdata.push_back({app, items});
-  }
+  if (PzDbMemoryDwgFiler* keeper = PzDbDwgFilerUtil::xdataKeeper(filer))
+    filed.xdata = keeper->rdXData();
+  else
+    filed.xdata = readXData(filer);
   const bool ownership = filesOwnership(filer);
   if (ownership) {
     filed.ownerId = filer->rdSoftPointerId();
@@ -672,7 +696,7 @@ Pzen::ErrorStatus PzDbObject::dxfOut(PzDbDxfFiler* filer) const {
   Pzen::ErrorStatus status = dxfOutFields(filer);
   if (status != Pzen::eOk)
     return status;
-  for (const PzDbImpObject::XDataEntry& entry : m_impl->m_xdata) {
+  for (const PzDbImpObject::XDataEntry& entry : m_impl->xdata()) {
     filer->wrString(1001, entry.appName);
     for (const PzResBuf* rb = entry.items.get(); rb; rb = rb->nextRb())
       filer->wrResBuf(rb);

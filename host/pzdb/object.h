@@ -12,6 +12,7 @@
 #include "pzbase/array.h"
 #include "pzbase/impl_of.h"
 #include "pzbase/rxclass.h"
+#include "pzdb/dwg_filer.h"
 #include "pzdb/object_id.h"
 #include "pzdb/resbuf.h"
 
@@ -205,6 +206,12 @@ private:
 };
 
 /// The implementation base of every database class.
+/// One application's extended data on an object.
+struct PzDbXDataEntry {
+  PzString appName;
+  PzSmartPtr<PzResBuf> items; // the items after the 1001 item
+};
+
 class PZDB_API PzDbImpObject : public PzDbSystemInternals {
 public:
   PzDbImpObject();
@@ -242,13 +249,10 @@ public:
   /// they own.
   virtual Pzen::ErrorStatus onErase(PzDbObject* object, bool erasing);
 
-  // Extended data, stored per application in the order first written.
-  struct XDataEntry {
-    PzString appName;
-    PzSmartPtr<PzResBuf> items; // the items after the 1001 item
-  };
-  const std::vector<XDataEntry>& xdata() const { return m_xdata; }
-  std::vector<XDataEntry>& xdata() { return m_xdata; }
+  // Extended data, stored per application in the order first written; a
+  // change makes a new set, so that filers and copies may share the old one.
+  using XDataEntry = PzDbXDataEntry;
+  const std::vector<XDataEntry>& xdata() const;
 
   PzDbObjectId extensionDictionaryId() const { return m_extensionDictionary; }
   void setExtensionDictionaryId(const PzDbObjectId& id) { m_extensionDictionary = id; }
@@ -278,7 +282,7 @@ private:
   PzDbObjectId m_ownerId;
   PzDbObjectId m_extensionDictionary;
   PzArray<PzDbObjectId> m_reactors;
-  std::vector<XDataEntry> m_xdata;
+  PzDbSharedXData m_xdata; // null for none
   int m_openCount = 0;
   PzDb::OpenMode m_openMode = PzDb::kForRead;
   bool m_erased = false;

@@ -181,6 +181,25 @@ TEST_F(DeepCloneOfBlock, CopiesHoldTranslatedIdsAndVerbatimXData) {
   EXPECT_EQ(rbItems(xrecord->rbChain().get()), (RbItems{{340, secondCopy}, {340, inner}}));
 }
 
+// The copy starts from its source's extended data; a change of either
+// afterwards is its own.
+TEST_F(DeepCloneOfBlock, ExtendedDataOfCopyAndSourceChangeApart) {
+  PzDbIdMapping mapping;
+  ASSERT_EQ(cloneDoor(mapping), Pzen::eOk);
+  const PzDbObjectId firstCopy = copyIn(mapping, first);
+  const PzSmartPtr<PzResBuf> changed =
+      pzdbBuildChain({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1000, L"changed")});
+  ASSERT_EQ(pzdbOpen<PzDbLine>(firstCopy, PzDb::kForWrite)->setXData(changed.get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(pzdbOpen<PzDbLine>(first, PzDb::kForRead)->xData(L"PZTEST").get()),
+            rbItems(ownHandleXData(first).get()));
+  ASSERT_EQ(pzdbOpen<PzDbLine>(first, PzDb::kForWrite)
+                ->setXData(pzdbBuildChain({PzResBuf::newRb(1001, L"PZTEST")}).get()),
+            Pzen::eOk);
+  EXPECT_EQ(pzdbOpen<PzDbLine>(first, PzDb::kForRead)->xData(), nullptr);
+  EXPECT_EQ(rbItems(pzdbOpen<PzDbLine>(firstCopy, PzDb::kForRead)->xData().get()),
+            rbItems(changed.get()));
+}
+
 TEST_F(DeepCloneOfBlock, CopyStillHoldingATakenNameGetsANumberedOne) {
   PzDbIdMapping mapping;
   ASSERT_EQ(cloneDoor(mapping), Pzen::eOk);

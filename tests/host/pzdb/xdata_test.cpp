@@ -280,3 +280,80 @@ TEST_F(DbXData, SurvivesTextDxf) {
 }
 
 } // namespace
+
+// Filers that keep extended data by reference: the deep clone's and the undo
+// records'.
+TEST_F(DbXData, AKeepingFilerHandsTheDataOverWholeAndChangesStayApart) {
+  PzDbObjectId target = addTestObject(db);
+  ASSERT_EQ(object->setXData(everyKind(target).get()), Pzen::eOk);
+  PzDbMemoryDwgFiler filer(PzDb::kDeepCloneFiler, &db);
+  filer.setKeepsXData(true);
+  ASSERT_EQ(object->dwgOutFields(&filer), Pzen::eOk);
+  filer.rewind();
+  PzSmartPtr<PzDbTestObject> copy = PzDbTestObject::create();
+  ASSERT_EQ(copy->dwgInFields(&filer), Pzen::eOk);
+  EXPECT_TRUE(filer.atEnd());
+  EXPECT_EQ(rbItems(copy->xData().get()), rbItems(everyKind(target).get()));
+  ASSERT_EQ(copy->setXData(other().get()), Pzen::eOk);
+  EXPECT_EQ(rbItems(object->xData().get()), rbItems(everyKind(target).get()));
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  RbItems copied = rbItems(everyKind(target).get());
+  copied.resize(copied.size() - 2); // its "OTHER" run was replaced
+  EXPECT_EQ(rbItems(copy->xData(L"PZTEST").get()), copied);
+  EXPECT_EQ(rbItems(copy->xData(L"OTHER").get()), rbItems(other().get()));
+}
+
+// Kept data reads back only through the filer that kept it; any other
+// reading breaks the stream and leaves the object as it was.
+TEST_F(DbXData, KeptDataReadsOnlyThroughTheFilerThatKeptIt) {
+  auto reading = [&](const PzDbMemoryDwgFiler& written, bool keeps) {
+    PzDbMemoryDwgFiler filer =
+        PzDbMemoryDwgFiler::fromBytes(written.bytes(), PzDb::kDeepCloneFiler, &db);
+    filer.setKeepsXData(keeps);
+    return filer;
+  };
+  ASSERT_EQ(object->setXData(other().get()), Pzen::eOk);
+  PzDbMemoryDwgFiler kept(PzDb::kDeepCloneFiler, &db);
+  kept.setKeepsXData(true);
+  ASSERT_EQ(object->dwgOutFields(&kept), Pzen::eOk);
+  PzDbMemoryDwgFiler plain(PzDb::kDeepCloneFiler, &db);
+  ASSERT_EQ(object->dwgOutFields(&plain), Pzen::eOk);
+  struct Case {
+    const char* name;
+    PzDbMemoryDwgFiler reader;
+  };
+  Case cases[] = {
+      {"kept bytes, a filer that does not keep", reading(kept, false)},
+      {"kept bytes, another keeping filer", reading(kept, true)},
+      {"bytes filed item by item, a keeping filer", reading(plain, true)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbTestObject> reader = PzDbTestObject::create();
+    ASSERT_EQ(reader->setXData(pzTest().get()), Pzen::eOk);
+    EXPECT_EQ(reader->dwgInFields(&c.reader), Pzen::eFilerError);
+    EXPECT_EQ(rbItems(reader->xData().get()), rbItems(pzTest().get()));
+  }
+}
+
+// An undo record keeps the data as it was at the write open, whatever
+// changed since.
+TEST_F(DbXData, UndoAndRedoGiveBackTheDataOfTheirTime) {
+  const PzDbObjectId id = object->objectId();
+  ASSERT_EQ(object->setXData(pzTest().get()), Pzen::eOk);
+  object = nullptr;
+  db.setUndoRecording(true);
+  db.undoMark();
+  {
+    auto writing = pzdbOpen<PzDbTestObject>(id, PzDb::kForWrite);
+    ASSERT_EQ(writing->setXData(other().get()), Pzen::eOk);
+    ASSERT_EQ(writing->setXData(chainOf({PzResBuf::newRb(1001, L"PZTEST")}).get()), Pzen::eOk);
+  }
+  const RbItems changed = rbItems(other().get());
+  EXPECT_EQ(rbItems(pzdbOpen<PzDbTestObject>(id, PzDb::kForRead)->xData().get()), changed);
+  ASSERT_EQ(db.undo(), Pzen::eOk);
+  EXPECT_EQ(rbItems(pzdbOpen<PzDbTestObject>(id, PzDb::kForRead)->xData().get()),
+            rbItems(pzTest().get()));
+  ASSERT_EQ(db.redo(), Pzen::eOk);
+  EXPECT_EQ(rbItems(pzdbOpen<PzDbTestObject>(id, PzDb::kForRead)->xData().get()), changed);
+}
