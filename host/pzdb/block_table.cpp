@@ -126,13 +126,21 @@ bool acceptsEntityId(const PzDbBlockTableRecord* record, const PzDbObjectId& id)
 // each accepted id once.
 void readEntityIds(const PzDbBlockTableRecord* record, PzDbDwgFiler* filer,
                    PzArray<PzDbObjectId>& ids) {
-  PzDbIdSet seen;
   std::int32_t count = filer->rdInt32();
   for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
     PzDbObjectId id = filer->rdHardOwnershipId();
-    if (acceptsEntityId(record, id) && seen.insert(id))
+    if (acceptsEntityId(record, id))
       ids.append(id);
   }
+  // Duplicates go once the ids read tell how many there are (the filed
+  // count may be anything).
+  PzDbIdSet seen;
+  seen.reserve(static_cast<std::size_t>(ids.length()));
+  int kept = 0;
+  for (int i = 0; i < ids.length(); ++i)
+    if (seen.insert(ids[i]))
+      ids[kept++] = ids[i];
+  ids.setLogicalLength(kept);
 }
 
 bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {

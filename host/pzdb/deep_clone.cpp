@@ -49,6 +49,13 @@ bool isPending(const PzDbIdPair& pair) {
   return pair.isCloned() && !pair.isOwnerXlated();
 }
 
+/// Room for `extra` more items, growing at least twofold so that many small
+/// reservations stay linear.
+template <class T> void reserveMore(std::vector<T>& items, std::size_t extra) {
+  if (items.capacity() - items.size() < extra)
+    items.reserve(std::max(items.size() + extra, 2 * items.capacity()));
+}
+
 } // namespace
 
 struct PzDbIdMapping::Index {
@@ -199,7 +206,7 @@ struct PzDbDeepCloneNotes {
   }
   static std::size_t size(const PzDbIdMapping& mapping) { return mapping.m_slots.size(); }
   static void reserve(PzDbIdMapping& mapping, std::size_t extra) {
-    mapping.m_slots.reserve(mapping.m_slots.size() + extra);
+    reserveMore(mapping.m_slots, extra);
     mapping.m_index->slots.reserve(mapping.m_index->slots.size() + extra);
   }
   /// Appends a pair of `key` (which has none) without a copy.
@@ -346,9 +353,9 @@ public:
   DeepClone(const DeepClone&) = delete;
   DeepClone& operator=(const DeepClone&) = delete;
 
-  /// Makes room for `count` objects.
+  /// Makes room for `count` more objects.
   void reserve(std::size_t count) {
-    m_copies.reserve(count);
+    reserveMore(m_copies, count);
     PzDbDeepCloneNotes::reserve(m_mapping, count);
   }
   /// Copies `id` and, depth first, what it owns; the first failing copy's
@@ -400,6 +407,7 @@ Pzen::ErrorStatus DeepClone::collect(const PzDbObjectId& id, bool primary) {
   // The filer serves the owned objects next: what this one owns is taken first.
   std::vector<PzDbObjectId> owned{dictionary};
   owned.insert(owned.end(), m_filer.owned().begin(), m_filer.owned().end());
+  reserve(owned.size());
   for (const PzDbObjectId& child : owned) {
     status = collect(child, false);
     if (status != Pzen::eOk)
@@ -495,8 +503,12 @@ void translateHostPart(PzDbObject* copy, const PzDbObject* source, const PzDbIdP
   const PzDbImpObject* from = implOf<PzDbImpObject>(source);
   if (!pair.isPrimary())
     to->setOwnerId(pzdbCopyOf(mapping, from->ownerId()));
-  to->setExtensionDictionaryId(pzdbCopyOf(mapping, from->extensionDictionaryId()));
+  to->setExtensionDictionaryId(from->extensionDictionaryId().isNull()
+                                   ? PzDbObjectId()
+                                   : pzdbCopyOf(mapping, from->extensionDictionaryId()));
   PzArray<PzDbObjectId>& reactors = to->reactors();
+  if (reactors.isEmpty() && from->reactors().isEmpty())
+    return;
   reactors.removeAll();
   for (const PzDbObjectId& reactor : from->reactors()) {
     PzDbObjectId translated = pzdbCopyOf(mapping, reactor);
