@@ -146,8 +146,13 @@ int PzString::compare(const PzString& other) const {
 namespace {
 
 int compareFolded(std::wstring_view a, std::wstring_view b) {
-  std::size_t n = std::min(a.size(), b.size());
+  const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
+    // Units that match exactly need no folding.
+    while (i < n && a[i] == b[i])
+      ++i;
+    if (i == n)
+      break;
     wchar_t x = foldCase(a[i]);
     wchar_t y = foldCase(b[i]);
     if (x != y)
@@ -162,6 +167,16 @@ int compareFolded(std::wstring_view a, std::wstring_view b) {
 
 int PzString::compareNoCase(const PzString& other) const {
   return compareFolded(m_text, other.m_text);
+}
+
+bool PzString::equalsNoCase(const PzString& other) const {
+  // Folding keeps the number of units.
+  return m_text.size() == other.m_text.size() && compareFolded(m_text, other.m_text) == 0;
+}
+
+bool PzString::equalsNoCase(const wchar_t* other) const {
+  const std::wstring_view text = other ? std::wstring_view(other) : std::wstring_view();
+  return m_text.size() == text.size() && compareFolded(m_text, text) == 0;
 }
 
 int PzString::compareNoCase(const wchar_t* other) const {

@@ -48,7 +48,9 @@ public:
   /// compareNoCase against a null-terminated text, without making a string
   /// of it; null compares as the empty text.
   int compareNoCase(const wchar_t* other) const;
-  bool equalsNoCase(const PzString& other) const { return compareNoCase(other) == 0; }
+  bool equalsNoCase(const PzString& other) const;
+  /// equalsNoCase against a null-terminated text; null equals the empty text.
+  bool equalsNoCase(const wchar_t* other) const;
 
   PzString makeUpper() const;
   PzString makeLower() const;

@@ -375,7 +375,7 @@ PzSmartPtr<PzResBuf> PzDbObject::xData(const wchar_t* appName) const {
   PzSmartPtr<PzResBuf> head;
   PzResBuf* tail = nullptr;
   for (const PzDbImpObject::XDataEntry& entry : m_impl->xdata()) {
-    if (!all && entry.appName.compareNoCase(appName) != 0)
+    if (!all && !entry.appName.equalsNoCase(appName))
       continue;
     PzSmartPtr<PzResBuf> run = PzResBuf::newRb(1001, entry.appName);
     run->setNext(PzResBuf::copyChain(entry.items.get()));
@@ -394,7 +394,7 @@ const PzResBuf* PzDbObject::xDataItems(const wchar_t* appName) const {
   if (!appName)
     return nullptr;
   for (const PzDbImpObject::XDataEntry& entry : m_impl->xdata())
-    if (entry.appName.compareNoCase(appName) == 0)
+    if (entry.appName.equalsNoCase(appName))
       return entry.items.get();
   return nullptr;
 }
@@ -436,9 +436,8 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
         tail->setNext(item);
       tail = item.get();
     }
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
-      return entry.appName.compareNoCase(app) == 0;
-    });
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const auto& entry) { return entry.appName.equalsNoCase(app); });
     if (!items) {
       if (it != entries.end())
         entries.erase(it);

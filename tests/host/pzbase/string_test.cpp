@@ -33,6 +33,10 @@ TEST(PzString, CompareExactAndNoCase) {
       {"empty against text", L"", L"x", -1, -1},
       {"both empty", L"", L"", 0, 0},
       {"digits and underscore", L"Pt_1", L"PT_2", 1, -1},
+      {"case apart after an exact run", L"AcDbBlockRepETag", L"ACDBBLOCKREPETAG", 1, 0},
+      {"a difference after an exact run", L"AcDbBlockRepETag", L"AcDbBlockRepBTag", 1, 1},
+      {"a difference after a case pair", L"RepEtag2", L"REPETAG1", 1, 1},
+      {"same length, last unit apart", L"Tag1", L"TAG0", 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,7 +51,11 @@ TEST(PzString, CompareExactAndNoCase) {
     EXPECT_EQ(a == b, c.exact == 0);
     EXPECT_EQ(a < b, c.exact < 0);
     EXPECT_EQ(a.equalsNoCase(b), c.noCase == 0);
+    EXPECT_EQ(a.equalsNoCase(c.b), c.noCase == 0);
+    EXPECT_EQ(b.equalsNoCase(c.a), c.noCase == 0);
   }
+  EXPECT_TRUE(PzString(L"").equalsNoCase(static_cast<const wchar_t*>(nullptr)));
+  EXPECT_FALSE(PzString(L"x").equalsNoCase(static_cast<const wchar_t*>(nullptr)));
   EXPECT_EQ(PzString(L"").compareNoCase(static_cast<const wchar_t*>(nullptr)), 0);
   EXPECT_EQ(PzString(L"x").compareNoCase(static_cast<const wchar_t*>(nullptr)), 1);
 }
