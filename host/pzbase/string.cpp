@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -177,6 +178,15 @@ bool PzString::equalsNoCase(const PzString& other) const {
 bool PzString::equalsNoCase(const wchar_t* other) const {
   const std::wstring_view text = other ? std::wstring_view(other) : std::wstring_view();
   return m_text.size() == text.size() && compareFolded(m_text, text) == 0;
+}
+
+std::size_t PzString::hashNoCase() const {
+  std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a over the folded units
+  for (wchar_t c : m_text) {
+    hash ^= static_cast<std::uint64_t>(foldCase(c));
+    hash *= 0x100000001b3ull;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
 int PzString::compareNoCase(const wchar_t* other) const {

@@ -51,6 +51,8 @@ public:
   bool equalsNoCase(const PzString& other) const;
   /// equalsNoCase against a null-terminated text; null equals the empty text.
   bool equalsNoCase(const wchar_t* other) const;
+  /// A hash that texts equal case-blind share.
+  std::size_t hashNoCase() const;
 
   PzString makeUpper() const;
   PzString makeLower() const;
@@ -78,6 +80,14 @@ private:
 /// Case-blind ordering, for ordered containers keyed by names.
 struct PZBASE_API PzStringLessNoCase {
   bool operator()(const PzString& a, const PzString& b) const { return a.compareNoCase(b) < 0; }
+};
+
+/// Case-blind hashing and equality, for hashed containers keyed by names.
+struct PzStringHashNoCase {
+  std::size_t operator()(const PzString& s) const { return s.hashNoCase(); }
+};
+struct PzStringEqualNoCase {
+  bool operator()(const PzString& a, const PzString& b) const { return a.equalsNoCase(b); }
 };
 
 /// The leading number of a text, as wcstod reads it; 0 when there is none.

@@ -122,25 +122,28 @@ bool acceptsEntityId(const PzDbBlockTableRecord* record, const PzDbObjectId& id)
   return owner.isNull() || owner == record->objectId();
 }
 
-// Reads the entity ids a DWG filer holds for `record` into `ids`, keeping
-// each accepted id once.
-void readEntityIds(const PzDbBlockTableRecord* record, PzDbDwgFiler* filer,
-                   PzArray<PzDbObjectId>& ids) {
-  std::int32_t count = filer->rdInt32();
-  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i) {
-    PzDbObjectId id = filer->rdHardOwnershipId();
-    if (acceptsEntityId(record, id))
-      ids.append(id);
-  }
-  // Duplicates go once the ids read tell how many there are (the filed
-  // count may be anything).
-  PzDbIdSet seen;
+// Keeps of `ids` each id that may join `record`, once.
+void keepAcceptedEntityIds(const PzDbBlockTableRecord* record, PzArray<PzDbObjectId>& ids) {
+  // Accepted ids are live, so each has a record of its own: the records'
+  // addresses make a set a third the size of one of ids.
+  PzDbFlatSet<const PzDbStub*> seen;
   seen.reserve(static_cast<std::size_t>(ids.length()));
   int kept = 0;
   for (int i = 0; i < ids.length(); ++i)
-    if (seen.insert(ids[i]))
+    if (acceptsEntityId(record, ids[i]) && seen.insert(ids[i].stub()))
       ids[kept++] = ids[i];
   ids.setLogicalLength(kept);
+}
+
+// Reads the entity ids a DWG filer holds for `record` into `ids`, keeping
+// each accepted id once (the set is sized by what was read: the filed
+// count may be anything).
+void readEntityIds(const PzDbBlockTableRecord* record, PzDbDwgFiler* filer,
+                   PzArray<PzDbObjectId>& ids) {
+  std::int32_t count = filer->rdInt32();
+  for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i)
+    ids.append(filer->rdHardOwnershipId());
+  keepAcceptedEntityIds(record, ids);
 }
 
 bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
@@ -835,4 +838,14 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
   if (PzDbBlockRedefinitionCallback callback = redefinitionCallback())
     callback(record);
   return result;
+}
+
+void pzdbTranslateEntityIds(PzDbBlockTableRecord* record, const PzDbIdMapping& mapping) {
+  record->assertWriteEnabled(false, true);
+  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(record);
+  PzArray<PzDbObjectId> ids = impl->entityIds;
+  for (int i = 0; i < ids.length(); ++i)
+    ids[i] = pzdbCopyOf(mapping, ids[i]);
+  keepAcceptedEntityIds(record, ids);
+  impl->entityIds = std::move(ids);
 }

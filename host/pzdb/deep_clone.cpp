@@ -16,11 +16,12 @@
 //     as owner;
 //  3. translate (unless deferred): every copy whose filing held ids is
 //     filed out and read back through a filer that maps ids to their
-//     copies; every copy gets its owner, extension dictionary and reactors
-//     from its source, translated; a dictionary's copy drops the entries
-//     of objects left out (PzDbIdMapping::leaveOut); the reactors of
-//     "PzRxEvent" are notified; a copied block record still holding a name
-//     another live record holds is given a unique one.
+//     copies (a block record, whose only ids are its entities', has its
+//     entity list mapped where it holds it, to the same result); every copy gets its owner,
+//     extension dictionary and reactors from its source, translated; a dictionary's copy drops the
+//     entries of objects left out (PzDbIdMapping::leaveOut); the reactors of "PzRxEvent" are
+//     notified; a copied block record still holding a name another live record holds is given a
+//     unique one.
 #include "pzdb/deep_clone.h"
 
 #include "pzdb/block_table.h"
@@ -477,6 +478,17 @@ Pzen::ErrorStatus refile(PzDbObject* copy, IdTranslatingFiler& filer) {
   return status == Pzen::eOk ? filer.filerStatus() : status;
 }
 
+// Brings the ids `copy` holds to their copies. A block record of the host's
+// own class holds no ids there but its entities': its list is translated
+// where it is. Any other copy is filed out and back in.
+Pzen::ErrorStatus translateIds(PzDbObject* copy, IdTranslatingFiler& filer,
+                               const PzDbIdMapping& mapping) {
+  if (copy->isA() != PzDbBlockTableRecord::desc())
+    return refile(copy, filer);
+  pzdbTranslateEntityIds(static_cast<PzDbBlockTableRecord*>(copy), mapping);
+  return Pzen::eOk;
+}
+
 // Drops from a dictionary's copy the entries of the objects left out.
 void dropLeftOutEntries(PzDbObject* copy, const PzDbObjectId& sourceId,
                         const PzDbIdMapping& mapping) {
@@ -528,7 +540,7 @@ Pzen::ErrorStatus translatePending(PzDbIdMapping& mapping) {
       if (!known || (notes & PzDbDeepCloneNotes::kFilesIds) != 0) {
         PzSmartPtr<PzDbObject> open =
             PzDbObjectIdImpl::openObject(pair.value(), PzDb::kForWrite, true);
-        Pzen::ErrorStatus status = refile(open.get(), filer);
+        Pzen::ErrorStatus status = translateIds(open.get(), filer, mapping);
         if (status != Pzen::eOk && result == Pzen::eOk)
           result = status;
         dropLeftOutEntries(open.get(), pair.key(), mapping);

@@ -103,7 +103,7 @@ private:
   using KeyOf = PzDbFlatKey<Key>;
   struct Slot {
     Key key{};
-    Value value{};
+    [[no_unique_address]] Value value{}; // a set's slot holds its key alone
   };
   static constexpr std::size_t kNone = ~std::size_t(0);
   static constexpr std::size_t kFirstCapacity = 8;

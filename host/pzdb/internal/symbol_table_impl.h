@@ -6,7 +6,7 @@
 #include "pzdb/internal/id_table.h"
 #include "pzdb/symbol_table.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 class PzDbSymbolTableImpl : public PzDbImpObject {
@@ -17,7 +17,8 @@ public:
   const PzArray<PzDbObjectId>& records() const { return m_records; }
   void clearRecords();
 
-  std::map<PzString, std::vector<PzDbObjectId>, PzStringLessNoCase> byName;
+  std::unordered_map<PzString, std::vector<PzDbObjectId>, PzStringHashNoCase, PzStringEqualNoCase>
+      byName;
 
   /// The live (not erased) record named `name`, or null.
   PzDbObjectId liveRecordNamed(const PzString& name) const;

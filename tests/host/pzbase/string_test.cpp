@@ -53,6 +53,9 @@ TEST(PzString, CompareExactAndNoCase) {
     EXPECT_EQ(a.equalsNoCase(b), c.noCase == 0);
     EXPECT_EQ(a.equalsNoCase(c.b), c.noCase == 0);
     EXPECT_EQ(b.equalsNoCase(c.a), c.noCase == 0);
+    if (c.noCase == 0) {
+      EXPECT_EQ(a.hashNoCase(), b.hashNoCase());
+    }
   }
   EXPECT_TRUE(PzString(L"").equalsNoCase(static_cast<const wchar_t*>(nullptr)));
   EXPECT_FALSE(PzString(L"x").equalsNoCase(static_cast<const wchar_t*>(nullptr)));

@@ -181,6 +181,21 @@ TEST_F(DeepCloneOfBlock, CopiesHoldTranslatedIdsAndVerbatimXData) {
   EXPECT_EQ(rbItems(xrecord->rbChain().get()), (RbItems{{340, secondCopy}, {340, inner}}));
 }
 
+// An entity of the record that is not copied leaves the copy's entity list;
+// the source keeps its own.
+TEST_F(DeepCloneOfBlock, AnEntityLeftOutIsNotListedByTheCopy) {
+  PzDbIdMapping mapping;
+  mapping.leaveOut(second);
+  ASSERT_EQ(cloneDoor(mapping), Pzen::eOk);
+  const PzDbObjectId copy = copyIn(mapping, door);
+  EXPECT_EQ(entityIdsOf(copy),
+            (std::vector<PzDbObjectId>{copyIn(mapping, first), copyIn(mapping, reference)}));
+  EXPECT_EQ(entityIdsOf(door), (std::vector<PzDbObjectId>{first, second, reference}));
+  PzDbIdPair pair(second, PzDbObjectId(), false);
+  ASSERT_TRUE(mapping.compute(pair));
+  EXPECT_FALSE(pair.isCloned());
+}
+
 // The copy starts from its source's extended data; a change of either
 // afterwards is its own.
 TEST_F(DeepCloneOfBlock, ExtendedDataOfCopyAndSourceChangeApart) {
