@@ -408,6 +408,17 @@ std::uint64_t PzDbObject::contentRevision() const {
   return m_impl->m_contentRevision;
 }
 
+namespace {
+
+// The application an item of code 1001 names, read where the item holds it.
+const PzString& appNameOf(const PzResBuf* rb) {
+  static const PzString kNone;
+  const PzString* name = std::get_if<PzString>(&rb->value());
+  return name ? *name : kNone;
+}
+
+} // namespace
+
 Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
   if (!chain)
     return Pzen::eOk;
@@ -417,15 +428,15 @@ Pzen::ErrorStatus PzDbObject::setXData(const PzResBuf* chain) {
   // holds only extended-data items.
   PzDbDatabase* db = database();
   for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
-    if (rb->restype() == 1001 ? rb->getString().isEmpty() : !isXDataItemCode(rb->restype()))
+    if (rb->restype() == 1001 ? appNameOf(rb).isEmpty() : !isXDataItemCode(rb->restype()))
       return Pzen::eInvalidInput;
   for (const PzResBuf* rb = chain; rb; rb = rb->nextRb())
-    if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, rb->getString()))
+    if (rb->restype() == 1001 && db && !pzdbIsAppRegistered(db, appNameOf(rb)))
       return Pzen::eNotRegistered;
   assertWriteEnabled();
   auto entries = m_impl->xdata();
   for (const PzResBuf* rb = chain; rb;) {
-    PzString app = rb->getString();
+    const PzString& app = appNameOf(rb);
     PzSmartPtr<PzResBuf> items;
     PzResBuf* tail = nullptr;
     for (rb = rb->nextRb(); rb && rb->restype() != 1001; rb = rb->nextRb()) {
