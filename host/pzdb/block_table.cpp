@@ -840,12 +840,6 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
   return result;
 }
 
-void pzdbTranslateEntityIds(PzDbBlockTableRecord* record, const PzDbIdMapping& mapping) {
-  record->assertWriteEnabled(false, true);
-  PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(record);
-  PzArray<PzDbObjectId> ids = impl->entityIds;
-  for (int i = 0; i < ids.length(); ++i)
-    ids[i] = pzdbCopyOf(mapping, ids[i]);
+void pzdbKeepAcceptedEntityIds(const PzDbBlockTableRecord* record, PzArray<PzDbObjectId>& ids) {
   keepAcceptedEntityIds(record, ids);
-  impl->entityIds = std::move(ids);
 }

@@ -35,6 +35,7 @@
 #include "pzbase/registry.h"
 
 #include <algorithm>
+#include <utility>
 
 PZRX_DEFINE_MEMBERS(PzRxEventReactor)
 PZRX_DEFINE_MEMBERS(PzRxEvent)
@@ -195,6 +196,9 @@ struct PzDbDeepCloneNotes {
 
   static void leaveOut(PzDbIdMapping& mapping, const PzDbObjectId& source) {
     mapping.put(PzDbIdPair(source, PzDbObjectId(), false), kLeftOut);
+  }
+  static const PzDbIdMapping::Slot* slotOf(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
+    return mapping.slotOf(key);
   }
   static bool isLeftOut(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
     const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
@@ -478,6 +482,29 @@ Pzen::ErrorStatus refile(PzDbObject* copy, IdTranslatingFiler& filer) {
   return status == Pzen::eOk ? filer.filerStatus() : status;
 }
 
+// A block record copy's entity list brought to the copies, as reading it
+// back through the translating filer does: an entity without a copy leaves
+// the list. Copies this clone made of the listed entities are entities, one
+// for each, so they join as they are; any other pair makes the whole list
+// pass the reader's checks.
+void translateEntityList(PzDbBlockTableRecord* record, const PzDbIdMapping& mapping) {
+  record->assertWriteEnabled(false, true);
+  PzArray<PzDbObjectId>& ids = implOf<PzDbImpBlockTableRecord>(record)->entityIds;
+  PzArray<PzDbObjectId> translated;
+  translated.setPhysicalLength(ids.length());
+  bool allMadeByClone = true;
+  for (const PzDbObjectId& id : std::as_const(ids)) {
+    const auto* slot = PzDbDeepCloneNotes::slotOf(mapping, id);
+    if (!slot || !slot->pair.isCloned())
+      continue;
+    translated.append(slot->pair.value());
+    allMadeByClone = allMadeByClone && (slot->notes & PzDbDeepCloneNotes::kKnown) != 0;
+  }
+  if (!allMadeByClone)
+    pzdbKeepAcceptedEntityIds(record, translated);
+  ids = std::move(translated);
+}
+
 // Brings the ids `copy` holds to their copies. A block record of the host's
 // own class holds no ids there but its entities': its list is translated
 // where it is. Any other copy is filed out and back in.
@@ -485,7 +512,7 @@ Pzen::ErrorStatus translateIds(PzDbObject* copy, IdTranslatingFiler& filer,
                                const PzDbIdMapping& mapping) {
   if (copy->isA() != PzDbBlockTableRecord::desc())
     return refile(copy, filer);
-  pzdbTranslateEntityIds(static_cast<PzDbBlockTableRecord*>(copy), mapping);
+  translateEntityList(static_cast<PzDbBlockTableRecord*>(copy), mapping);
   return Pzen::eOk;
 }
 

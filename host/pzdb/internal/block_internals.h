@@ -29,7 +29,6 @@ void pzdbSetFiledAttributes(PzDbBlockReference* reference, const PzArray<PzDbObj
 /// The copy `mapping` gives for `id`: null when it has no pair or the pair
 /// was not cloned.
 PzDbObjectId pzdbCopyOf(const PzDbIdMapping& mapping, const PzDbObjectId& id);
-/// Brings the entity list of `record` (a deep clone's copy, open for write)
-/// to the copies `mapping` gives, as reading the list back through an
-/// id-translating filer does: an entity without a copy leaves the list.
-void pzdbTranslateEntityIds(PzDbBlockTableRecord* record, const PzDbIdMapping& mapping);
+/// Keeps of `ids` each id that may join `record` as an entity, once, as
+/// reading a record's entity list does.
+void pzdbKeepAcceptedEntityIds(const PzDbBlockTableRecord* record, PzArray<PzDbObjectId>& ids);

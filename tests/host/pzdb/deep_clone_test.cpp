@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 using namespace blocktest;
@@ -194,6 +196,42 @@ TEST_F(DeepCloneOfBlock, AnEntityLeftOutIsNotListedByTheCopy) {
   PzDbIdPair pair(second, PzDbObjectId(), false);
   ASSERT_TRUE(mapping.compute(pair));
   EXPECT_FALSE(pair.isCloned());
+}
+
+// A pair the caller assigned for a listed entity joins the copy's list only
+// when it names an entity the copy may own, as reading the list back does.
+TEST_F(DeepCloneOfBlock, AnAssignedPairJoinsTheCopysListOnlyWithAnEntityItMayOwn) {
+  struct Case {
+    const char* name;
+    std::function<PzDbObjectId()> assigned;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"a block record", [this] { return inner; }, false},
+      {"a line another record owns",
+       [this] { return addLine(inner, PzGePoint3d(0, 0, 0), PzGePoint3d(2, 0, 0)); }, false},
+      {"a line no record owns",
+       [this] {
+         PzSmartPtr<PzDbLine> line(new PzDbLine(PzGePoint3d(0, 0, 0), PzGePoint3d(3, 0, 0)),
+                                   kPzAttach);
+         PzDbObjectId id;
+         EXPECT_EQ(db.addPzDbObject(id, line.get()), Pzen::eOk);
+         return id;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PzDbObjectId assigned = c.assigned();
+    PzDbIdMapping mapping;
+    mapping.assign(PzDbIdPair(second, assigned, true, false, true));
+    ASSERT_EQ(cloneDoor(mapping), Pzen::eOk);
+    std::vector<PzDbObjectId> expected{copyIn(mapping, first)};
+    if (c.listed)
+      expected.push_back(assigned);
+    expected.push_back(copyIn(mapping, reference));
+    EXPECT_EQ(entityIdsOf(copyIn(mapping, door)), expected);
+  }
 }
 
 // The copy starts from its source's extended data; a change of either
