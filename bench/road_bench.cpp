@@ -13,7 +13,10 @@
 //    copy does; up to 100,000 entities.
 //  - propertyChange/n: one setValue of "Width" on a reference of the
 //    "DOOR" block of the tests, whose move action selects its n lines: the
-//    whole road, against roadFloor.
+//    whole road, against roadFloor. The reference was edited before.
+//  - propertyChangeFirstEdit/n: the first such setValue on a fresh
+//    reference of a fresh drawing, which also tags the definition's
+//    entities and makes the reference's context.
 //  - contextBytes/n: the heap bytes an edited reference's context holds
 //    (the context, its working graph and maps) against those of a copy of
 //    the definition graph, as counters; the time is that of making both.
@@ -307,27 +310,60 @@ struct DoorReference {
   PzDbDynBlockReferenceProperty width;
 };
 
+// A reference's first edit also tags the definition's entities and makes
+// its context; the edits after it do neither. propertyChange times the
+// later edits: each reference (made afresh, outside the timing, when the
+// copies pile up) is edited once before its edits count.
 void propertyChange(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  auto door = std::make_unique<DoorReference>(count);
-  long long held = count;
+  std::unique_ptr<DoorReference> door;
+  long long held = 0;
   double next = 120.0;
+  auto edit = [&] {
+    if (door->width.setValue(PzDbEvalVariant(next)) != Pzen::eOk)
+      state.SkipWithError("the reference refused the width");
+    next = next == 120.0 ? 60.0 : 120.0;
+    held += count;
+  };
+  auto fresh = [&] {
+    door.reset();
+    door = std::make_unique<DoorReference>(count);
+    held = count;
+    next = 120.0;
+    edit();
+  };
+  fresh();
   AllocationCounter allocations(state);
   for (auto _ : state) {
     if (held + count > kEntitiesPerDrawing) {
       state.PauseTiming();
       allocations.pause();
-      door.reset();
-      door = std::make_unique<DoorReference>(count);
-      held = count;
-      next = 120.0;
+      fresh();
       allocations.resume();
       state.ResumeTiming();
     }
-    if (door->width.setValue(PzDbEvalVariant(next)) != Pzen::eOk)
+    edit();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// The first edit of a fresh reference of a fresh drawing.
+void propertyChangeFirstEdit(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  AllocationCounter allocations(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    allocations.pause();
+    auto door = std::make_unique<DoorReference>(count);
+    allocations.resume();
+    state.ResumeTiming();
+    if (door->width.setValue(PzDbEvalVariant(120.0)) != Pzen::eOk)
       state.SkipWithError("the reference refused the width");
-    next = next == 120.0 ? 60.0 : 120.0;
-    held += count;
+    state.PauseTiming();
+    allocations.pause();
+    door.reset();
+    allocations.resume();
+    state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
 }
@@ -398,6 +434,7 @@ const bool kRegistered = overSizes("plainFloor", plainFloor, 10, 10000) &&
                          overSizes("roadFloorAfterDrawings", roadFloorAfterDrawings, 10, 10000) &&
                          overSizes("deepClone", deepClone, 1000, 100000) &&
                          overSizes("propertyChange", propertyChange, 10, 10000) &&
+                         overSizes("propertyChangeFirstEdit", propertyChangeFirstEdit, 10, 10000) &&
                          overSizes("contextBytes", contextBytes, 10, 10000);
 
 // ---------------------------------------------------------------------------
@@ -408,6 +445,7 @@ constexpr std::pair<const char*, const char*> kRatios[] = {
     {"roadFloor", "plainFloor"},
     {"roadFloorAfterDrawings", "roadFloor"},
     {"propertyChange", "roadFloor"},
+    {"propertyChangeFirstEdit", "roadFloor"},
 };
 
 // The console reporter, which also keeps each run's CPU time per iteration
