@@ -6,6 +6,7 @@
 #include "framework/eval_context.h"
 #include "framework/eval_graph.h"
 #include "pzbase/registry.h"
+#include "pzdb/attribute.h"
 #include "pzdb/database.h"
 #include "pzdb/services.h"
 #include "pzdb/sortents_table.h"
@@ -13,6 +14,8 @@
 #include "references/representation_data.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace {
 
@@ -70,16 +73,43 @@ void removeAndErase(PzDbDictionary* dictionary, const wchar_t* key, bool isGraph
     (void)object->erase(true);
 }
 
-// Tags the definition as blockRecordSubEntityXdataRecover does, without the
-// walk while its index holds, and leaves the index holding for it.
-void recoverAndIndex(const PzSmartPtr<PzDbBlockTableRecord>& definition,
-                     pzdyn::RepETagIndex& index) {
-  const bool known = index.everyEntityTagged(definition.get());
-  pzdyn::recoverRepETags(definition, &index);
-  if (known)
-    index.restamp(definition.get()); // at most the record's own tag was written
-  else
-    index.build(definition.get());
+// Where an id's probe starts in an open-addressed table of `size` slots, a
+// power of two: the hash's high bits, which it spreads best.
+std::size_t homeSlot(const PzDbObjectId& id, std::size_t size) {
+  return id.hash() >> (std::numeric_limits<std::size_t>::digits - std::countr_zero(size));
+}
+
+// The entities of `entries` (in record order) opened for write, null where
+// one does not open: by id in a drawing's record, by a walk to their
+// positions in a record outside any drawing.
+std::vector<PzSmartPtr<PzDbEntity>>
+openForWrite(const PzDbBlockTableRecord* record,
+             const std::vector<pzdyn::RepETagIndex::Tagged*>& entries) {
+  std::vector<PzSmartPtr<PzDbEntity>> opened;
+  opened.reserve(entries.size());
+  if (!record->objectId().isNull()) {
+    for (const pzdyn::RepETagIndex::Tagged* tagged : entries)
+      opened.emplace_back(
+          PzDbEntity::cast(pzdbOpen<PzDbObject>(tagged->entry.id, PzDb::kForWrite).get()));
+    return opened;
+  }
+  std::size_t position = 0;
+  auto it = record->newIterator();
+  for (const pzdyn::RepETagIndex::Tagged* tagged : entries) {
+    for (; !it->done() && position < tagged->entry.position; it->step())
+      ++position;
+    opened.emplace_back();
+    if (!it->done())
+      opened.back() = it->entity(PzDb::kForWrite);
+  }
+  return opened;
+}
+
+// The tag entry of an entity a walk met at `position`.
+pzdyn::RepETagEntry entryOf(const PzDbObjectId& id, std::size_t position,
+                            const PzDbEntity* entity) {
+  return {id, position, hasXData(entity, pzdyn::kArrayActionTagApp),
+          hasXData(entity, pzdyn::kArrayActionBeditTagApp), hasXData(entity, pzdyn::kRepETagApp)};
 }
 
 } // namespace
@@ -89,58 +119,169 @@ namespace pzdyn {
 void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, RepETagMap& map) {
   if (!iterator)
     return;
-  for (std::size_t position = 0; !iterator->done(); iterator->step(), ++position) {
-    PzSmartPtr<PzDbEntity> entity = iterator->entity(PzDb::kForRead);
-    if (!entity)
-      continue;
-    map[getRepETagIndex(entity.get())].push_back(
-        {iterator->objectId(), position, hasXData(entity.get(), kArrayActionTagApp),
-         hasXData(entity.get(), kArrayActionBeditTagApp), hasXData(entity.get(), kRepETagApp)});
-  }
+  for (std::size_t position = 0; !iterator->done(); iterator->step(), ++position)
+    if (PzSmartPtr<PzDbEntity> entity = iterator->entity(PzDb::kForRead))
+      map[getRepETagIndex(entity.get())].push_back(
+          entryOf(iterator->objectId(), position, entity.get()));
 }
 
 bool RepETagIndex::holdsFor(const PzDbBlockTableRecord* record) const {
-  return record && !recordId.isNull() && record->objectId() == recordId &&
-         record->contentRevision() == revision;
+  return record && !m_recordId.isNull() && record->objectId() == m_recordId &&
+         record->contentRevision() == m_revision;
 }
 
 std::span<const RepETagIndex::Tagged> RepETagIndex::entitiesOf(std::int32_t index) const {
+  if (!m_tagStarts.empty()) {
+    const std::int64_t slot = std::int64_t{index} - m_lowestTag;
+    if (slot < 0 || slot + 1 >= static_cast<std::int64_t>(m_tagStarts.size()))
+      return {};
+    return {m_byTag.data() + m_tagStarts[slot], m_byTag.data() + m_tagStarts[slot + 1]};
+  }
   auto [first, last] =
-      std::equal_range(byTag.begin(), byTag.end(), Tagged{index, {}},
+      std::equal_range(m_byTag.begin(), m_byTag.end(), Tagged{index, {}},
                        [](const Tagged& a, const Tagged& b) { return a.index < b.index; });
   return {first, last};
 }
 
+const std::int32_t* RepETagIndex::tagOf(const PzDbObjectId& id, std::size_t& hint) const {
+  if (hint < m_ids.size() && m_ids[hint].id == id)
+    return &m_ids[hint++].index;
+  if (m_idSlots.empty() || id.isNull())
+    return nullptr;
+  const std::size_t mask = m_idSlots.size() - 1;
+  for (std::size_t at = homeSlot(id, m_idSlots.size()); m_idSlots[at] != 0; at = (at + 1) & mask)
+    if (const std::size_t position = m_idSlots[at] - 1; m_ids[position].id == id) {
+      hint = position + 1;
+      return &m_ids[position].index;
+    }
+  return nullptr;
+}
+
 void RepETagIndex::build(const PzDbBlockTableRecord* record) {
   clear();
-  RepETagMap map;
-  collectRepETagEntities(record->newIterator().get(), map);
-  recordId = record->objectId();
-  revision = record->contentRevision();
-  for (const auto& [index, entries] : map)
-    for (const RepETagEntry& entry : entries) {
-      byTag.push_back({index, entry});
-      tagOf.emplace(entry.id, index);
-      untagged += entry.tagged ? 0 : 1;
-    }
+  m_recordId = record->objectId();
+  auto it = record->newIterator();
+  for (std::size_t position = 0; !it->done(); it->step(), ++position) {
+    PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForRead);
+    if (!entity)
+      continue;
+    m_byTag.push_back(
+        {getRepETagIndex(entity.get()), entryOf(it->objectId(), position, entity.get())});
+    if (PzDbAttributeDefinition::cast(entity.get()))
+      m_attributeDefinitions.push_back(it->objectId());
+  }
+  m_revision = record->contentRevision();
+  link();
 }
 
 void RepETagIndex::buildFromClone(const RepETagIndex& source, const PzDbIdMapping& idMap,
                                   const PzDbBlockTableRecord* copy) {
-  RepETagIndex made;
-  made.recordId = copy->objectId();
-  made.revision = copy->contentRevision();
-  made.byTag.reserve(source.byTag.size());
-  for (const Tagged& tagged : source.byTag) {
-    PzDbIdPair pair(tagged.entry.id, PzDbObjectId(), false);
-    if (!idMap.compute(pair) || pair.value().isErased())
-      continue;
-    RepETagEntry entry = tagged.entry;
-    entry.id = pair.value();
-    made.byTag.push_back({tagged.index, entry});
-    made.untagged += entry.tagged ? 0 : 1;
-  }
+  // The clone of `id`, null when it has none or it was erased.
+  const auto cloneOf = [&](const PzDbObjectId& id) {
+    PzDbIdPair pair(id, PzDbObjectId(), false);
+    return idMap.compute(pair) && !pair.value().isErased() ? pair.value() : PzDbObjectId();
+  };
+  RepETagIndex made(m_lookup);
+  made.m_recordId = copy->objectId();
+  made.m_revision = copy->contentRevision();
+  made.m_byTag.reserve(source.m_byTag.size());
+  for (const Tagged& tagged : source.m_byTag)
+    if (PzDbObjectId clone = cloneOf(tagged.entry.id); !clone.isNull()) {
+      made.m_byTag.push_back(tagged);
+      made.m_byTag.back().entry.id = clone;
+    }
+  for (const PzDbObjectId& id : source.m_attributeDefinitions)
+    if (PzDbObjectId clone = cloneOf(id); !clone.isNull())
+      made.m_attributeDefinitions.push_back(clone);
+  made.link();
   *this = std::move(made);
+}
+
+void RepETagIndex::tagUntagged(const PzDbBlockTableRecord* record) {
+  if (m_untagged == 0) {
+    restamp(record);
+    return;
+  }
+  // The untagged entries lead m_byTag (under -1), in record order.
+  std::vector<Tagged*> untagged;
+  for (Tagged& tagged : m_byTag)
+    if (!tagged.entry.tagged)
+      untagged.push_back(&tagged);
+  std::vector<PzSmartPtr<PzDbEntity>> opened = openForWrite(record, untagged);
+  std::int32_t highest = std::max(0, m_byTag.back().index);
+  // One chain serves every entity: the write copies it.
+  PzSmartPtr<PzResBuf> indexItem = tagIndexRb(0);
+  PzSmartPtr<PzResBuf> handleItem = newHandleRb(PzDbObjectId());
+  PzSmartPtr<PzResBuf> chain =
+      pzdbBuildChain({PzResBuf::newRb(1001, kRepETagApp), tagVersionRb(), indexItem, handleItem});
+  for (std::size_t i = 0; i < untagged.size() && highest != INT32_MAX; ++i) {
+    PzDbEntity* entity = opened[i].get();
+    if (!entity)
+      continue;
+    indexItem->setInt32(++highest);
+    handleItem->setHandle(entity->objectId().handle());
+    (void)PzDbObjectUtilities::writeXData(entity, chain.get());
+    untagged[i]->index = highest;
+    untagged[i]->entry.tagged = true;
+  }
+  opened.clear();
+  link();
+  restamp(record);
+}
+
+void RepETagIndex::link() {
+  const auto byIndex = [](const Tagged& a, const Tagged& b) { return a.index < b.index; };
+  if (!std::is_sorted(m_byTag.begin(), m_byTag.end(), byIndex))
+    std::stable_sort(m_byTag.begin(), m_byTag.end(), byIndex);
+  m_untagged = static_cast<std::size_t>(std::count_if(
+      m_byTag.begin(), m_byTag.end(), [](const Tagged& tagged) { return !tagged.entry.tagged; }));
+  linkTags();
+  linkIds();
+}
+
+void RepETagIndex::linkTags() {
+  m_tagStarts.clear();
+  if (m_byTag.empty())
+    return;
+  const std::int64_t lowest = m_byTag.front().index;
+  const std::int64_t highest = m_byTag.back().index;
+  if (highest - lowest > 2 * static_cast<std::int64_t>(m_byTag.size()) + 16)
+    return;
+  m_lowestTag = static_cast<std::int32_t>(lowest);
+  m_tagStarts.resize(static_cast<std::size_t>(highest - lowest + 2));
+  std::size_t at = 0;
+  for (std::int64_t tag = lowest; tag <= highest + 1; ++tag) {
+    while (at < m_byTag.size() && m_byTag[at].index < tag)
+      ++at;
+    m_tagStarts[static_cast<std::size_t>(tag - lowest)] = static_cast<std::uint32_t>(at);
+  }
+}
+
+void RepETagIndex::linkIds() {
+  m_ids.clear();
+  m_idSlots.clear();
+  if (m_lookup != IdLookup::kById)
+    return;
+  std::vector<const Tagged*> walked;
+  walked.reserve(m_byTag.size());
+  for (const Tagged& tagged : m_byTag)
+    if (!tagged.entry.id.isNull())
+      walked.push_back(&tagged);
+  const auto inWalk = [](const Tagged* a, const Tagged* b) {
+    return a->entry.position < b->entry.position;
+  };
+  if (!std::is_sorted(walked.begin(), walked.end(), inWalk))
+    std::sort(walked.begin(), walked.end(), inWalk);
+  m_ids.reserve(walked.size());
+  m_idSlots.resize(std::bit_ceil(std::max<std::size_t>(2 * walked.size(), 8)));
+  const std::size_t mask = m_idSlots.size() - 1;
+  for (const Tagged* tagged : walked) {
+    std::size_t at = homeSlot(tagged->entry.id, m_idSlots.size());
+    while (m_idSlots[at] != 0)
+      at = (at + 1) & mask;
+    m_ids.push_back({tagged->entry.id, tagged->index});
+    m_idSlots[at] = static_cast<std::uint32_t>(m_ids.size());
+  }
 }
 
 bool ensureRegApp(PzDbDatabase* database, const PzString& name) {
@@ -254,14 +395,13 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       sourceId = reference->blockTableRecord();
     // The definition's entities are tagged before anything is copied, so
     // that the first copy already pairs with them.
-    recoverAndIndex(definition, m_definitionTags);
+    pzdyn::recoverRepETags(definition, m_definitionTags);
     definition = nullptr;
     PzSmartPtr<PzDbBlockTableRecord> source =
         pzdbSafeOpen<PzDbBlockTableRecord>(sourceId, PzDb::kForRead);
     // The copy's tags are those of the source: an index of the source that
     // holds gives the copy's without a walk.
-    const pzdyn::RepETagIndex& sourceTags =
-        sourceId == dynamicBlockId ? m_definitionTags : m_shownTags;
+    pzdyn::RepETagIndex& sourceTags = sourceId == dynamicBlockId ? m_definitionTags : m_shownTags;
     const bool sourceIndexed = sourceTags.holdsFor(source.get());
     leaveOutDynamicData(source.get(), idMap);
     PzArray<PzDbObjectId> ids;
@@ -280,10 +420,19 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       PzSmartPtr<PzDbBlockTableRecord> copy =
           pzdbSafeOpen<PzDbBlockTableRecord>(anonymousBlockId, PzDb::kForWrite);
       pzdyn::stripDynamicBlockData(copy.get());
-      if (sourceId != dynamicBlockId)
-        pzdyn::recoverRepETags(source, &sourceTags);
+      if (sourceId != dynamicBlockId) {
+        // The copy's index is made from the source's as it was cloned:
+        // entities of the source still to tag are tagged through an index
+        // of their own.
+        pzdyn::RepETagIndex walked;
+        pzdyn::recoverRepETags(source,
+                               sourceIndexed && sourceTags.untagged() == 0 ? sourceTags : walked);
+      }
       pzdyn::tagAnonymousBlock(copy.get(), dynamicBlockId.handle());
     }
+    // Pointing the reference at the copy changes only reference lists and
+    // the source's drawable flags: an index of the source holds on.
+    const bool sourceHeld = sourceTags.holdsFor(source.get());
     bool upgraded = !reference->isWriteEnabled();
     if (upgraded)
       pzdyn::throwIfFailed(reference->upgradeOpen());
@@ -292,11 +441,12 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
       (void)reference->downgradeOpen();
     PzGiDrawableAccessory::setDrawableFlags(
         source.get(), PzGiDrawableAccessory::getDrawableFlags(source.get()) | 0x100);
+    if (sourceHeld)
+      sourceTags.restamp(source.get());
     clonedTags = sourceIndexed ? &sourceTags : nullptr;
   }
   if (m_hasArrayAction)
     eraseArrayCopies();
-  buildAttributeMap();
   if (!blockReference) {
     PzSmartPtr<PzDbBlockTableRecord> copy =
         pzdbSafeOpen<PzDbBlockTableRecord>(anonymousBlockId, PzDb::kForRead);
@@ -305,6 +455,7 @@ Pzen::ErrorStatus PzDbBlockRepresentationContext::makeAnonymousBlock(bool fromRe
     else
       m_shownTags.clear();
   }
+  buildAttributeMap();
   return Pzen::eOk;
 }
 
@@ -348,48 +499,21 @@ void tagRecord(PzDbBlockTableRecord* record) {
     (void)record->downgradeOpen();
 }
 
-// Tags each entity without a tag, numbering after the highest index
-// already given, so that no two entities of the record ever share one.
-void tagEntities(const PzDbBlockTableRecord* record) {
-  std::int32_t highest = 0;
-  std::vector<std::size_t> untagged;
-  std::size_t position = 0;
-  for (auto it = record->newIterator(); !it->done(); it->step(), ++position)
-    if (PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForRead)) {
-      highest = std::max(highest, pzdyn::getRepETagIndex(entity.get()));
-      if (!hasXData(entity.get(), pzdyn::kRepETagApp))
-        untagged.push_back(position);
-    }
-  auto next = untagged.begin();
-  position = 0;
-  for (auto it = record->newIterator();
-       !it->done() && next != untagged.end() && highest != INT32_MAX; it->step(), ++position) {
-    if (position != *next)
-      continue;
-    ++next;
-    PzSmartPtr<PzDbEntity> entity = it->entity(PzDb::kForWrite);
-    if (!entity)
-      continue;
-    PzSmartPtr<PzResBuf> chain =
-        pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp), tagVersionRb(),
-                        tagIndexRb(++highest), newHandleRb(entity->objectId())});
-    (void)PzDbObjectUtilities::writeXData(entity.get(), chain.get());
-  }
-}
-
 } // namespace
 
-void pzdyn::recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record,
-                            const RepETagIndex* known) {
+void pzdyn::recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record, RepETagIndex& index) {
   if (!record)
     return;
-  // Judged before the record's own tag is written, which moves its revision.
-  const bool entitiesTagged = known && known->everyEntityTagged(record.get());
+  // Judged before the record's own tag is written, which moves its revision
+  // and leaves its entities as they were.
+  const bool held = index.holdsFor(record.get());
   tagRecord(record.get());
-  if (!entitiesTagged)
-    tagEntities(record.get());
+  if (!held)
+    index.build(record.get());
+  index.tagUntagged(record.get());
 }
 
 extern "C" void blockRecordSubEntityXdataRecover(PzSmartPtr<PzDbBlockTableRecord> record) {
-  pzdyn::recoverRepETags(record, nullptr);
+  pzdyn::RepETagIndex tags;
+  pzdyn::recoverRepETags(record, tags);
 }

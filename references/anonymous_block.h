@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <map>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 class PzDbDatabase;
@@ -48,52 +47,91 @@ PZDYN_API void collectRepETagEntities(PzDbBlockTableRecordIterator* iterator, Re
 
 /// The entity tags of one drawing's block record as they stood at one
 /// content revision of it: what collectRepETagEntities finds, in one flat
-/// list ordered by tag index, and how many entities carry no tag at all. It
-/// holds for as long as the record keeps that revision, which no change of
-/// an entity's geometry moves.
-struct PZDYN_API RepETagIndex {
+/// list ordered by tag index, how many entities carry no tag at all, and
+/// the record's attribute definitions. It holds for as long as the record
+/// keeps that revision, which no change of an entity's geometry moves.
+class PZDYN_API RepETagIndex {
+public:
   /// One entity under its tag index.
   struct Tagged {
     std::int32_t index;
     RepETagEntry entry;
   };
-  PzDbObjectId recordId;
-  std::uint64_t revision = 0;
-  /// By tag index, each index's entities in record order.
-  std::vector<Tagged> byTag;
-  /// Each entity's index by id; only a walk (build) fills it, for the
-  /// lookups of definition entities, which fall back to reading the tag.
-  std::unordered_map<PzDbObjectId, std::int32_t> tagOf;
-  std::size_t untagged = 0;
+  /// Whether the index also finds each walked entity's tag by its id.
+  enum class IdLookup { kNone, kById };
+
+  explicit RepETagIndex(IdLookup lookup = IdLookup::kNone) : m_lookup(lookup) {}
 
   /// Whether this is the index of `record` as it stands (never for a
   /// record outside any drawing).
   bool holdsFor(const PzDbBlockTableRecord* record) const;
-  /// Whether every entity of the record carries a tag, by this index.
-  bool everyEntityTagged(const PzDbBlockTableRecord* record) const {
-    return holdsFor(record) && untagged == 0;
-  }
+  /// How many indexed entities carry no tag.
+  std::size_t untagged() const { return m_untagged; }
+  /// By tag index, each index's entities in record order.
+  const std::vector<Tagged>& byTag() const { return m_byTag; }
   /// The entities of tag `index`, in record order.
   std::span<const Tagged> entitiesOf(std::int32_t index) const;
+  /// The tag index of the entity `id`; null unless a walk of an index made
+  /// with kById met it (a clone's index meets none). `hint` (0 at first)
+  /// keeps the record position after the entity found last, so that ids
+  /// asked in record order are found without a search.
+  const std::int32_t* tagOf(const PzDbObjectId& id, std::size_t& hint) const;
+  /// The record's attribute definitions, constant or not, in record order.
+  const std::vector<PzDbObjectId>& attributeDefinitions() const { return m_attributeDefinitions; }
+
   /// Walks `record` afresh.
   void build(const PzDbBlockTableRecord* record);
   /// Takes the record's revision after changes known to leave every tag,
   /// entity and erased state as it was.
-  void restamp(const PzDbBlockTableRecord* record) { revision = record->contentRevision(); }
+  void restamp(const PzDbBlockTableRecord* record) { m_revision = record->contentRevision(); }
   /// The index of `copy`, a deep clone of the record `source` indexes made
   /// through `idMap`: each entity of the source stands for its clone, which
   /// carries the same xdata; clones erased since are left out. Positions are
   /// the source's: a drawing's record pairs by id.
   void buildFromClone(const RepETagIndex& source, const PzDbIdMapping& idMap,
                       const PzDbBlockTableRecord* copy);
-  void clear() { *this = RepETagIndex(); }
+  /// Gives each untagged entity of `record`, which this index walked and
+  /// which kept its revision since, the next tag index after the
+  /// highest any of its entities carries, in record order, and takes the
+  /// record's revision after. Entities that do not open for write are
+  /// passed over and stay untagged.
+  void tagUntagged(const PzDbBlockTableRecord* record);
+  void clear() { *this = RepETagIndex(m_lookup); }
+
+private:
+  // An entity's tag by its id.
+  struct IdTag {
+    PzDbObjectId id;
+    std::int32_t index;
+  };
+  // Orders the entries by tag, counts the untagged and fills the lookups.
+  void link();
+  void linkTags();
+  void linkIds();
+
+  IdLookup m_lookup;
+  PzDbObjectId m_recordId;
+  std::uint64_t m_revision = 0;
+  std::vector<Tagged> m_byTag;
+  std::vector<PzDbObjectId> m_attributeDefinitions;
+  std::size_t m_untagged = 0;
+  // Where each tag's entities start in m_byTag, from m_lowestTag on, with
+  // the end after the last: filled when the tags lie close together (as
+  // tags given by this module do), else the lookups search m_byTag.
+  std::vector<std::uint32_t> m_tagStarts;
+  std::int32_t m_lowestTag = 0;
+  // With kById: each entity's tag in record order, and an open-addressed
+  // table of their positions by id (1 + the position; 0 for an empty slot),
+  // empty or a power of two of slots at most half full.
+  std::vector<IdTag> m_ids;
+  std::vector<std::uint32_t> m_idSlots;
 };
 
 /// Gives `record` and its entities their tags as
-/// blockRecordSubEntityXdataRecover does, but leaves out the walk over the
-/// entities when `known` says every one is tagged already.
-PZDYN_API void recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record,
-                               const RepETagIndex* known);
+/// blockRecordSubEntityXdataRecover does, through `index`: an index that
+/// holds for the record spares the walk over its entities; one that does
+/// not is built afresh. The index then holds for a record of a drawing.
+PZDYN_API void recoverRepETags(const PzSmartPtr<PzDbBlockTableRecord>& record, RepETagIndex& index);
 /// Removes from a fresh copy (open for write) its reference list, its graph
 /// and purge preventer (both erased, with the graph's nodes, so nothing
 /// stays behind in the drawing), its then empty extension dictionary, and

@@ -127,11 +127,9 @@ void PzDbBlockRepresentationContext::buildAttributeMap() {
   }
   PzSmartPtr<PzDbBlockTableRecord> record = mappedBlock();
   isAnonymousBlockNotResident = record->objectId().isNull();
-  for (auto it = record->newIterator(); !it->done(); it->step()) {
-    PzSmartPtr<PzDbAttributeDefinition> definition =
-        PzDbAttributeDefinition::cast(it->entity(PzDb::kForRead).get());
+  const auto pair = [&](const PzDbAttributeDefinition* definition) {
     if (!definition || definition->isConstant())
-      continue;
+      return;
     PzString tag = definition->tag();
     PairedAttribute taken;
     if (auto found = pending.find(tag); found != pending.end()) {
@@ -141,12 +139,20 @@ void PzDbBlockRepresentationContext::buildAttributeMap() {
     } else if (auto again = used.find(tag); again != used.end()) {
       taken = again->second;
     } else {
-      continue;
+      return;
     }
     if (!isAnonymousBlockNotResident)
       taken.attribute = nullptr;
-    m_attributeMap[definition.get()] = taken;
+    m_attributeMap[definition] = taken;
+  };
+  // A record of a drawing names its attribute definitions in its index.
+  if (const pzdyn::RepETagIndex* tags = indexedTags(record.get())) {
+    for (const PzDbObjectId& id : tags->attributeDefinitions())
+      pair(PzDbAttributeDefinition::cast(pzdbOpen<PzDbObject>(id, PzDb::kForRead).get()));
+    return;
   }
+  for (auto it = record->newIterator(); !it->done(); it->step())
+    pair(PzDbAttributeDefinition::cast(it->entity(PzDb::kForRead).get()));
 }
 
 void PzDbBlockRepresentationContext::loadInstanceData(bool keepDefinitionValues,
@@ -262,6 +268,18 @@ PzSmartPtr<PzDbBlockTableRecord> PzDbBlockRepresentationContext::shownBlockForTa
   return PzDbBlockTableRecord::cast(pzdbOpen<PzDbObject>(anonymousBlockId, PzDb::kForRead).get());
 }
 
+const pzdyn::RepETagIndex*
+PzDbBlockRepresentationContext::indexedTags(const PzDbBlockTableRecord* record) {
+  const PzDbObjectId id = record->objectId();
+  pzdyn::RepETagIndex* tags = id.isNull()              ? nullptr
+                              : id == dynamicBlockId   ? &m_definitionTags
+                              : id == anonymousBlockId ? &m_shownTags
+                                                       : nullptr;
+  if (tags && !tags->holdsFor(record))
+    tags->build(record);
+  return tags;
+}
+
 bool PzDbBlockRepresentationContext::getRepresentationEntities(
     const PzArray<PzDbObjectId>& definitionEntityIds, PzArray<PzSmartPtr<PzDbEntity>>& out,
     bool skipArrayCopies) {
@@ -272,31 +290,34 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
     return true;
   // The indexes of both records serve again while the records keep their
   // revisions; a clone outside any drawing is walked each time.
-  if (!m_definitionTags.holdsFor(definition.get()))
-    m_definitionTags.build(definition.get());
+  const pzdyn::RepETagIndex* definitionTags = indexedTags(definition.get());
   pzdyn::RepETagIndex outsideTags;
-  pzdyn::RepETagIndex& shownTags = shown->objectId().isNull() ? outsideTags : m_shownTags;
-  if (!shownTags.holdsFor(shown.get()))
-    shownTags.build(shown.get());
+  const pzdyn::RepETagIndex* shownTags = indexedTags(shown.get());
+  if (!shownTags) {
+    outsideTags.build(shown.get());
+    shownTags = &outsideTags;
+  }
   // Entities of a clone outside any drawing have no ids: pair them by
   // position in the walk instead.
   std::vector<PzSmartPtr<PzDbEntity>> shownEntities;
   if (shown->objectId().isNull())
     for (auto it = shown->newIterator(); !it->done(); it->step())
       shownEntities.push_back(it->entity(PzDb::kForWrite));
+  out.setPhysicalLength(out.length() + definitionEntityIds.length());
+  std::size_t hint = 0;
   for (const PzDbObjectId& id : definitionEntityIds) {
     std::int32_t index = -1;
-    if (auto known = m_definitionTags.tagOf.find(id); known != m_definitionTags.tagOf.end()) {
-      index = known->second;
+    if (const std::int32_t* known = definitionTags->tagOf(id, hint)) {
+      index = *known;
     } else {
       PzSmartPtr<PzDbObject> entity = pzdbOpen<PzDbObject>(id, PzDb::kForRead);
       if (!entity)
         continue;
       index = pzdyn::getRepETagIndex(entity.get());
     }
-    if (index == -1 || m_definitionTags.entitiesOf(index).empty())
+    if (index == -1 || definitionTags->entitiesOf(index).empty())
       continue;
-    for (const pzdyn::RepETagIndex::Tagged& tagged : shownTags.entitiesOf(index)) {
+    for (const pzdyn::RepETagIndex::Tagged& tagged : shownTags->entitiesOf(index)) {
       const pzdyn::RepETagEntry& entry = tagged.entry;
       if (skipArrayCopies && (entry.arrayTag || entry.beditTag))
         continue;
@@ -306,7 +327,7 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
               : PzSmartPtr<PzDbEntity>(
                     PzDbEntity::cast(pzdbOpen<PzDbObject>(entry.id, PzDb::kForWrite).get()));
       if (copy)
-        out.append(copy);
+        out.append(std::move(copy));
     }
   }
   return true;

@@ -250,9 +250,11 @@ TEST_F(RepresentationContext, FirstEditOfAnUntaggedDefinitionPairsTheCopyByTag) 
 // context pairs as a fresh one does.
 TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy) {
   const PzSmartPtr<PzResBuf> noTag = pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp)});
-  const PzSmartPtr<PzResBuf> tagOne =
-      pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp),
-                      PzResBuf::newRb(1070, std::int16_t{1}), PzResBuf::newRb(1071, 1)});
+  const auto tagOf = [](std::int32_t index) {
+    return pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp),
+                           PzResBuf::newRb(1070, std::int16_t{1}), PzResBuf::newRb(1071, index)});
+  };
+  const PzSmartPtr<PzResBuf> tagOne = tagOf(1);
   const auto appendLine = [&](const PzDbObjectId& recordId, const PzResBuf* xdata) {
     PzDbObjectId id;
     {
@@ -309,6 +311,18 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
          return Ids{copyIds[0], copyIds[2]};
        },
        {1, 2, 3}},
+      {"a definition entity takes a tag far above the others",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         drawing.writeXData(entityIdsOf(definition)[0], tagOf(1000000).get());
+         return Ids{copyIds[1], copyIds[2]};
+       },
+       {1000000, 2, 3}},
+      {"a copy entity takes the tag of another",
+       [&](const PzDbObjectId&, const Ids& copyIds) {
+         drawing.writeXData(copyIds[2], tagOf(2).get());
+         return Ids{copyIds[0], copyIds[1], copyIds[2]};
+       },
+       {1, 2, 3}},
   };
   int made = 0;
   for (const Case& c : cases) {
@@ -331,6 +345,109 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
     clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
     EXPECT_EQ(pairedIdsOf(context(), definitionIds), keptPairs);
   }
+}
+
+TEST_F(RepresentationContext, PairsDefinitionIdsInTheOrderAsked) {
+  PzDbBlockRepresentationContext* made = contextWithStorage();
+  ASSERT_EQ(made->makeAnonymousBlock(true), Pzen::eOk);
+  const std::vector<PzDbObjectId> own = entityIdsOf(definition);
+  const std::vector<PzDbObjectId> copies = entityIdsOf(made->anonymousBlockId);
+  const PzDbObjectId other = drawing.addDefinition(L"OTHER");
+  struct Case {
+    const char* name;
+    std::vector<PzDbObjectId> asked;
+    std::vector<PzDbObjectId> paired;
+  };
+  const Case cases[] = {
+      {"in record order", own, copies},
+      {"in reverse", {own[2], own[1], own[0]}, {copies[2], copies[1], copies[0]}},
+      {"one twice, another left out", {own[1], own[0], own[1]}, {copies[1], copies[0], copies[1]}},
+      // An id outside the definition pairs by the tag it carries itself.
+      {"a copy's own entity", {copies[1], own[2]}, {copies[1], copies[2]}},
+      {"an id of no entity", {PzDbObjectId(), other, own[0]}, {copies[0]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzArray<PzDbObjectId> asked;
+    for (const PzDbObjectId& id : c.asked)
+      asked.append(id);
+    EXPECT_EQ(pairedIdsOf(made, asked), c.paired);
+  }
+}
+
+// The attribute map of the shown block, the definition before a first edit
+// or the copy after it, follows every change of its attribute definitions.
+TEST_F(RepresentationContext, AttributeMapFollowsTheAttributeDefinitionsOfTheShownBlock) {
+  struct Case {
+    const char* name;
+    // Changes the shown block `shownId`, whose attribute definition is
+    // `width`.
+    std::function<void(const PzDbObjectId& shownId, const PzDbObjectId& width)> change;
+    // Whether each attribute definition of the shown block, in record
+    // order, is then paired with the reference's attribute.
+    std::vector<bool> paired;
+  };
+  const auto addWidth = [](const PzDbObjectId& shownId, bool constant) {
+    PzSmartPtr<PzDbBlockTableRecord> record =
+        pzdbSafeOpen<PzDbBlockTableRecord>(shownId, PzDb::kForWrite);
+    PzSmartPtr<PzDbAttributeDefinition> added = pzMakeCounted<PzDbAttributeDefinition>();
+    EXPECT_EQ(added->setTag(L"W"), Pzen::eOk);
+    EXPECT_EQ(added->setConstant(constant), Pzen::eOk);
+    EXPECT_EQ(record->appendPzDbEntity(added.get()), Pzen::eOk);
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](const PzDbObjectId&, const PzDbObjectId&) {}, {true}},
+      {"another of the same tag added",
+       [&](const PzDbObjectId& shownId, const PzDbObjectId&) { addWidth(shownId, false); },
+       {true, true}},
+      {"a constant one added",
+       [&](const PzDbObjectId& shownId, const PzDbObjectId&) { addWidth(shownId, true); },
+       {true, false}},
+      {"it is erased",
+       [](const PzDbObjectId&, const PzDbObjectId& width) {
+         EXPECT_EQ(pzdbSafeOpen<PzDbEntity>(width, PzDb::kForWrite)->erase(true), Pzen::eOk);
+       },
+       {}},
+      {"it is made constant",
+       [](const PzDbObjectId&, const PzDbObjectId& width) {
+         EXPECT_EQ(pzdbSafeOpen<PzDbAttributeDefinition>(width, PzDb::kForWrite)->setConstant(true),
+                   Pzen::eOk);
+       },
+       {false}},
+      {"its tag changes",
+       [](const PzDbObjectId&, const PzDbObjectId& width) {
+         EXPECT_EQ(pzdbSafeOpen<PzDbAttributeDefinition>(width, PzDb::kForWrite)->setTag(L"H"),
+                   Pzen::eOk);
+       },
+       {false}},
+  };
+  int made = 0;
+  for (bool edited : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (edited ? " in the copy" : " in the definition"));
+      definition = addDoorDefinition(L"DOOR" + std::to_wstring(++made));
+      reference = addReferenceWithAttribute(definition);
+      PzDbBlockRepresentationContext* kept = contextWithStorage();
+      if (edited) {
+        ASSERT_EQ(kept->makeAnonymousBlock(true), Pzen::eOk);
+      }
+      const PzDbObjectId shownId = edited ? kept->anonymousBlockId : definition;
+      PzDbObjectId width;
+      for (const PzDbObjectId& id : entityIdsOf(shownId))
+        if (PzDbAttributeDefinition::cast(pzdbSafeOpen<PzDbObject>(id, PzDb::kForRead).get()))
+          width = id;
+      c.change(shownId, width);
+      kept->buildAttributeMap();
+      std::vector<bool> paired;
+      PzSmartPtr<PzDbBlockTableRecord> shown =
+          pzdbSafeOpen<PzDbBlockTableRecord>(shownId, PzDb::kForRead);
+      for (auto it = shown->newIterator(); !it->done(); it->step())
+        if (PzSmartPtr<PzDbAttributeDefinition> each =
+                PzDbAttributeDefinition::cast(it->entity(PzDb::kForRead).get()))
+          paired.push_back(kept->getAttribute(each.get()) != nullptr);
+      EXPECT_EQ(paired, c.paired);
+      clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
+    }
 }
 
 TEST_F(RepresentationContext, StripLeavesNoGraphPreventerOrDynamicDataOnTheCopy) {
@@ -399,6 +516,24 @@ TEST_F(RepresentationContext, RecoverNumbersAddedEntitiesAfterTheHighestIndex) {
       pzdbSafeOpen<PzDbObject>(definition, PzDb::kForRead)->xData(pzdyn::kRepETagApp);
   ASSERT_TRUE(own);
   EXPECT_EQ(own->chainLength(), 3);
+}
+
+TEST_F(RepresentationContext, RecoverTagsTheEntitiesOfARecordOutsideAnyDrawing) {
+  PzSmartPtr<PzDbBlockTableRecord> record = pzMakeCounted<PzDbBlockTableRecord>();
+  std::vector<PzSmartPtr<PzDbLine>> lines;
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(pzMakeCounted<PzDbLine>(PzGePoint3d(i, 0, 0), PzGePoint3d(i, 1, 0)));
+    ASSERT_EQ(record->appendPzDbEntity(lines.back().get()), Pzen::eOk);
+  }
+  const PzSmartPtr<PzResBuf> tagTwo =
+      pzdbBuildChain({PzResBuf::newRb(1001, pzdyn::kRepETagApp),
+                      PzResBuf::newRb(1070, std::int16_t{1}), PzResBuf::newRb(1071, 2)});
+  ASSERT_EQ(lines[1]->setXData(tagTwo.get()), Pzen::eOk);
+  blockRecordSubEntityXdataRecover(record);
+  std::vector<std::int32_t> tags;
+  for (auto it = record->newIterator(); !it->done(); it->step())
+    tags.push_back(getRepETagIndex(it->entity(PzDb::kForRead).get()));
+  EXPECT_EQ(tags, (std::vector<std::int32_t>{3, 2, 4}));
 }
 
 TEST_F(RepresentationContext, ATagWithoutAnIndexReadsAsMinusOne) {
