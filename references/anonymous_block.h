@@ -81,6 +81,11 @@ public:
 
   /// Walks `record` afresh.
   void build(const PzDbBlockTableRecord* record);
+  /// Walks `record` afresh unless this index holds for it.
+  void refresh(const PzDbBlockTableRecord* record) {
+    if (!holdsFor(record))
+      build(record);
+  }
   /// Takes the record's revision after changes known to leave every tag,
   /// entity and erased state as it was.
   void restamp(const PzDbBlockTableRecord* record) { m_revision = record->contentRevision(); }

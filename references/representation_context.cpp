@@ -145,8 +145,9 @@ void PzDbBlockRepresentationContext::buildAttributeMap() {
       taken.attribute = nullptr;
     m_attributeMap[definition] = taken;
   };
-  // A record of a drawing names its attribute definitions in its index.
-  if (const pzdyn::RepETagIndex* tags = indexedTags(record.get())) {
+  // An index that holds for the record names its attribute definitions.
+  if (const pzdyn::RepETagIndex* tags = keptTags(record.get());
+      tags && tags->holdsFor(record.get())) {
     for (const PzDbObjectId& id : tags->attributeDefinitions())
       pair(PzDbAttributeDefinition::cast(pzdbOpen<PzDbObject>(id, PzDb::kForRead).get()));
     return;
@@ -268,16 +269,11 @@ PzSmartPtr<PzDbBlockTableRecord> PzDbBlockRepresentationContext::shownBlockForTa
   return PzDbBlockTableRecord::cast(pzdbOpen<PzDbObject>(anonymousBlockId, PzDb::kForRead).get());
 }
 
-const pzdyn::RepETagIndex*
-PzDbBlockRepresentationContext::indexedTags(const PzDbBlockTableRecord* record) {
+pzdyn::RepETagIndex* PzDbBlockRepresentationContext::keptTags(const PzDbBlockTableRecord* record) {
   const PzDbObjectId id = record->objectId();
-  pzdyn::RepETagIndex* tags = id.isNull()              ? nullptr
-                              : id == dynamicBlockId   ? &m_definitionTags
-                              : id == anonymousBlockId ? &m_shownTags
-                                                       : nullptr;
-  if (tags && !tags->holdsFor(record))
-    tags->build(record);
-  return tags;
+  if (id.isNull())
+    return nullptr;
+  return id == dynamicBlockId ? &m_definitionTags : id == anonymousBlockId ? &m_shownTags : nullptr;
 }
 
 bool PzDbBlockRepresentationContext::getRepresentationEntities(
@@ -290,13 +286,13 @@ bool PzDbBlockRepresentationContext::getRepresentationEntities(
     return true;
   // The indexes of both records serve again while the records keep their
   // revisions; a clone outside any drawing is walked each time.
-  const pzdyn::RepETagIndex* definitionTags = indexedTags(definition.get());
   pzdyn::RepETagIndex outsideTags;
-  const pzdyn::RepETagIndex* shownTags = indexedTags(shown.get());
-  if (!shownTags) {
-    outsideTags.build(shown.get());
+  pzdyn::RepETagIndex* definitionTags = keptTags(definition.get());
+  pzdyn::RepETagIndex* shownTags = keptTags(shown.get());
+  if (!shownTags)
     shownTags = &outsideTags;
-  }
+  definitionTags->refresh(definition.get());
+  shownTags->refresh(shown.get());
   // Entities of a clone outside any drawing have no ids: pair them by
   // position in the walk instead.
   std::vector<PzSmartPtr<PzDbEntity>> shownEntities;

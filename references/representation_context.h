@@ -163,10 +163,9 @@ private:
   void loadIntoWorkingGraph(const PzDbEvalGraph* definition, bool keepDefinitionValues,
                             bool fromCurrentData);
   PzSmartPtr<PzDbBlockTableRecord> shownBlockForTags() const;
-  // The index of `record` when it is the definition or the shown block of
-  // a drawing, walked afresh when the one kept no longer holds; null for
-  // any other record.
-  const pzdyn::RepETagIndex* indexedTags(const PzDbBlockTableRecord* record);
+  // The index kept for `record` when it is the definition or the shown
+  // block of a drawing (it may not hold for it); null for any other record.
+  pzdyn::RepETagIndex* keptTags(const PzDbBlockTableRecord* record);
 
   // The entity tags of the definition and of the shown block, kept while
   // the records keep their revisions (anonymous_block.cpp).
