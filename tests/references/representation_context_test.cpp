@@ -274,55 +274,72 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
     // Changes the drawing after the first edit (the copy `copyId` of the
     // entities `copyIds`); answers the copies the pairing then gives.
     std::function<Ids(const PzDbObjectId& copyId, const Ids& copyIds)> change;
-    // The definition's tags after the second edit.
+    // The tags of the definition and of the first copy after the second
+    // edit, which tags what each lacked.
     std::vector<std::int32_t> definitionTags;
+    std::vector<std::int32_t> firstCopyTags;
   };
   const std::vector<Case> cases = {
       {"nothing changed",
        [](const PzDbObjectId&, const Ids& copyIds) { return copyIds; },
+       {1, 2, 3},
        {1, 2, 3}},
       {"the definition gains an entity",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          (void)appendLine(definition, nullptr);
          return copyIds;
        },
-       {1, 2, 3, 4}},
+       {1, 2, 3, 4},
+       {1, 2, 3}},
       {"a definition entity loses its tag",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          drawing.writeXData(entityIdsOf(definition)[0], noTag.get());
          return Ids{copyIds[1], copyIds[2]};
        },
-       {4, 2, 3}},
+       {4, 2, 3},
+       {1, 2, 3}},
       {"a copy entity loses its tag",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          drawing.writeXData(copyIds[0], noTag.get());
          return Ids{copyIds[1], copyIds[2]};
        },
-       {1, 2, 3}},
+       {1, 2, 3},
+       {4, 2, 3}},
       {"the copy gains an entity of the first tag",
        [&](const PzDbObjectId& copyId, const Ids& copyIds) {
          const PzDbObjectId added = appendLine(copyId, tagOne.get());
          return Ids{copyIds[0], added, copyIds[1], copyIds[2]};
        },
-       {1, 2, 3}},
+       {1, 2, 3},
+       {1, 2, 3, 1}},
       {"a copy entity is erased",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          EXPECT_EQ(pzdbSafeOpen<PzDbEntity>(copyIds[1], PzDb::kForWrite)->erase(true), Pzen::eOk);
          return Ids{copyIds[0], copyIds[2]};
        },
-       {1, 2, 3}},
+       {1, 2, 3},
+       {1, 3}},
       {"a definition entity takes a tag far above the others",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          drawing.writeXData(entityIdsOf(definition)[0], tagOf(1000000).get());
          return Ids{copyIds[1], copyIds[2]};
        },
-       {1000000, 2, 3}},
+       {1000000, 2, 3},
+       {1, 2, 3}},
       {"a copy entity takes the tag of another",
        [&](const PzDbObjectId&, const Ids& copyIds) {
          drawing.writeXData(copyIds[2], tagOf(2).get());
          return Ids{copyIds[0], copyIds[1], copyIds[2]};
        },
-       {1, 2, 3}},
+       {1, 2, 3},
+       {1, 2, 2}},
+      {"the copy gains an untagged entity",
+       [&](const PzDbObjectId& copyId, const Ids& copyIds) {
+         (void)appendLine(copyId, nullptr);
+         return copyIds;
+       },
+       {1, 2, 3},
+       {1, 2, 3, 4}},
   };
   int made = 0;
   for (const Case& c : cases) {
@@ -336,10 +353,12 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
       definitionIds.append(id);
     const Ids copyIds = entityIdsOf(kept->anonymousBlockId);
     EXPECT_EQ(pairedIdsOf(kept, definitionIds), copyIds);
-    const Ids expected = c.change(kept->anonymousBlockId, copyIds);
+    const PzDbObjectId firstCopy = kept->anonymousBlockId;
+    const Ids expected = c.change(firstCopy, copyIds);
     EXPECT_EQ(pairedIdsOf(kept, definitionIds), expected);
     ASSERT_EQ(kept->makeAnonymousBlock(true), Pzen::eOk);
     EXPECT_EQ(tagsOf(definition), c.definitionTags);
+    EXPECT_EQ(tagsOf(firstCopy), c.firstCopyTags);
     const Ids keptPairs = pairedIdsOf(kept, definitionIds);
     EXPECT_EQ(keptPairs.size(), expected.size());
     clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
