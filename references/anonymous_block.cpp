@@ -181,15 +181,28 @@ void RepETagIndex::buildFromClone(const RepETagIndex& source, const PzDbIdMappin
     PzDbIdPair pair(id, PzDbObjectId(), false);
     return idMap.compute(pair) && !pair.value().isErased() ? pair.value() : PzDbObjectId();
   };
+  // The mapping holds its pairs in the order the clone met the entities,
+  // which is the source's order when its tags follow the record: one pass
+  // over both pairs the leading run of entries, the rest are looked up.
+  const std::vector<Tagged>& entries = source.m_byTag;
+  std::vector<PzDbObjectId> inOrder;
+  inOrder.reserve(entries.size());
+  for (const PzDbIdPair& pair : idMap)
+    if (inOrder.size() < entries.size() && pair.key() == entries[inOrder.size()].entry.id)
+      inOrder.push_back(pair.value());
   RepETagIndex made(m_lookup);
   made.m_recordId = copy->objectId();
   made.m_revision = copy->contentRevision();
-  made.m_byTag.reserve(source.m_byTag.size());
-  for (const Tagged& tagged : source.m_byTag)
-    if (PzDbObjectId clone = cloneOf(tagged.entry.id); !clone.isNull()) {
-      made.m_byTag.push_back(tagged);
-      made.m_byTag.back().entry.id = clone;
-    }
+  made.m_byTag.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PzDbObjectId clone = i < inOrder.size()
+                                   ? (inOrder[i].isErased() ? PzDbObjectId() : inOrder[i])
+                                   : cloneOf(entries[i].entry.id);
+    if (clone.isNull())
+      continue;
+    made.m_byTag.push_back(entries[i]);
+    made.m_byTag.back().entry.id = clone;
+  }
   for (const PzDbObjectId& id : source.m_attributeDefinitions)
     if (PzDbObjectId clone = cloneOf(id); !clone.isNull())
       made.m_attributeDefinitions.push_back(clone);
