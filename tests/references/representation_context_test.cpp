@@ -359,6 +359,15 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
     ASSERT_EQ(kept->makeAnonymousBlock(true), Pzen::eOk);
     EXPECT_EQ(tagsOf(definition), c.definitionTags);
     EXPECT_EQ(tagsOf(firstCopy), c.firstCopyTags);
+    // As the source of the second copy the first carries the record's own
+    // tag again, which the second lacks.
+    const PzSmartPtr<PzResBuf> own =
+        pzdbSafeOpen<PzDbObject>(firstCopy, PzDb::kForRead)->xData(pzdyn::kRepETagApp);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->chainLength(), 3);
+    EXPECT_EQ(getRepETagIndex(pzdbSafeOpen<PzDbObject>(firstCopy, PzDb::kForRead).get()), 1);
+    EXPECT_FALSE(pzdbSafeOpen<PzDbObject>(kept->anonymousBlockId, PzDb::kForRead)
+                     ->xData(pzdyn::kRepETagApp));
     const Ids keptPairs = pairedIdsOf(kept, definitionIds);
     EXPECT_EQ(keptPairs.size(), expected.size());
     clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
