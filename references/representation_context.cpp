@@ -49,6 +49,13 @@ void PzDbBlockRepresentationContext::initializeContext(
     definitionGraphId = graph->objectId();
   ensureRepresentationDictionaries(reference, createData);
   reference->setCachedRepresentationContext(this);
+  // A context made to write is about to edit: a reference of a drawing that
+  // still shows its definition then needs the definition's tag index, whose
+  // walk serves the attribute map too.
+  if (createData && !blockReference && !pzdyn::isLiveRecord(anonymousBlockId))
+    if (PzSmartPtr<PzDbBlockTableRecord> definition =
+            PzDbBlockTableRecord::cast(pzdbOpen<PzDbObject>(dynamicBlockId, PzDb::kForRead).get()))
+      m_definitionTags.refresh(definition.get());
   buildAttributeMap();
   if (!graph)
     return;

@@ -375,6 +375,50 @@ TEST_F(RepresentationContext, TagIndexesFollowChangesOfTheDefinitionAndOfTheCopy
   }
 }
 
+// A context made to write indexes the definition its reference shows; a
+// change of the definition before the first edit shows in that edit.
+TEST_F(RepresentationContext, AWritersIndexOfTheDefinitionFollowsItUntilTheFirstEdit) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::int32_t> tags; // of the definition and of the copy
+  };
+  const auto addLine = [&] {
+    PzSmartPtr<PzDbBlockTableRecord> record =
+        pzdbSafeOpen<PzDbBlockTableRecord>(definition, PzDb::kForWrite);
+    PzSmartPtr<PzDbLine> line = pzMakeCounted<PzDbLine>(PzGePoint3d(7, 0, 0), PzGePoint3d(7, 1, 0));
+    EXPECT_EQ(record->appendPzDbEntity(line.get()), Pzen::eOk);
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, {1, 2, 3}},
+      {"the definition gains an entity", addLine, {1, 2, 3, 4}},
+      {"a definition entity is erased",
+       [&] {
+         EXPECT_EQ(pzdbSafeOpen<PzDbEntity>(entityIdsOf(definition)[0], PzDb::kForWrite)->erase(),
+                   Pzen::eOk);
+       },
+       {1, 2}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    definition = addDoorDefinition(L"DOOR" + std::to_wstring(++made));
+    reference = addReferenceWithAttribute(definition);
+    PzDbBlockRepresentationContext* writer =
+        pzdyn::representationContextFor(openReference().get(), true);
+    ASSERT_NE(writer, nullptr);
+    c.change();
+    ASSERT_EQ(writer->makeAnonymousBlock(true), Pzen::eOk);
+    EXPECT_EQ(tagsOf(definition), c.tags);
+    EXPECT_EQ(tagsOf(writer->anonymousBlockId), c.tags);
+    PzArray<PzDbObjectId> definitionIds;
+    for (const PzDbObjectId& id : entityIdsOf(definition))
+      definitionIds.append(id);
+    EXPECT_EQ(pairedIdsOf(writer, definitionIds), entityIdsOf(writer->anonymousBlockId));
+    clearBlockRepresentationContext(openReference(PzDb::kForWrite).get());
+  }
+}
+
 TEST_F(RepresentationContext, PairsDefinitionIdsInTheOrderAsked) {
   PzDbBlockRepresentationContext* made = contextWithStorage();
   ASSERT_EQ(made->makeAnonymousBlock(true), Pzen::eOk);
