@@ -275,6 +275,7 @@ void PzDbBlockActionImpl::transformChainedParameter(PzDbBlockParameter* paramete
 PzDbBlockActionImpl::SortedSelection PzDbBlockActionImpl::sorted(const PzArray<PzDbObjectId>& ids,
                                                                  PzDbRepresentationLink* context) {
   SortedSelection sorted;
+  sorted.plainEntities.setPhysicalLength(ids.length());
   PzSmartPtr<PzDbEvalGraph> graph = getGraph(PzDb::kForRead);
   PzDbEvalGraphShadow shadow(graph.get());
   const bool reevaluating = context && context->isReevaluating();
