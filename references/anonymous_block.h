@@ -67,8 +67,6 @@ public:
   bool holdsFor(const PzDbBlockTableRecord* record) const;
   /// How many indexed entities carry no tag.
   std::size_t untagged() const { return m_untagged; }
-  /// By tag index, each index's entities in record order.
-  const std::vector<Tagged>& byTag() const { return m_byTag; }
   /// The entities of tag `index`, in record order.
   std::span<const Tagged> entitiesOf(std::int32_t index) const;
   /// The tag index of the entity `id`; null unless a walk of an index made
@@ -117,6 +115,7 @@ private:
   IdLookup m_lookup;
   PzDbObjectId m_recordId;
   std::uint64_t m_revision = 0;
+  // By tag index, each index's entities in record order.
   std::vector<Tagged> m_byTag;
   std::vector<PzDbObjectId> m_attributeDefinitions;
   std::size_t m_untagged = 0;
