@@ -122,19 +122,6 @@ bool acceptsEntityId(const PzDbBlockTableRecord* record, const PzDbObjectId& id)
   return owner.isNull() || owner == record->objectId();
 }
 
-// Keeps of `ids` each id that may join `record`, once.
-void keepAcceptedEntityIds(const PzDbBlockTableRecord* record, PzArray<PzDbObjectId>& ids) {
-  // Accepted ids are live, so each has a record of its own: the records'
-  // addresses make a set a third the size of one of ids.
-  PzDbFlatSet<const PzDbStub*> seen;
-  seen.reserve(static_cast<std::size_t>(ids.length()));
-  int kept = 0;
-  for (int i = 0; i < ids.length(); ++i)
-    if (acceptsEntityId(record, ids[i]) && seen.insert(ids[i].stub()))
-      ids[kept++] = ids[i];
-  ids.setLogicalLength(kept);
-}
-
 // Reads the entity ids a DWG filer holds for `record` into `ids`, keeping
 // each accepted id once (the set is sized by what was read: the filed
 // count may be anything).
@@ -143,7 +130,7 @@ void readEntityIds(const PzDbBlockTableRecord* record, PzDbDwgFiler* filer,
   std::int32_t count = filer->rdInt32();
   for (std::int32_t i = 0; i < count && filer->filerStatus() == Pzen::eOk; ++i)
     ids.append(filer->rdHardOwnershipId());
-  keepAcceptedEntityIds(record, ids);
+  pzdbKeepAcceptedEntityIds(record, ids);
 }
 
 bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
@@ -841,5 +828,13 @@ Pzen::ErrorStatus pzdbRedefineBlock(PzDbBlockTableRecord* record,
 }
 
 void pzdbKeepAcceptedEntityIds(const PzDbBlockTableRecord* record, PzArray<PzDbObjectId>& ids) {
-  keepAcceptedEntityIds(record, ids);
+  // Accepted ids are live, so each has a record of its own: the records'
+  // addresses make a set a third the size of one of ids.
+  PzDbFlatSet<const PzDbStub*> seen;
+  seen.reserve(static_cast<std::size_t>(ids.length()));
+  int kept = 0;
+  for (int i = 0; i < ids.length(); ++i)
+    if (acceptsEntityId(record, ids[i]) && seen.insert(ids[i].stub()))
+      ids[kept++] = ids[i];
+  ids.setLogicalLength(kept);
 }

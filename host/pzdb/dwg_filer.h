@@ -189,7 +189,6 @@ public:
   /// through this filer alone (any other reader meets an item of the wrong
   /// kind). Setting it drops what was kept.
   void setKeepsXData(bool keeps);
-  bool keepsXData() const { return m_keepsXData; }
   void wrXData(PzDbSharedXData xdata);
   /// The extended data kept at the next item; null, with eFilerError, when
   /// the item is of another kind or names nothing kept.
