@@ -1,6 +1,7 @@
 // Curve entities: lines, circles, arcs and lightweight polylines, their
-// transforms, stretch points and filing. Readers read into locals and
-// change the entity only when the whole section was read and is valid.
+// transforms, stretch points and filing, and the copy that gives what
+// filing gives without the stream. Readers read into locals and change the
+// entity only when the whole section was read and is valid.
 #include "pzdb/curves.h"
 
 #include "pzdb/dwg_filer.h"
@@ -147,6 +148,11 @@ Pzen::ErrorStatus setNormalOf(PzDbEntity& entity, PzDbCircleImpl* impl,
 // ---------------------------------------------------------------------------
 // Line
 
+bool PzDbLineImpl::copyFiledData(const PzDbImpObject& source) {
+  return copyFiledEntity<PzDbLine, PzDbLineImpl>(
+      source, [this](const PzDbLineImpl& from) { LineData::of(from).copyInto(this); });
+}
+
 PzDbLine::PzDbLine() : PzDbEntity(new PzDbLineImpl) {}
 
 PzDbLine::PzDbLine(const PzGePoint3d& start, const PzGePoint3d& end) : PzDbLine() {
@@ -243,6 +249,11 @@ Pzen::ErrorStatus PzDbLine::dxfInFields(PzDbDxfFiler* filer) {
 // ---------------------------------------------------------------------------
 // Circle
 
+bool PzDbCircleImpl::copyFiledData(const PzDbImpObject& source) {
+  return copyFiledEntity<PzDbCircle, PzDbCircleImpl>(
+      source, [this](const PzDbCircleImpl& from) { CirclePart::of(from).copyInto(this); });
+}
+
 PzDbCircle::PzDbCircle() : PzDbEntity(new PzDbCircleImpl) {}
 
 PzDbCircle::PzDbCircle(const PzGePoint3d& center, const PzGeVector3d& normal, double radius)
@@ -338,6 +349,11 @@ Pzen::ErrorStatus PzDbCircle::dxfInFields(PzDbDxfFiler* filer) {
 
 // ---------------------------------------------------------------------------
 // Arc
+
+bool PzDbArcImpl::copyFiledData(const PzDbImpObject& source) {
+  return copyFiledEntity<PzDbArc, PzDbArcImpl>(
+      source, [this](const PzDbArcImpl& from) { ArcData::of(from).copyInto(this); });
+}
 
 PzDbArc::PzDbArc() : PzDbEntity(new PzDbArcImpl) {}
 
@@ -539,6 +555,13 @@ struct PolylineData {
 };
 
 } // namespace
+
+bool PzDbPolylineImpl::copyFiledData(const PzDbImpObject& source) {
+  return copyFiledEntity<PzDbPolyline, PzDbPolylineImpl>(
+      source, [this](const PzDbPolylineImpl& from) {
+        PolylineData{from.vertices, from.closed, from.elevation, from.normal}.moveInto(this);
+      });
+}
 
 PzDbPolyline::PzDbPolyline() : PzDbEntity(new PzDbPolylineImpl) {}
 PzDbPolyline::PzDbPolyline(PzDbSystemInternals* impl) : PzDbEntity(impl) {}

@@ -27,6 +27,8 @@ class PZDB_API PzDbLineImpl : public PzDbEntityImpl {
 public:
   PzGePoint3d start;
   PzGePoint3d end;
+
+  bool copyFiledData(const PzDbImpObject& source) override;
 };
 
 class PZDB_API PzDbCircleImpl : public PzDbEntityImpl {
@@ -34,12 +36,16 @@ public:
   PzGePoint3d center;
   double radius = 0.0;
   PzGeVector3d normal = PzGeVector3d::kZAxis;
+
+  bool copyFiledData(const PzDbImpObject& source) override;
 };
 
 class PZDB_API PzDbArcImpl : public PzDbCircleImpl {
 public:
   double startAngle = 0.0;
   double endAngle = 0.0;
+
+  bool copyFiledData(const PzDbImpObject& source) override;
 };
 
 class PZDB_API PzDbPolylineImpl : public PzDbEntityImpl {
@@ -54,6 +60,8 @@ public:
   bool closed = false;
   double elevation = 0.0;
   PzGeVector3d normal = PzGeVector3d::kZAxis;
+
+  bool copyFiledData(const PzDbImpObject& source) override;
 };
 
 // ---------------------------------------------------------------------------

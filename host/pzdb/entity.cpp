@@ -22,6 +22,12 @@ bool isVisibility(int value) {
 
 } // namespace
 
+void PzDbEntityImpl::copyFiledEntityPart(const PzDbEntityImpl& source) {
+  copyFiledHostPart(source);
+  layer = source.layer;
+  visibility = source.visibility;
+}
+
 PzDbEntity::PzDbEntity(PzDbSystemInternals* impl) : PzDbObject(impl ? impl : new PzDbEntityImpl) {}
 
 PzDbEntity::~PzDbEntity() = default;

@@ -15,6 +15,23 @@ class PZDB_API PzDbEntityImpl : public PzDbImpObject {
 public:
   PzString layer = L"0";
   PzDb::Visibility visibility = PzDb::kVisible;
+
+protected:
+  /// copyFiledData of an implementation of `Public`'s objects, `Impl`:
+  /// false unless this object is exactly of class `Public`; otherwise the
+  /// host and entity parts are copied and `copyData(source)` copies the rest.
+  template <class Public, class Impl, class CopyData>
+  bool copyFiledEntity(const PzDbImpObject& source, CopyData&& copyData) {
+    if (publicObject()->isA() != Public::desc())
+      return false;
+    const auto& from = static_cast<const Impl&>(source);
+    copyFiledEntityPart(from);
+    copyData(from);
+    return true;
+  }
+
+private:
+  void copyFiledEntityPart(const PzDbEntityImpl& source);
 };
 
 class PZDB_API PzDbEntity : public PzDbObject {

@@ -519,6 +519,8 @@ Pzen::ErrorStatus PzDbImpObject::copyFrom(const PzDbObject* source) {
   if (!source)
     return Pzen::eInvalidInput;
   source->assertReadEnabled();
+  if (source->isA() == m_public->isA() && copyFiledData(*source->m_impl))
+    return Pzen::eOk;
   PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, source->database());
   Pzen::ErrorStatus status = source->dwgOutFields(&filer);
   if (status != Pzen::eOk)
@@ -528,6 +530,17 @@ Pzen::ErrorStatus PzDbImpObject::copyFrom(const PzDbObject* source) {
   if (status == Pzen::eOk)
     status = filer.filerStatus();
   return status;
+}
+
+bool PzDbImpObject::copyFiledData(const PzDbImpObject& /*source*/) {
+  return false;
+}
+
+void PzDbImpObject::copyFiledHostPart(const PzDbImpObject& source) {
+  if (m_public)
+    m_public->assertWriteEnabled(false, true);
+  m_xdata = source.m_xdata;
+  reviseContent(true); // as reading extended data in does
 }
 
 // ---------------------------------------------------------------------------

@@ -234,8 +234,14 @@ public:
   virtual Pzen::ErrorStatus dxfInFields(PzDbDxfFiler* filer);
   virtual Pzen::ErrorStatus dxfOutFields(PzDbDxfFiler* filer) const;
 
-  /// Brings `source`'s filed data into this object through a copy filer.
+  /// Brings `source`'s filed data into this object: through copyFiledData
+  /// where the class has it, else through a copy filer.
   virtual Pzen::ErrorStatus copyFrom(const PzDbObject* source);
+  /// Gives this object, of `source`'s class, what filing `source`
+  /// out through a copy or deep-clone filer and back in would give, without
+  /// the stream; false, and nothing changed, where the class copies only by
+  /// filing (this one). Only classes whose filing there holds no ids have it.
+  virtual bool copyFiledData(const PzDbImpObject& source);
   virtual Pzen::ErrorStatus decomposeForSave(PzDbObject* object, PzDb::SaveType saveType,
                                              int dwgVersion);
   virtual Pzen::ErrorStatus composeForLoad(PzDb::SaveType saveType, int dwgVersion,
@@ -259,6 +265,10 @@ public:
   bool isRetired() const { return m_retired; }
   PzArray<PzDbObjectId>& reactors() { return m_reactors; }
   const PzArray<PzDbObjectId>& reactors() const { return m_reactors; }
+
+protected:
+  /// copyFiledData's host part: records the write and shares the extended data.
+  void copyFiledHostPart(const PzDbImpObject& source);
 
 private:
   friend class PzDbObject;

@@ -7,6 +7,7 @@
 
 #include "pzdb/deep_clone.h"
 #include "pzdb/dictionary.h"
+#include "pzdb/dwg_filer.h"
 #include "pzdb/sortents_table.h"
 #include "pzdb/symbol_table.h"
 #include "support/test_object.h"
@@ -440,6 +441,76 @@ TEST_F(DeepCloneOfBlock, RelativeDrawOrderPutsListedEntitiesFirst) {
   EXPECT_EQ(table->setRelativeDrawOrder({first, first}), Pzen::eInvalidInput);
   EXPECT_EQ(table->setRelativeDrawOrder({inner}), Pzen::eInvalidInput);
   EXPECT_EQ(table->listedIds(), (PzArray<PzDbObjectId>{second, first, reference}));
+}
+
+// ---------------------------------------------------------------------------
+// What a copy carries
+
+// What `object` files through a copy filer: everything a copy must carry.
+std::vector<std::uint8_t> copyFiled(const PzDbObject& object) {
+  PzDbMemoryDwgFiler filer(PzDb::kCopyFiler, object.database());
+  EXPECT_EQ(object.dwgOutFields(&filer), Pzen::eOk);
+  return filer.bytes();
+}
+
+TEST(CopiesOfCurves, CarryEverythingTheirSourceFiles) {
+  struct Case {
+    const char* name;
+    std::function<PzDbEntity*()> make;
+  } cases[] = {
+      {"line",
+       [] {
+         return new PzDbLine({1.0, 2.0, 3.0}, {4.0, -5.0, 6.5});
+       }},
+      {"circle",
+       [] {
+         return new PzDbCircle({1.0, 2.0, 3.0}, PzGeVector3d(0.0, 1.0, 1.0), 2.5);
+       }},
+      {"arc",
+       [] {
+         return new PzDbArc({1.0, 2.0, 3.0}, PzGeVector3d(1.0, 0.0, 1.0), 2.5, 0.5, 2.0);
+       }},
+      {"polyline",
+       [] {
+         auto* polyline = new PzDbPolyline;
+         EXPECT_EQ(polyline->addVertexAt(0, {0.0, 0.0}, 0.5, 0.1, 0.2), Pzen::eOk);
+         EXPECT_EQ(polyline->addVertexAt(1, {3.0, 1.0}, -1.0), Pzen::eOk);
+         EXPECT_EQ(polyline->addVertexAt(2, {4.0, 5.0}, 0.0, 0.3, 0.0), Pzen::eOk);
+         polyline->setClosed(true);
+         polyline->setElevation(7.0);
+         return polyline;
+       }},
+  };
+  PzDbDatabase db;
+  ASSERT_TRUE(pzdbRegisterApp(&db, L"PZTEST"));
+  const PzDbObjectId source = addBlock(db, L"SOURCE");
+  const PzDbObjectId target = addBlock(db, L"TARGET");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PzSmartPtr<PzDbEntity> entity(c.make(), kPzAttach);
+    ASSERT_EQ(entity->setLayer(L"Walls"), Pzen::eOk);
+    ASSERT_EQ(entity->setVisibility(PzDb::kInvisible), Pzen::eOk);
+    ASSERT_EQ(entity->setXData(
+                  pzdbBuildChain({PzResBuf::newRb(1001, L"PZTEST"), PzResBuf::newRb(1000, L"tag")})
+                      .get()),
+              Pzen::eOk);
+    const PzDbObjectId id = appendEntity(source, entity.get());
+    const std::vector<std::uint8_t> filed = copyFiled(*pzdbOpen<PzDbEntity>(id, PzDb::kForRead));
+
+    PzDbIdMapping mapping;
+    ASSERT_EQ(db.deepCloneObjects({id}, target, mapping), Pzen::eOk);
+    PzDbIdPair pair(id, PzDbObjectId(), false);
+    ASSERT_TRUE(mapping.compute(pair));
+    auto copy = pzdbOpen<PzDbEntity>(pair.value(), PzDb::kForRead);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->isA(), entity->isA());
+    EXPECT_EQ(copyFiled(*copy), filed);
+    EXPECT_EQ(copy->ownerId(), target);
+
+    PzSmartPtr<PzRxObject> cloned = pzdbOpen<PzDbEntity>(id, PzDb::kForRead)->clone();
+    ASSERT_TRUE(PzDbEntity::cast(cloned.get()));
+    EXPECT_EQ(copyFiled(*PzDbEntity::cast(cloned.get())), filed);
+  }
 }
 
 // ---------------------------------------------------------------------------
