@@ -151,6 +151,12 @@ bool filesOwnership(const PzDbDwgFiler* filer) {
   return filer->filerType() == PzDb::kFileFiler || filer->filerType() == PzDb::kUndoFiler;
 }
 
+// A copy owns no entities; a deep clone gives a record's copy its source's
+// entity list itself. Every other filer files the list.
+bool filesEntityList(const PzDbDwgFiler* filer) {
+  return filer->filerType() != PzDb::kCopyFiler && filer->filerType() != PzDb::kDeepCloneFiler;
+}
+
 // What a record files beside its name, read whole before any of it is kept.
 struct FiledRecord {
   PzGePoint3d origin;
@@ -605,7 +611,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgOutFields(PzDbDwgFiler* filer) const 
     return status;
   const PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
   filer->wrPoint3d(impl->origin);
-  if (filer->filerType() != PzDb::kCopyFiler) {
+  if (filesEntityList(filer)) {
     filer->wrInt32(impl->entityIds.length());
     for (const PzDbObjectId& id : impl->entityIds)
       filer->wrHardOwnershipId(id);
@@ -624,7 +630,7 @@ Pzen::ErrorStatus PzDbBlockTableRecord::dwgInFields(PzDbDwgFiler* filer) {
   if (status != Pzen::eOk)
     return status;
   PzDbImpBlockTableRecord* impl = implOf<PzDbImpBlockTableRecord>(this);
-  const bool filesEntities = filer->filerType() != PzDb::kCopyFiler;
+  const bool filesEntities = filesEntityList(filer);
   const bool ownership = filesOwnership(filer);
   FiledRecord filed{filer->rdPoint3d(), filesEntities ? PzArray<PzDbObjectId>() : impl->entityIds,
                     impl->blockBeginId, impl->blockEndId, PzDbIdList()};

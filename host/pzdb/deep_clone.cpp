@@ -199,8 +199,19 @@ struct PzDbDeepCloneNotes {
   static void leaveOut(PzDbIdMapping& mapping, const PzDbObjectId& source) {
     mapping.put(PzDbIdPair(source, PzDbObjectId(), false), kLeftOut);
   }
-  static const PzDbIdMapping::Slot* slotOf(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
-    return mapping.slotOf(key);
+  /// slotOf, looking at the slot `next` first and moving `next` past the
+  /// slot found: keys asked for in the order their pairs were staged are
+  /// found without a lookup.
+  static const PzDbIdMapping::Slot* slotFrom(const PzDbIdMapping& mapping, const PzDbObjectId& key,
+                                             std::size_t& next) {
+    const std::vector<PzDbIdMapping::Slot>& slots = mapping.m_slots;
+    const PzDbIdMapping::Slot* slot =
+        next < slots.size() && slots[next].live && slots[next].pair.key() == key
+            ? &slots[next]
+            : mapping.slotOf(key);
+    if (slot)
+      next = static_cast<std::size_t>(slot - slots.data()) + 1;
+    return slot;
   }
   static bool isLeftOut(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
     const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
@@ -211,7 +222,8 @@ struct PzDbDeepCloneNotes {
     const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
     return slot ? &slot->pair : nullptr;
   }
-  static void prefetch(const PzDbIdMapping& mapping, const PzDbObjectId& key) {
+  [[gnu::always_inline]] static void prefetch(const PzDbIdMapping& mapping,
+                                              const PzDbObjectId& key) {
     mapping.m_index->slots.prefetch(key);
   }
   static std::size_t size(const PzDbIdMapping& mapping) { return mapping.m_slots.size(); }
@@ -290,6 +302,10 @@ public:
     reset();
     m_owned.clear();
   }
+  /// Notes `ids` as owned, after what the filing noted.
+  void addOwned(const PzArray<PzDbObjectId>& ids) {
+    m_owned.insert(m_owned.end(), ids.begin(), ids.end());
+  }
   const std::vector<PzDbObjectId>& owned() const { return m_owned; }
 
 private:
@@ -334,8 +350,9 @@ class LoadAhead {
 public:
   LoadAhead(const PzDbObjectId* ids, std::size_t count, const PzDbIdMapping* mapping = nullptr)
       : m_ids(ids), m_count(count), m_mapping(mapping) {}
-  /// Called before the walk reads ids[at].
-  void before(std::size_t at) const {
+  /// Called before the walk reads ids[at]. Always inlined: the compiler
+  /// drops calls of functions that only prefetch.
+  [[gnu::always_inline]] void before(std::size_t at) const {
     if (at + 4 < m_count) {
       __builtin_prefetch(reinterpret_cast<const void*>(PzDbStubPool::addressOf(m_ids[at + 4])));
       if (m_mapping)
@@ -429,6 +446,16 @@ Pzen::ErrorStatus DeepClone::copy(const PzDbObject* source, CloneCopy& made) {
   if (status == Pzen::eOk)
     status = m_filer.filerStatus();
   made.filesIds = !m_filer.idsWritten().empty();
+  // A record files no entity list for a deep clone: its copy takes the
+  // source's as it is (a record's list holds entities, each once), owns
+  // what it lists, and has the list translated with the rest.
+  if (const auto* record = pzdbDowncast<const PzDbBlockTableRecord>(source);
+      record && status == Pzen::eOk) {
+    const PzArray<PzDbObjectId>& ids = implOf<PzDbImpBlockTableRecord>(record)->entityIds;
+    implOf<PzDbImpBlockTableRecord>(made.object.get())->entityIds = ids;
+    m_filer.addOwned(ids);
+    made.filesIds = made.filesIds || !ids.isEmpty();
+  }
   return status;
 }
 
@@ -532,8 +559,9 @@ void translateEntityList(PzDbBlockTableRecord* record, const PzDbIdMapping& mapp
   PzArray<PzDbObjectId> translated;
   translated.setPhysicalLength(ids.length());
   bool allMadeByClone = true;
+  std::size_t next = 0; // the clone staged the entities in list order
   for (const PzDbObjectId& id : std::as_const(ids)) {
-    const auto* slot = PzDbDeepCloneNotes::slotOf(mapping, id);
+    const auto* slot = PzDbDeepCloneNotes::slotFrom(mapping, id, next);
     if (!slot || !slot->pair.isCloned())
       continue;
     translated.append(slot->pair.value());
