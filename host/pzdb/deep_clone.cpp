@@ -235,9 +235,6 @@ struct PzDbDeepCloneNotes {
   static void stage(PzDbIdMapping& mapping, const PzDbObjectId& key, bool primary) {
     mapping.put(PzDbIdPair(key, PzDbObjectId(), false, primary, true), 0);
   }
-  static const PzDbIdPair& staged(const PzDbIdMapping& mapping, std::size_t at) {
-    return mapping.m_slots[at].pair;
-  }
   /// Gives the staged pair at `at` its copy: cloned, waiting for translation.
   static void commit(PzDbIdMapping& mapping, std::size_t at, const PzDbObjectId& copy,
                      std::uint8_t notes) {
@@ -396,6 +393,7 @@ OwnerKind kindOf(const PzDbObject* owner) {
 // A copy made, beside its staged pair.
 struct CloneCopy {
   PzSmartPtr<PzDbObject> object;
+  bool primary = false;
   bool filesIds = false;
 };
 
@@ -427,6 +425,7 @@ private:
   PzDbIdMapping& m_mapping;
   std::size_t m_first;             // the first pair this clone staged
   std::vector<CloneCopy> m_copies; // the copy of each staged pair, in order
+  int m_primaries = 0;
   CopyFiler m_filer;
 };
 
@@ -467,6 +466,8 @@ Pzen::ErrorStatus DeepClone::collect(const PzDbObjectId& id, bool primary) {
     return Pzen::eOk;
   PzDbDeepCloneNotes::stage(m_mapping, id, primary);
   CloneCopy& made = m_copies.emplace_back();
+  made.primary = primary;
+  m_primaries += primary ? 1 : 0;
   Pzen::ErrorStatus status = copy(source.get(), made);
   if (status != Pzen::eOk)
     return status;
@@ -492,18 +493,13 @@ Pzen::ErrorStatus DeepClone::add(PzDbObject* owner, OwnerKind kind) {
   auto* record =
       kind == OwnerKind::kBlockRecord ? static_cast<PzDbBlockTableRecord*>(owner) : nullptr;
   PzDbImpBlockTableRecord* recordImpl = record ? implOf<PzDbImpBlockTableRecord>(record) : nullptr;
-  if (recordImpl) {
-    int primaries = 0;
-    for (std::size_t at = 0; at < m_copies.size(); ++at)
-      primaries += PzDbDeepCloneNotes::staged(m_mapping, m_first + at).isPrimary() ? 1 : 0;
-    if (primaries > 0) {
-      record->assertWriteEnabled();
-      recordImpl->entityIds.setPhysicalLength(recordImpl->entityIds.length() + primaries);
-    }
+  if (recordImpl && m_primaries > 0) {
+    record->assertWriteEnabled();
+    recordImpl->entityIds.setPhysicalLength(recordImpl->entityIds.length() + m_primaries);
   }
   Pzen::ErrorStatus result = Pzen::eOk;
   for (std::size_t at = 0; at < m_copies.size(); ++at) {
-    const bool primary = PzDbDeepCloneNotes::staged(m_mapping, m_first + at).isPrimary();
+    const bool primary = m_copies[at].primary;
     PzDbObject* made = m_copies[at].object.get();
     PzDbObjectId id;
     Pzen::ErrorStatus status;
