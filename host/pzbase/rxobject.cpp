@@ -175,7 +175,8 @@ PzRxClass* PzRxClass::myParent() const {
 bool PzRxClass::isDerivedFrom(const PzRxClass* other) const {
   if (!other)
     return false;
-  for (const PzRxClass* cls = this; cls; cls = cls->myParent())
+  // Reads the parents directly: every class test of every object walks here.
+  for (const PzRxClass* cls = this; cls; cls = cls->m_impl->m_parent)
     if (cls == other)
       return true;
   return false;
