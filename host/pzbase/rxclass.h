@@ -6,6 +6,7 @@
 // registered under the drawing-format name ("AcDbBlockFlipParameter").
 #pragma once
 
+#include "pzbase/downcast.h"
 #include "pzbase/impl_of.h"
 #include "pzbase/rxobject.h"
 #include "pzbase/string.h"
@@ -147,7 +148,7 @@ public:                                                                         
   }                                                                                                \
   static ClassName* cast(const PzRxObject* object) {                                               \
     return object && object->isKindOf(desc())                                                      \
-               ? dynamic_cast<ClassName*>(const_cast<PzRxObject*>(object))                         \
+               ? pzrxDowncast<ClassName>(const_cast<PzRxObject*>(object))                          \
                : nullptr;                                                                          \
   }                                                                                                \
   PzRxClass* isA() const override;

@@ -8,7 +8,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzdb/internal/downcast.h"
+#include "pzbase/downcast.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/field_list.h"
 #include "pzdb/internal/id_table.h"
@@ -61,13 +61,13 @@ void relink(const PzDbObjectId& reference, const PzDbObjectId& from, const PzDbO
 }
 
 bool isBlockRecord(const PzDbObjectId& id) {
-  return id.isValid() && pzdbDowncast<const PzDbBlockTableRecord>(id.stub()->object) != nullptr;
+  return id.isValid() && pzrxDowncast<const PzDbBlockTableRecord>(id.stub()->object) != nullptr;
 }
 
 // Whether a filed attribute id may be owned by `reference`: an attribute,
 // which in a drawing no other object owns.
 bool acceptsAttributeId(const PzDbBlockReference* reference, const PzDbObjectId& id) {
-  if (!id.isValid() || !pzdbDowncast<const PzDbAttribute>(id.stub()->object))
+  if (!id.isValid() || !pzrxDowncast<const PzDbAttribute>(id.stub()->object))
     return false;
   if (!reference->isDatabaseResident())
     return true;
@@ -147,7 +147,7 @@ Pzen::ErrorStatus PzDbBlockReferenceImpl::onErase(PzDbObject* object, bool erasi
 // Joining a drawing
 
 Pzen::ErrorStatus pzdbCheckEntityMayJoin(const PzDbEntity* entity, const PzDbDatabase* database) {
-  auto* reference = pzdbDowncast<const PzDbBlockReference>(entity);
+  auto* reference = pzrxDowncast<const PzDbBlockReference>(entity);
   if (!reference)
     return Pzen::eOk;
   const PzDbObjectId& record = implOf<PzDbBlockReferenceImpl>(reference)->record;
@@ -160,7 +160,7 @@ void pzdbSetFiledAttributes(PzDbBlockReference* reference,
 }
 
 void pzdbEntityJoinedDrawing(PzDbEntity* entity) {
-  auto* reference = pzdbDowncast<PzDbBlockReference>(entity);
+  auto* reference = pzrxDowncast<PzDbBlockReference>(entity);
   if (!reference)
     return;
   PzDbBlockReferenceImpl* impl = implOf<PzDbBlockReferenceImpl>(reference);

@@ -9,7 +9,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzdb/internal/downcast.h"
+#include "pzbase/downcast.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/id_table.h"
 #include "pzdb/internal/symbol_table_impl.h"
@@ -108,7 +108,7 @@ Pzen::ErrorStatus makeRecordResident(PzDbBlockTableRecord* record) {
 }
 
 bool isEntityObject(const PzDbObjectId& id) {
-  return id.isValid() && pzdbDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
+  return id.isValid() && pzrxDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
 }
 
 // Whether a filed entity id may join the entities of `record`: an entity,
@@ -138,13 +138,13 @@ bool isOfClass(const PzDbObjectId& id, bool (*test)(const PzDbObject*)) {
 }
 
 bool isBlockBegin(const PzDbObject* object) {
-  return pzdbDowncast<const PzDbBlockBegin>(object) != nullptr;
+  return pzrxDowncast<const PzDbBlockBegin>(object) != nullptr;
 }
 bool isBlockEnd(const PzDbObject* object) {
-  return pzdbDowncast<const PzDbBlockEnd>(object) != nullptr;
+  return pzrxDowncast<const PzDbBlockEnd>(object) != nullptr;
 }
 bool isReference(const PzDbObject* object) {
-  return pzdbDowncast<const PzDbBlockReference>(object) != nullptr;
+  return pzrxDowncast<const PzDbBlockReference>(object) != nullptr;
 }
 
 bool filesOwnership(const PzDbDwgFiler* filer) {
@@ -293,7 +293,7 @@ Pzen::ErrorStatus PzDbBlockTableRecordIterator::getEntity(PzDbEntity*& entity, P
   Pzen::ErrorStatus status = pzdbOpenObject(object, item.id, mode, openErased);
   if (status != Pzen::eOk)
     return status;
-  entity = pzdbDowncast<PzDbEntity>(object);
+  entity = pzrxDowncast<PzDbEntity>(object);
   if (!entity) {
     (void)object->close();
     return Pzen::eWrongObjectType;
@@ -492,7 +492,7 @@ void collectReferences(const PzDbObjectId& recordId, const PzDbImpBlockTableReco
     if (referenceId.isErased() || found.contains(referenceId))
       continue;
     PzSmartPtr<PzDbObject> object = PzDbObjectIdImpl::openObject(referenceId, PzDb::kForRead);
-    auto* reference = pzdbDowncast<PzDbBlockReference>(object.get());
+    auto* reference = pzrxDowncast<PzDbBlockReference>(object.get());
     if (!reference || reference->blockTableRecord() != recordId)
       continue;
     ids.append(referenceId);

@@ -30,7 +30,7 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzdb/internal/downcast.h"
+#include "pzbase/downcast.h"
 #include "pzdb/internal/id_table.h"
 #include "pzdb/internal/stub_pool.h"
 
@@ -375,7 +375,7 @@ PzSmartPtr<PzDbObject> freshObjectLike(const PzDbObject* source) {
   if (!hasFactory(source))
     return nullptr;
   PzSmartPtr<PzRxObject> made = source->isA()->create();
-  return PzSmartPtr<PzDbObject>(pzdbDowncast<PzDbObject>(made.get()));
+  return PzSmartPtr<PzDbObject>(pzrxDowncast<PzDbObject>(made.get()));
 }
 
 // What a deep clone may copy into: a block table takes block records, a
@@ -448,7 +448,7 @@ Pzen::ErrorStatus DeepClone::copy(const PzDbObject* source, CloneCopy& made) {
   // A record files no entity list for a deep clone: its copy takes the
   // source's as it is (a record's list holds entities, each once), owns
   // what it lists, and has the list translated with the rest.
-  if (const auto* record = pzdbDowncast<const PzDbBlockTableRecord>(source);
+  if (const auto* record = pzrxDowncast<const PzDbBlockTableRecord>(source);
       record && status == Pzen::eOk) {
     const PzArray<PzDbObjectId>& ids = implOf<PzDbImpBlockTableRecord>(record)->entityIds;
     implOf<PzDbImpBlockTableRecord>(made.object.get())->entityIds = ids;
@@ -662,8 +662,8 @@ Pzen::ErrorStatus checkSource(const PzDbObjectId& id, const PzDbDatabase* databa
     return Pzen::eWasErased;
   const PzDbObject* source = id.stub()->object;
   const bool fits =
-      (owner == OwnerKind::kBlockTable && pzdbDowncast<const PzDbBlockTableRecord>(source)) ||
-      (owner == OwnerKind::kBlockRecord && pzdbDowncast<const PzDbEntity>(source));
+      (owner == OwnerKind::kBlockTable && pzrxDowncast<const PzDbBlockTableRecord>(source)) ||
+      (owner == OwnerKind::kBlockRecord && pzrxDowncast<const PzDbEntity>(source));
   return fits && hasFactory(source) ? Pzen::eOk : Pzen::eInvalidInput;
 }
 

@@ -6,7 +6,7 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzdb/internal/downcast.h"
+#include "pzbase/downcast.h"
 #include "pzdb/internal/id_table.h"
 
 #include <algorithm>
@@ -25,11 +25,11 @@ public:
 };
 
 bool isEntityId(const PzDbObjectId& id) {
-  return id.isValid() && pzdbDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
+  return id.isValid() && pzrxDowncast<const PzDbEntity>(id.stub()->object) != nullptr;
 }
 
 bool isBlockRecordId(const PzDbObjectId& id) {
-  return id.isValid() && pzdbDowncast<const PzDbBlockTableRecord>(id.stub()->object) != nullptr;
+  return id.isValid() && pzrxDowncast<const PzDbBlockTableRecord>(id.stub()->object) != nullptr;
 }
 
 // The block's live entities in draw order: the listed ones in list order,

@@ -1,4 +1,4 @@
-// pzdbDowncast<T>(object): dynamic_cast<T*> that remembers, per target
+// pzrxDowncast<T>(object): dynamic_cast<T*> that remembers, per target
 // type and thread, the last dynamic type (and the place of `object` in it)
 // it looked at, and what the cast gave. Walking the objects of one block,
 // which are mostly of one class, then costs a comparison of type records
@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-template <class T, class From> T* pzdbDowncast(From* object) {
+template <class T, class From> T* pzrxDowncast(From* object) {
   static_assert(std::is_polymorphic_v<From>);
   if (!object)
     return nullptr;

@@ -1,7 +1,7 @@
 // The remembering downcast: whatever order objects of several classes come
 // in, and through whichever base an object is reached, it answers what
 // dynamic_cast answers.
-#include "pzdb/internal/downcast.h"
+#include "pzbase/downcast.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +53,13 @@ TEST(Downcast, AnswersWhatDynamicCastAnswersInEveryOrder) {
     SCOPED_TRACE(c.name);
     for (int at : c.order) {
       Root* object = objects[static_cast<std::size_t>(at)];
-      EXPECT_EQ(pzdbDowncast<Target>(object), dynamic_cast<Target*>(object)) << at;
+      EXPECT_EQ(pzrxDowncast<Target>(object), dynamic_cast<Target*>(object)) << at;
       const Root* constant = object;
-      EXPECT_EQ(pzdbDowncast<const Target>(constant), dynamic_cast<const Target*>(constant)) << at;
+      EXPECT_EQ(pzrxDowncast<const Target>(constant), dynamic_cast<const Target*>(constant)) << at;
     }
   }
-  EXPECT_EQ(pzdbDowncast<Target>(static_cast<Root*>(nullptr)), nullptr);
-  EXPECT_EQ(pzdbDowncast<Target>(objects[3])->mark, 1);
+  EXPECT_EQ(pzrxDowncast<Target>(static_cast<Root*>(nullptr)), nullptr);
+  EXPECT_EQ(pzrxDowncast<Target>(objects[3])->mark, 1);
 }
 
 } // namespace
