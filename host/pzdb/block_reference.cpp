@@ -8,10 +8,11 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzbase/downcast.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/field_list.h"
 #include "pzdb/internal/id_table.h"
+
+#include "pzbase/downcast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,11 +9,12 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzbase/downcast.h"
 #include "pzdb/internal/entity_support.h"
 #include "pzdb/internal/id_table.h"
 #include "pzdb/internal/symbol_table_impl.h"
 #include "pzdb/sortents_table.h"
+
+#include "pzbase/downcast.h"
 
 #include <deque>
 #include <map>

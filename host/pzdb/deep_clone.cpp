@@ -7,10 +7,12 @@
 //     erased objects and objects already in the mapping left out. Each is
 //     filed once through a deep-clone filer into a fresh object of its
 //     class (isA()->create()), or given the same data without the stream
-//     where its class can (copyFiledData); the owner ids that filing wrote name what
-//     to collect next, and whether it wrote any id at all tells whether
-//     the copy needs its ids translated. Nothing is in the drawing yet, so
-//     a failing copy leaves the drawing as it was;
+//     where its class can (copyFiledData); the owner ids that filing wrote
+//     name what to collect next, and whether it wrote any id at all tells
+//     whether the copy needs its ids translated (a block record's copy
+//     takes its source's entity list as it is, and owns those entities).
+//     Nothing is in the drawing yet, so a failing copy leaves the drawing
+//     as it was;
 //  2. add: the copies join the drawing and the mapping; a copied block
 //     record joins the block table under its source's name (a duplicate
 //     is tolerated until step 3), a copied entity the block record named
@@ -30,10 +32,10 @@
 #include "pzdb/dictionary.h"
 #include "pzdb/dwg_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzbase/downcast.h"
 #include "pzdb/internal/id_table.h"
 #include "pzdb/internal/stub_pool.h"
 
+#include "pzbase/downcast.h"
 #include "pzbase/registry.h"
 
 #include <algorithm>

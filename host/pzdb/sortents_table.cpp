@@ -6,8 +6,9 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/dxf_filer.h"
 #include "pzdb/internal/block_internals.h"
-#include "pzbase/downcast.h"
 #include "pzdb/internal/id_table.h"
+
+#include "pzbase/downcast.h"
 
 #include <algorithm>
 
