@@ -33,7 +33,6 @@
 #include "pzdb/dwg_filer.h"
 #include "pzdb/internal/block_internals.h"
 #include "pzdb/internal/id_table.h"
-#include "pzdb/internal/stub_pool.h"
 
 #include "pzbase/downcast.h"
 #include "pzbase/registry.h"
@@ -224,10 +223,6 @@ struct PzDbDeepCloneNotes {
     const PzDbIdMapping::Slot* slot = mapping.slotOf(key);
     return slot ? &slot->pair : nullptr;
   }
-  [[gnu::always_inline]] static void prefetch(const PzDbIdMapping& mapping,
-                                              const PzDbObjectId& key) {
-    mapping.m_index->slots.prefetch(key);
-  }
   static std::size_t size(const PzDbIdMapping& mapping) { return mapping.m_slots.size(); }
   static void reserve(PzDbIdMapping& mapping, std::size_t extra) {
     reserveMore(mapping.m_slots, extra);
@@ -341,36 +336,6 @@ bool hasFactory(const PzDbObject* object) {
   return object->isA() && object->isA()->hasFactory();
 }
 
-// Loads ahead what a walk over ids reads of each: the id's record, its
-// object and the object's implementation, a few ids before the walk gets
-// there, so that a walk over many objects does not wait for memory at each
-// one. With a mapping, also where it would hold each id.
-class LoadAhead {
-public:
-  LoadAhead(const PzDbObjectId* ids, std::size_t count, const PzDbIdMapping* mapping = nullptr)
-      : m_ids(ids), m_count(count), m_mapping(mapping) {}
-  /// Called before the walk reads ids[at]. Always inlined: the compiler
-  /// drops calls of functions that only prefetch.
-  [[gnu::always_inline]] void before(std::size_t at) const {
-    if (at + 4 < m_count) {
-      __builtin_prefetch(reinterpret_cast<const void*>(PzDbStubPool::addressOf(m_ids[at + 4])));
-      if (m_mapping)
-        PzDbDeepCloneNotes::prefetch(*m_mapping, m_ids[at + 4]);
-    }
-    if (at + 2 < m_count)
-      if (const PzDbStub* stub = m_ids[at + 2].stub())
-        __builtin_prefetch(stub->object);
-    if (at + 1 < m_count)
-      if (const PzDbStub* stub = m_ids[at + 1].stub(); stub && stub->object)
-        __builtin_prefetch(PzDbSystemInternals::getImpObject(stub->object));
-  }
-
-private:
-  const PzDbObjectId* m_ids;
-  std::size_t m_count;
-  const PzDbIdMapping* m_mapping;
-};
-
 // A new object of the source's class; null when the class has no factory or
 // its factory makes something that is no drawing object.
 PzSmartPtr<PzDbObject> freshObjectLike(const PzDbObject* source) {
@@ -480,10 +445,8 @@ Pzen::ErrorStatus DeepClone::collect(const PzDbObjectId& id, bool primary) {
   std::vector<PzDbObjectId> owned{dictionary};
   owned.insert(owned.end(), m_filer.owned().begin(), m_filer.owned().end());
   reserve(owned.size());
-  const LoadAhead ahead(owned.data(), owned.size(), &m_mapping);
-  for (std::size_t at = 0; at < owned.size(); ++at) {
-    ahead.before(at);
-    status = collect(owned[at], false);
+  for (const PzDbObjectId& child : owned) {
+    status = collect(child, false);
     if (status != Pzen::eOk)
       return status;
   }
@@ -683,21 +646,16 @@ Pzen::ErrorStatus PzDbDatabase::deepCloneObjects(const PzArray<PzDbObjectId>& id
       return Pzen::eWasErased;
     PzSmartPtr<PzDbObject> owner = PzDbObjectIdImpl::openObject(ownerId, PzDb::kForWrite);
     const OwnerKind kind = kindOf(owner.get());
-    const auto count = static_cast<std::size_t>(ids.length());
-    const LoadAhead aheadOfCheck(ids.data(), count);
-    for (std::size_t at = 0; at < count; ++at) {
-      aheadOfCheck.before(at);
-      Pzen::ErrorStatus status = checkSource(ids[static_cast<int>(at)], this, kind);
+    for (const PzDbObjectId& id : ids) {
+      Pzen::ErrorStatus status = checkSource(id, this, kind);
       if (status != Pzen::eOk)
         return status;
     }
     mapping.setDatabase(this);
     DeepClone clone(this, mapping);
-    clone.reserve(count);
-    const LoadAhead aheadOfCopy(ids.data(), count, &mapping);
-    for (std::size_t at = 0; at < count; ++at) {
-      aheadOfCopy.before(at);
-      Pzen::ErrorStatus status = clone.collect(ids[static_cast<int>(at)], true);
+    clone.reserve(static_cast<std::size_t>(ids.length()));
+    for (const PzDbObjectId& id : ids) {
+      Pzen::ErrorStatus status = clone.collect(id, true);
       if (status != Pzen::eOk)
         return status;
     }

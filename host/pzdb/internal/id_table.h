@@ -49,12 +49,6 @@ public:
     return at == kNone ? nullptr : &m_slots[at].value;
   }
   bool contains(const Key& key) const { return slotOf(key) != kNone; }
-  /// Starts loading the slot where a lookup of `key` begins. Always
-  /// inlined: the compiler drops calls of functions that only prefetch.
-  [[gnu::always_inline]] void prefetch(const Key& key) const {
-    if (!m_slots.empty())
-      __builtin_prefetch(&m_slots[home(key)]);
-  }
 
   /// Stores `value` for `key` unless `key` has a value already; answers the
   /// stored value (null for a null key) and whether it was added.
