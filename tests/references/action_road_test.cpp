@@ -207,9 +207,7 @@ protected:
     auto width = twoPointParameter<PzDbBlockLinearParameter>({0, -5, 0}, {10, -5, 0});
     width->setDistanceName(L"Width");
     const unsigned widthId = block->addNode(width.get());
-    auto move = pzMakeCounted<PzDbBlockMoveAction>();
-    connectRecord(*move, 0, widthId, L"EndXDelta");
-    connectRecord(*move, 1, widthId, L"EndYDelta");
+    auto move = endPointMove(widthId);
     PzSmartPtr<PzDbEvalGraph> graph = block->drawing().graphOf(block->definitionId());
     PzDbEvalGraphShadow shadow(graph.get());
     move->setSelectionSet(

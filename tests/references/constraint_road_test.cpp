@@ -114,10 +114,7 @@ protected:
     placeTwoPoints(*parameter, PzGePoint3d::kOrigin, c.end);
     parameter->setName(L"Gap");
     parameterId = block->addNode(parameter.get());
-    auto move = pzMakeCounted<PzDbBlockMoveAction>();
-    connectRecord(*move, 0, parameterId, L"EndXDelta");
-    connectRecord(*move, 1, parameterId, L"EndYDelta");
-    move->setSelectionSet(PzArray<PzDbObjectId>{circleId});
+    auto move = endPointMove(parameterId, PzArray<PzDbObjectId>{circleId});
     moveId = block->addNode(move.get());
     block->addEdge(parameterId, moveId);
     block->placeReference(PzGePoint3d(50, 20, 0), PzGeScale3d(blockScale), 0.0);

@@ -66,10 +66,7 @@ protected:
     auto width = twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d::kOrigin, {10, 0, 0});
     width->setDistanceName(L"Width");
     widthId = block->addNode(width.get());
-    auto move = pzMakeCounted<PzDbBlockMoveAction>();
-    connectRecord(*move, 0, widthId, L"EndXDelta");
-    connectRecord(*move, 1, widthId, L"EndYDelta");
-    move->setSelectionSet(PzArray<PzDbObjectId>{edge});
+    auto move = endPointMove(widthId, PzArray<PzDbObjectId>{edge});
     block->addEdge(widthId, block->addNode(move.get()));
 
     auto style = pzMakeCounted<PzDbBlockVisibilityParameter>();

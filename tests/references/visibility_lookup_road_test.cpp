@@ -248,10 +248,7 @@ protected:
     auto parameter = twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d::kOrigin, end);
     parameter->setDistanceName(name);
     const unsigned id = block->addNode(parameter.get());
-    auto move = pzMakeCounted<PzDbBlockMoveAction>();
-    connectRecord(*move, 0, id, L"EndXDelta");
-    connectRecord(*move, 1, id, L"EndYDelta");
-    move->setSelectionSet(PzArray<PzDbObjectId>{line});
+    auto move = endPointMove(id, PzArray<PzDbObjectId>{line});
     block->addEdge(id, block->addNode(move.get()));
     return id;
   }

@@ -17,3 +17,12 @@ void placeOnePoint(PzDbBlock1PtParameter& parameter, const PzGePoint3d& at) {
   parameter.setPoint(at);
   parameter.setUpdatedPoint(at);
 }
+
+PzSmartPtr<PzDbBlockMoveAction> endPointMove(unsigned parameterId,
+                                             const PzArray<PzDbObjectId>& selection) {
+  auto move = pzMakeCounted<PzDbBlockMoveAction>();
+  connectRecord(*move, 0, parameterId, L"EndXDelta");
+  connectRecord(*move, 1, parameterId, L"EndYDelta");
+  move->setSelectionSet(selection);
+  return move;
+}

@@ -4,6 +4,7 @@
 // action's connections is pointed at an output of another node.
 #pragma once
 
+#include "actions/move_action.h"
 #include "framework/connection_points.h"
 #include "parameters/one_point_parameter.h"
 #include "parameters/two_point_parameter.h"
@@ -32,3 +33,8 @@ void connectRecord(Action& action, int index, unsigned nodeId, const wchar_t* ou
   record.sourceName = output;
   action.setConnections(record, index);
 }
+
+/// A move action whose records follow the change of `parameterId`'s end
+/// point ("EndXDelta", "EndYDelta"), moving `selection`.
+PzSmartPtr<PzDbBlockMoveAction> endPointMove(unsigned parameterId,
+                                             const PzArray<PzDbObjectId>& selection = {});

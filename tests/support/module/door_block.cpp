@@ -53,9 +53,7 @@ DoorBlock::DoorBlock(DynamicBlockDrawing& drawing, int rightLines, bool selectPa
   endGripId = addGrip(graph.get(), parameterId, PzGePoint3d(kWidth, 0, 0));
   parameter->setGripNodes(PzArray<unsigned>{baseGripId, endGripId, 0, 0});
 
-  auto move = pzMakeCounted<PzDbBlockMoveAction>();
-  connectRecord(*move, 0, parameterId, L"EndXDelta");
-  connectRecord(*move, 1, parameterId, L"EndYDelta");
+  auto move = endPointMove(parameterId);
   moveId = shadow.addNode(move.get());
   if (selectParameter) {
     auto label = twoPointParameter<PzDbBlockLinearParameter>(PzGePoint3d(kWidth, 5, 0),
